@@ -1,0 +1,39 @@
+#include "cli/CliSteps.h"
+
+#include "app/TF_function.h"
+
+namespace {
+
+// The selection filters as the window's controls would hold them.
+void runSelect(TF_function& f, const StepArguments& args) {
+    f.controls.CB_filter_ONMSZ = args.options.value(QStringLiteral("--org"), QStringLiteral("Все"));
+    f.controls.CB_filter_Mera = args.options.value(QStringLiteral("--mera"), QStringLiteral("Все"));
+    f.controls.E_filter_SNILS = args.options.value(QStringLiteral("--snils"));
+    f.selectDataFromStorageToSelect();
+}
+
+QList<CliStep> makeSteps() {
+    QList<CliStep> steps;
+    steps.append({QStringLiteral("select"),
+                  0,
+                  {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},
+                  {},
+                  QStringLiteral("select [--org NAME] [--mera NAME] [--snils SNILS]   add matching records to the selection"),
+                  runSelect});
+    steps.append({QStringLiteral("clear"), 0, {}, {}, QStringLiteral("clear                         empty the selection"),
+                  [](TF_function& f, const StepArguments&) { f.clearSelectData(); }});
+    steps.append({QStringLiteral("dump-storage"), 1, {}, {},
+                  QStringLiteral("dump-storage FILE|-           write the table of all records as CSV"),
+                  [](TF_function& f, const StepArguments& args) { dumpRecordTable(f.data.storageData, args.files[0]); }});
+    steps.append({QStringLiteral("dump-selection"), 1, {}, {},
+                  QStringLiteral("dump-selection FILE|-         write the selection as CSV"),
+                  [](TF_function& f, const StepArguments& args) { dumpRecordTable(f.data.selectData, args.files[0]); }});
+    return steps;
+}
+
+} // namespace
+
+const QList<CliStep>& cliSteps() {
+    static const QList<CliStep> steps = makeSteps();
+    return steps;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TF_function;
+
+// What the command line gave one step: its file arguments and its options.
+struct StepArguments {
+    QStringList files;
+    QHash<QString, QString> options;
+};
+
+// One step of the command line: its name, what it takes, and what it runs.
+struct CliStep {
+    QString name;
+    int fileCount = 0;          // FILE arguments right after the name
+    QStringList options;        // options that take one value, e.g. "--supplier"
+    QStringList requiredOptions;
+    QString usage;              // one line of the help text
+    std::function<void(TF_function&, const StepArguments&)> run;
+};
+
+// Every step the command line knows, in the order of the help text.
+const QList<CliStep>& cliSteps();
+
+// Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
+class RecordTable;
+void dumpRecordTable(const RecordTable& table, const QString& target);

@@ -1,0 +1,61 @@
+#include "cli/CliSteps.h"
+
+#include "app/OperationError.h"
+#include "config/U_config.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+// A value goes in double quotes, inner quotes doubled, when it holds the separator, a quote
+// or a line break.
+void appendField(QByteArray& out, QByteArrayView value) {
+    const bool needsQuotes = value.contains(';') || value.contains('"') || value.contains('\r') || value.contains('\n');
+    if (!needsQuotes) {
+        out.append(value);
+        return;
+    }
+    out.append('"');
+    for (const char c : value) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+QByteArray dumpText(const RecordTable& table) {
+    QByteArray out;
+    for (int column = 0; column < storageDataColCount; ++column) {
+        if (column > 0)
+            out.append(';');
+        appendField(out, recordCaptions[column].toUtf8());
+    }
+    out.append('\n');
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < storageDataColCount; ++column) {
+            if (column > 0)
+                out.append(';');
+            appendField(out, table.cellUtf8(row, column));
+        }
+        out.append('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+void dumpRecordTable(const RecordTable& table, const QString& target) {
+    const QByteArray text = dumpText(table);
+    if (target == QStringLiteral("-")) {
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, file.errorString()));
+}

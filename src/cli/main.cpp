@@ -1,0 +1,129 @@
+// tarvolin-cli: the program's operations without a window, run in the order given.
+
+#include "app/OperationError.h"
+#include "app/TF_function.h"
+#include "cli/CliSteps.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+enum ExitStatus { Success = 0, ErrorsReported = 1, UsageError = 2, StepFailed = 3 };
+
+struct PlannedStep {
+    const CliStep* step;
+    StepArguments arguments;
+};
+
+struct CommandLine {
+    QString home;
+    QList<PlannedStep> steps;
+};
+
+void printLine(FILE* stream, const QString& line) {
+    const QByteArray text = line.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+}
+
+void printUsage() {
+    printLine(stderr, QStringLiteral("Usage: tarvolin-cli [--home DIR] STEP [STEP ...]"));
+    for (const CliStep& step : cliSteps())
+        printLine(stderr, QStringLiteral("  ") + step.usage);
+}
+
+const CliStep* findStep(const QString& name) {
+    for (const CliStep& step : cliSteps()) {
+        if (step.name == name)
+            return &step;
+    }
+    return nullptr;
+}
+
+// Reads one step and what it takes, starting at args[at]; moves `at` past it.
+std::optional<PlannedStep> parseStep(const QStringList& args, qsizetype& at) {
+    const CliStep* step = findStep(args[at]);
+    if (!step) {
+        printLine(stderr, QStringLiteral("Unknown step: ") + args[at]);
+        return std::nullopt;
+    }
+    PlannedStep planned{step, {}};
+    ++at;
+    for (int i = 0; i < step->fileCount; ++i, ++at) {
+        if (at >= args.size() || (args[at].startsWith(QStringLiteral("--")))) {
+            printLine(stderr, step->name + QStringLiteral(": a file argument is missing"));
+            return std::nullopt;
+        }
+        planned.arguments.files.append(args[at]);
+    }
+    while (at < args.size() && step->options.contains(args[at])) {
+        if (at + 1 >= args.size()) {
+            printLine(stderr, step->name + QStringLiteral(": ") + args[at] + QStringLiteral(" needs a value"));
+            return std::nullopt;
+        }
+        planned.arguments.options.insert(args[at], args[at + 1]);
+        at += 2;
+    }
+    for (const QString& required : step->requiredOptions) {
+        if (!planned.arguments.options.contains(required)) {
+            printLine(stderr, step->name + QStringLiteral(": ") + required + QStringLiteral(" is required"));
+            return std::nullopt;
+        }
+    }
+    return planned;
+}
+
+std::optional<CommandLine> parseCommandLine(const QStringList& args) {
+    CommandLine line;
+    qsizetype at = 1;
+    if (at + 1 < args.size() && args[at] == QStringLiteral("--home")) {
+        line.home = args[at + 1];
+        at += 2;
+    }
+    while (at < args.size()) {
+        std::optional<PlannedStep> step = parseStep(args, at);
+        if (!step)
+            return std::nullopt;
+        line.steps.append(*step);
+    }
+    if (line.steps.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
+// What the window's start sequence does, without the update request.
+void startUp(TF_function& f) {
+    f.setStartParamApp();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const std::optional<CommandLine> commandLine = parseCommandLine(app.arguments());
+    if (!commandLine) {
+        printUsage();
+        return UsageError;
+    }
+
+    TF_function f;
+    if (!commandLine->home.isEmpty())
+        f.programDir = commandLine->home;
+    QObject::connect(&f, &TF_function::logLineAdded, [](const QString& line) { printLine(stdout, line); });
+
+    try {
+        startUp(f);
+        // Problems of the start (a missing reference) are in the log; the status counts the steps.
+        f.reportedErrors = 0;
+        for (const PlannedStep& planned : commandLine->steps)
+            planned.step->run(f, planned.arguments);
+    } catch (const std::exception& failure) {
+        std::fflush(stdout);
+        printLine(stderr, QString::fromUtf8(failure.what()));
+        return StepFailed;
+    }
+    std::fflush(stdout);
+    return f.reportedErrors > 0 ? ErrorsReported : Success;
+}

@@ -1,0 +1,291 @@
+#include "refs/XlsxPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <limits>
+#include <memory>
+
+namespace xlsx {
+
+namespace {
+
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+WorkbookError notWorkbook(const QString& path, const QString& what) {
+    return WorkbookError(QStringLiteral("Файл «%1» не является книгой Excel (.xlsx): %2").arg(shownPath(path), what));
+}
+
+QString zipErrorText(zip_error_t* error) {
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+// An archive over a buffer that the caller keeps alive; null with `error` set when it is no zip.
+zip_t* openArchive(const QByteArray& bytes, int flags, zip_error_t* error, SourcePtr* keptSource) {
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), bytes.size(), 0, error);
+    if (source == nullptr)
+        return nullptr;
+    if (keptSource != nullptr) {
+        zip_source_keep(source);
+        keptSource->reset(source);
+    }
+    zip_t* archive = zip_open_from_source(source, flags, error);
+    if (archive == nullptr)
+        zip_source_free(source); // drops only our reference when a kept one is held too
+    return archive;
+}
+
+// The whole content of a buffer source after an archive has been written into it.
+QByteArray sourceBytes(zip_source_t* source) {
+    if (zip_source_open(source) < 0)
+        return {};
+    QByteArray bytes;
+    if (zip_source_seek(source, 0, SEEK_END) == 0) {
+        const zip_int64_t size = zip_source_tell(source);
+        if (size > 0 && size < std::numeric_limits<int>::max() && zip_source_seek(source, 0, SEEK_SET) == 0) {
+            bytes.resize(size);
+            if (zip_source_read(source, bytes.data(), size) != size)
+                bytes.clear();
+        }
+    }
+    zip_source_close(source);
+    return bytes;
+}
+
+void replaceEntries(zip_t* archive, const QHash<QString, QByteArray>& replaced, const QStringList& removed) {
+    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        zip_source_t* data = zip_source_buffer(archive, it.value().constData(), it.value().size(), 0);
+        const zip_int64_t index = zip_name_locate(archive, name.constData(), 0);
+        const bool stored = data != nullptr && (index >= 0 ? zip_file_replace(archive, index, data, 0) == 0
+                                                           : zip_file_add(archive, name.constData(), data,
+                                                                          ZIP_FL_ENC_UTF_8) >= 0);
+        if (!stored) {
+            zip_source_free(data);
+            throw WorkbookError(QStringLiteral("Не удалось заменить часть «%1» книги: %2")
+                                    .arg(it.key(), QString::fromLocal8Bit(zip_strerror(archive))));
+        }
+    }
+    for (const QString& name : removed) {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+        if (index >= 0)
+            zip_delete(archive, index);
+    }
+}
+
+// The archive with the changes applied, as the bytes of a new zip file.
+QByteArray changedArchive(const QByteArray& original, const QHash<QString, QByteArray>& replaced,
+                          const QStringList& removed) {
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr source;
+    zip_t* archive = openArchive(original, 0, &error, &source);
+    if (archive == nullptr) {
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw WorkbookError(QStringLiteral("Не удалось открыть книгу для записи: %1").arg(text));
+    }
+    try {
+        replaceEntries(archive, replaced, removed);
+    } catch (...) {
+        zip_discard(archive);
+        throw;
+    }
+    if (zip_close(archive) < 0) {
+        const QString text = QString::fromLocal8Bit(zip_strerror(archive));
+        zip_discard(archive);
+        throw WorkbookError(QStringLiteral("Не удалось собрать книгу: %1").arg(text));
+    }
+    return sourceBytes(source.get());
+}
+
+QString resolveTarget(const QString& sourcePart, const char* target) {
+    const QString decoded = QUrl::fromPercentEncoding(QByteArray(target));
+    if (decoded.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(decoded.mid(1));
+    const QString folder = sourcePart.left(sourcePart.lastIndexOf(QLatin1Char('/')) + 1);
+    return QDir::cleanPath(folder + decoded);
+}
+
+QString relationshipsPartOf(const QString& part) {
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString type; // the last segment of the type URI, e.g. "worksheet"
+    QString part;
+};
+
+// The internal relationships of a part by id; a part without a relationships part has none.
+QHash<QString, Relationship> relationshipsOf(const XlsxPackage& package, const QString& part) {
+    QHash<QString, Relationship> relationships;
+    const QString relsPart = relationshipsPartOf(part);
+    if (!package.contains(relsPart))
+        return relationships;
+    pugi::xml_document document;
+    parsePart(package, relsPart, pugi::parse_default, document);
+    for (pugi::xml_node node : document.document_element().children()) {
+        if (localName(node.name()) != "Relationship" || std::string_view(attributeValue(node, "TargetMode")) == "External")
+            continue;
+        const QString type = QString::fromUtf8(attributeValue(node, "Type"));
+        relationships.insert(QString::fromUtf8(attributeValue(node, "Id")),
+                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
+                              resolveTarget(part, attributeValue(node, "Target"))});
+    }
+    return relationships;
+}
+
+QString partOfType(const QHash<QString, Relationship>& relationships, const QString& type) {
+    for (const Relationship& relationship : relationships)
+        if (relationship.type == type)
+            return relationship.part;
+    return {};
+}
+
+QString workbookPartOf(const XlsxPackage& package) {
+    const QString part = partOfType(relationshipsOf(package, QString()), QStringLiteral("officeDocument"));
+    return part.isEmpty() ? QStringLiteral("xl/workbook.xml") : part;
+}
+
+bool isTrue(const char* value) {
+    const std::string_view text(value);
+    return text == "1" || text == "true";
+}
+
+} // namespace
+
+WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+XlsxPackage::XlsxPackage(const QString& path) : path_(path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
+    bytes_ = file.readAll();
+    zip_error_t error;
+    zip_error_init(&error);
+    archive_ = openArchive(bytes_, ZIP_RDONLY, &error, nullptr);
+    if (archive_ == nullptr) {
+        const QString text = zip_error_code_zip(&error) == ZIP_ER_NOZIP
+                                 ? QStringLiteral("это не zip-архив")
+                                 : QStringLiteral("zip-архив не читается (%1)").arg(zipErrorText(&error));
+        zip_error_fini(&error);
+        throw notWorkbook(path, text);
+    }
+}
+
+XlsxPackage::~XlsxPackage() {
+    zip_discard(archive_);
+}
+
+QStringList XlsxPackage::entryNames() const {
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t index = 0; index < count; ++index)
+        names.append(QString::fromUtf8(zip_get_name(archive_, index, 0)));
+    return names;
+}
+
+bool XlsxPackage::contains(const QString& entryName) const {
+    return zip_name_locate(archive_, entryName.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray XlsxPackage::read(const QString& entryName) const {
+    const zip_int64_t index = zip_name_locate(archive_, entryName.toUtf8().constData(), 0);
+    if (index < 0)
+        throw notWorkbook(path_, QStringLiteral("в нём нет части «%1»").arg(entryName));
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        stat.size >= static_cast<zip_uint64_t>(std::numeric_limits<int>::max()))
+        throw damaged(QStringLiteral("не определяется размер части «%1»").arg(entryName));
+    QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    const zip_int64_t got = file != nullptr ? zip_fread(file, bytes.data(), stat.size) : -1;
+    if (file != nullptr)
+        zip_fclose(file);
+    if (got != static_cast<zip_int64_t>(stat.size))
+        throw damaged(QStringLiteral("часть «%1» не распаковывается").arg(entryName));
+    return bytes;
+}
+
+void XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+                            const QStringList& removed) const {
+    const QByteArray bytes = changedArchive(bytes_, replaced, removed);
+    QSaveFile file(outputPath);
+    const bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                         file.commit();
+    if (!written)
+        throw WorkbookError(
+            QStringLiteral("Не удалось записать книгу «%1»: %2").arg(shownPath(outputPath), file.errorString()));
+}
+
+WorkbookError XlsxPackage::damaged(const QString& what) const {
+    return WorkbookError(QStringLiteral("Файл «%1» повреждён: %2").arg(shownPath(path_), what));
+}
+
+std::string_view localName(const char* qualifiedName) {
+    const std::string_view name(qualifiedName);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node firstChild(const pugi::xml_node& parent, std::string_view local) {
+    for (pugi::xml_node child : parent.children())
+        if (child.type() == pugi::node_element && localName(child.name()) == local)
+            return child;
+    return {};
+}
+
+const char* attributeValue(const pugi::xml_node& node, std::string_view local) {
+    for (pugi::xml_attribute attribute : node.attributes())
+        if (localName(attribute.name()) == local)
+            return attribute.value();
+    return "";
+}
+
+void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
+               pugi::xml_document& document) {
+    const QByteArray bytes = package.read(partName);
+    const pugi::xml_parse_result result = document.load_buffer(bytes.constData(), bytes.size(), options);
+    if (!result)
+        throw package.damaged(QStringLiteral("часть «%1» не читается как XML (%2, байт %3)")
+                                  .arg(partName, QString::fromUtf8(result.description()))
+                                  .arg(result.offset));
+}
+
+WorkbookLayout readWorkbookLayout(const XlsxPackage& package) {
+    WorkbookLayout layout;
+    layout.workbookPart = workbookPartOf(package);
+    layout.relationshipsPart = relationshipsPartOf(layout.workbookPart);
+    pugi::xml_document workbook;
+    parsePart(package, layout.workbookPart, pugi::parse_default, workbook);
+    const pugi::xml_node root = workbook.document_element();
+    layout.date1904 = isTrue(attributeValue(firstChild(root, "workbookPr"), "date1904"));
+
+    const QHash<QString, Relationship> relationships = relationshipsOf(package, layout.workbookPart);
+    for (pugi::xml_node sheet : firstChild(root, "sheets").children()) {
+        const auto relationship = relationships.constFind(QString::fromUtf8(attributeValue(sheet, "id")));
+        if (localName(sheet.name()) == "sheet" && relationship != relationships.cend() &&
+            relationship->type == QStringLiteral("worksheet"))
+            layout.worksheets.append({QString::fromUtf8(attributeValue(sheet, "name")), relationship->part});
+    }
+    layout.sharedStringsPart = partOfType(relationships, QStringLiteral("sharedStrings"));
+    layout.stylesPart = partOfType(relationships, QStringLiteral("styles"));
+    layout.calcChainPart = partOfType(relationships, QStringLiteral("calcChain"));
+    return layout;
+}
+
+} // namespace xlsx

@@ -1,0 +1,86 @@
+#pragma once
+
+// The zip container of a workbook (.xlsx) and the few package parts that both the reader and
+// the template filler need: which part is the workbook and which parts are its worksheets.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <string_view>
+
+struct zip;
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+namespace xlsx {
+
+// A workbook that cannot be read or written; the message (in Russian) names the file and the fault.
+class WorkbookError : public std::runtime_error {
+public:
+    explicit WorkbookError(const QString& message);
+};
+
+// A workbook file held in memory and opened as a read-only zip archive.
+class XlsxPackage {
+public:
+    explicit XlsxPackage(const QString& path);
+    ~XlsxPackage();
+    XlsxPackage(const XlsxPackage&) = delete;
+    XlsxPackage& operator=(const XlsxPackage&) = delete;
+
+    const QString& path() const { return path_; }
+    QStringList entryNames() const;
+    bool contains(const QString& entryName) const;
+    // The uncompressed bytes of an entry; a missing entry is a WorkbookError.
+    QByteArray read(const QString& entryName) const;
+
+    // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
+    // contents, those in `removed` are left out, all others are copied as they are stored.
+    // The file appears only when it has been written completely.
+    void writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+                   const QStringList& removed) const;
+
+    // "Файл «…» повреждён: …" for faults found inside this package.
+    WorkbookError damaged(const QString& what) const;
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    zip* archive_ = nullptr;
+};
+
+// Element and attribute names are matched without their namespace prefix (`x:c` is `c`).
+std::string_view localName(const char* qualifiedName);
+pugi::xml_node firstChild(const pugi::xml_node& parent, std::string_view local);
+// The value of the attribute with this local name, "" when there is none.
+const char* attributeValue(const pugi::xml_node& node, std::string_view local);
+
+// Parses a part of the package; unreadable XML is a WorkbookError naming the part.
+void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
+               pugi::xml_document& document);
+
+struct WorksheetPart {
+    QString name; // as the sheet tab shows it
+    QString part; // zip entry of its XML, e.g. "xl/worksheets/sheet2.xml"
+};
+
+// The workbook part and the parts it refers to, as its relationships name them.
+struct WorkbookLayout {
+    QString workbookPart;
+    QString relationshipsPart;
+    QList<WorksheetPart> worksheets; // in workbook order; chart sheets are not worksheets
+    QString sharedStringsPart;       // empty when the workbook has none
+    QString stylesPart;              // empty when the workbook has none
+    QString calcChainPart;           // empty when the workbook has none
+    bool date1904 = false;           // serial numbers count days from 1904-01-01
+};
+
+WorkbookLayout readWorkbookLayout(const XlsxPackage& package);
+
+} // namespace xlsx

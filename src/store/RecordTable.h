@@ -1,0 +1,83 @@
+#pragma once
+
+#include "store/TextRow.h"
+
+#include <QList>
+
+#include <vector>
+
+// A table of reference rows (organisations: 8 cells, measures: 16 cells).
+class ReferenceTable {
+public:
+    explicit ReferenceTable(int width) : width_(width) {}
+
+    int width() const { return width_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    const TextRow& row(int index) const { return rows_[index]; }
+    QString cell(int row, int column) const { return rows_[row].text(column); }
+
+    // Appends a row of the table's width; missing cells stay empty, extra cells are an error.
+    void appendRow(const QStringList& cells);
+    void clear() { rows_.clear(); }
+
+private:
+    int width_;
+    QList<TextRow> rows_;
+};
+
+// One record of 42 cells. The record's own cells live in one text block; once the record
+// is completed from the references, the reference columns are read from the shared
+// reference rows instead of being copied into each of a million records.
+class RecordRow {
+public:
+    RecordRow();
+    explicit RecordRow(TextRow ownCells);
+
+    QByteArrayView utf8(int column) const;
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+    bool isEmpty(int column) const { return utf8(column).isEmpty(); }
+
+    // Writes one of the record's own cells (not a reference column).
+    void setText(int column, const QString& value);
+    void setUtf8(int column, QByteArrayView value);
+
+    // Takes the organisation columns (name, РУВ, ИНН, КПП, ОГРН, ОКТМО, region) from an
+    // organisation reference row, or the measure columns from a measure reference row.
+    void linkOrganisation(const TextRow& sprOrgRow) { org_ = sprOrgRow; }
+    void linkMeasure(const TextRow& sprMeraRow) { mera_ = sprMeraRow; }
+
+    const TextRow& ownCells() const { return own_; }
+
+private:
+    TextRow own_;
+    TextRow org_;
+    TextRow mera_;
+};
+
+// An ordered table of records (storageData, selectData).
+class RecordTable {
+public:
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+
+    const RecordRow& row(int index) const { return rows_[index]; }
+    RecordRow& row(int index) { return rows_[index]; }
+    QString cell(int row, int column) const { return rows_[row].text(column); }
+    QByteArrayView cellUtf8(int row, int column) const { return rows_[row].utf8(column); }
+    void setCell(int row, int column, const QString& value) { rows_[row].setText(column, value); }
+
+    // Appends a row of 42 empty cells and returns it for filling.
+    RecordRow& appendRow();
+    // Appends a copy of a row; the copy shares the row's text until either is written.
+    void appendRow(const RecordRow& row) { rows_.push_back(row); }
+    // Appends a row from 42 cell texts (tests, dumps).
+    void appendRow(const QStringList& cells);
+
+    void reserve(int count) { rows_.reserve(rows_.size() + count); }
+    // Drops the rows from `count` on (an import that failed takes back what it appended).
+    void truncate(int count) { rows_.resize(count); }
+    void clear();
+
+private:
+    std::vector<RecordRow> rows_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/RecordTable.h"
+
+#include <QAbstractTableModel>
+
+// A grid's view of a record table. Rendering is a model reset: the view asks only for the
+// cells it shows, so a million rows appear at once. Between renders the view keeps the row
+// count of the last render; cells of rows that have gone since read as empty.
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit RecordTableModel(const RecordTable& table, QObject* parent = nullptr);
+
+    // Shows the table as it is now.
+    void render();
+
+    // Pixel width of a column: 10 per character of its caption, whatever the cells hold.
+    static int columnWidth(int column);
+    // "Всего записей: N" for the status strip under the grid.
+    QString countText() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const RecordTable& table_;
+    int renderedRows_ = 0;
+};

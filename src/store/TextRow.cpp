@@ -1,0 +1,110 @@
+#include "store/TextRow.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+
+namespace {
+
+// Offsets of two bytes suffice for every realistic row; longer rows switch to four.
+int offsetSizeFor(qsizetype headerAndText) {
+    return headerAndText <= 0xFFFF ? 2 : 4;
+}
+
+void writeOffset(char* at, int size, qsizetype value) {
+    if (size == 2) {
+        const quint16 v = static_cast<quint16>(value);
+        std::memcpy(at, &v, 2);
+    } else {
+        const quint32 v = static_cast<quint32>(value);
+        std::memcpy(at, &v, 4);
+    }
+}
+
+} // namespace
+
+TextRow::TextRow(int width) {
+    QVarLengthArray<QByteArrayView, 64> cells(width);
+    *this = fromUtf8(cells);
+}
+
+TextRow TextRow::fromUtf8(std::span<const QByteArrayView> cells) {
+    const int width = static_cast<int>(cells.size());
+    qsizetype textSize = 0;
+    for (const QByteArrayView& cell : cells)
+        textSize += cell.size();
+    int size = 2;
+    qsizetype header = 1 + (width + 1) * size;
+    if (offsetSizeFor(header + textSize) == 4) {
+        size = 4;
+        header = 1 + (width + 1) * size;
+    }
+
+    TextRow row;
+    row.block_.resize(header + textSize);
+    char* data = row.block_.data();
+    data[0] = static_cast<char>(size);
+    qsizetype at = header;
+    for (int column = 0; column < width; ++column) {
+        writeOffset(data + 1 + column * size, size, at);
+        const QByteArrayView cell = cells[column];
+        if (!cell.isEmpty())
+            std::memcpy(data + at, cell.data(), cell.size());
+        at += cell.size();
+    }
+    writeOffset(data + 1 + width * size, size, at);
+    return row;
+}
+
+TextRow TextRow::fromStrings(const QStringList& cells) {
+    QList<QByteArray> utf8;
+    utf8.reserve(cells.size());
+    for (const QString& cell : cells)
+        utf8.append(cell.toUtf8());
+    QVarLengthArray<QByteArrayView, 64> views(utf8.begin(), utf8.end());
+    return fromUtf8(views);
+}
+
+int TextRow::width() const {
+    if (isNull())
+        return 0;
+    const qsizetype firstText = offset(0);
+    return static_cast<int>((firstText - 1) / offsetSize()) - 1;
+}
+
+qsizetype TextRow::offset(int index) const {
+    const char* at = block_.constData() + 1 + index * offsetSize();
+    if (offsetSize() == 2) {
+        quint16 v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    quint32 v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+QByteArrayView TextRow::utf8(int column) const {
+    Q_ASSERT(column >= 0 && column < width());
+    const qsizetype begin = offset(column);
+    return QByteArrayView(block_.constData() + begin, offset(column + 1) - begin);
+}
+
+void TextRow::setUtf8(int column, QByteArrayView value) {
+    const int count = width();
+    Q_ASSERT(column >= 0 && column < count);
+    const qsizetype begin = offset(column);
+    if (offset(column + 1) - begin == value.size()) {
+        // Same length: the offsets stay, only the bytes change (detaching a shared block).
+        const QByteArray newValue = value.toByteArray();
+        std::memcpy(block_.data() + begin, newValue.constData(), newValue.size());
+        return;
+    }
+    // Rebuild from copies of the cells: `value` may point into this very block.
+    const QByteArray newValue = value.toByteArray();
+    const TextRow oldRow = *this;
+    QVarLengthArray<QByteArrayView, 64> cells(count);
+    for (int i = 0; i < count; ++i)
+        cells[i] = i == column ? QByteArrayView(newValue) : oldRow.utf8(i);
+    *this = fromUtf8(cells);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// A row of text cells of a fixed width, kept as one block of UTF-8 text with the cell
+// offsets in front. A million records cost one allocation each instead of one string per
+// cell, and copies share the block until one of them is written (copy-on-write).
+//
+// Block layout: one byte with the offset size (2 or 4), then width + 1 offsets into the
+// text that follows them, then the text of all cells back to back.
+class TextRow {
+public:
+    TextRow() = default;
+    // A row of `width` empty cells.
+    explicit TextRow(int width);
+    static TextRow fromUtf8(std::span<const QByteArrayView> cells);
+    static TextRow fromStrings(const QStringList& cells);
+
+    bool isNull() const { return block_.isEmpty(); }
+    int width() const;
+
+    QByteArrayView utf8(int column) const;
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+    bool isEmpty(int column) const { return utf8(column).isEmpty(); }
+
+    // Replaces one cell; the other cells keep their text.
+    void setUtf8(int column, QByteArrayView value);
+    void setText(int column, const QString& value) { setUtf8(column, value.toUtf8()); }
+
+    // Bytes held by the block, for the memory figures of the benchmarks.
+    qsizetype blockSize() const { return block_.size(); }
+
+private:
+    int offsetSize() const { return static_cast<unsigned char>(block_[0]); }
+    qsizetype offset(int index) const;
+
+    QByteArray block_;
+};

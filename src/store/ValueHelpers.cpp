@@ -1,0 +1,416 @@
+#include "store/ValueHelpers.h"
+
+#include "app/OperationError.h"
+#include "app/TF_function.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace values {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A cursor over ASCII text; every non-ASCII byte is simply not a digit, blank or sign.
+struct Scanner {
+    QByteArrayView text;
+    qsizetype at = 0;
+
+    bool atEnd() const { return at >= text.size(); }
+    char peek() const { return atEnd() ? '\0' : text[at]; }
+    void skipBlanks() {
+        while (peek() == ' ')
+            ++at;
+    }
+    bool take(char c) {
+        if (peek() != c)
+            return false;
+        ++at;
+        return true;
+    }
+};
+
+struct DateNumber {
+    int value = 0;
+    int writtenDigits = 0;
+};
+
+// A number of a date: at most four digits after any leading zeros.
+std::optional<DateNumber> scanDateNumber(Scanner& s) {
+    DateNumber number;
+    int significant = 0;
+    while (isDigit(s.peek())) {
+        const int digit = s.peek() - '0';
+        if (significant > 0 || digit != 0)
+            ++significant;
+        if (significant > 4)
+            return std::nullopt;
+        number.value = number.value * 10 + digit;
+        ++number.writtenDigits;
+        ++s.at;
+    }
+    if (number.writtenDigits == 0)
+        return std::nullopt;
+    return number;
+}
+
+int completeShortYear(const DateNumber& year, QDate today) {
+    if (year.writtenDigits > 2)
+        return year.value;
+    // The one year with these last digits from 50 years before to 49 years after today.
+    const int first = today.year() - 50;
+    int candidate = first - first % 100 + year.value;
+    if (candidate < first)
+        candidate += 100;
+    return candidate;
+}
+
+} // namespace
+
+std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder order, QDate today) {
+    Scanner s{text};
+    DateNumber numbers[3];
+    int count = 0;
+    s.skipBlanks();
+    while (count < 3) {
+        const std::optional<DateNumber> number = scanDateNumber(s);
+        if (!number)
+            return std::nullopt;
+        numbers[count++] = *number;
+        s.skipBlanks();
+        if (!s.take(separator))
+            break;
+        s.skipBlanks();
+        if (s.atEnd())
+            break; // one trailing separator
+    }
+    s.skipBlanks();
+    if (!s.atEnd() || count < 2)
+        return std::nullopt;
+
+    int year = today.year();
+    int month = 0;
+    int day = 0;
+    if (order == DateOrder::DayMonthYear) {
+        day = numbers[0].value;
+        month = numbers[1].value;
+        if (count == 3)
+            year = completeShortYear(numbers[2], today);
+    } else if (count == 3) {
+        year = completeShortYear(numbers[0], today);
+        month = numbers[1].value;
+        day = numbers[2].value;
+    } else {
+        month = numbers[0].value;
+        day = numbers[1].value;
+    }
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+namespace {
+void appendPadded(QByteArray& out, int value, int width) {
+    char buffer[12];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    for (qsizetype pad = width - (end - buffer); pad > 0; --pad)
+        out.append('0');
+    out.append(buffer, end - buffer);
+}
+} // namespace
+
+void appendIsoDate(QByteArray& out, QDate date) {
+    appendPadded(out, date.year(), 4);
+    out.append('-');
+    appendPadded(out, date.month(), 2);
+    out.append('-');
+    appendPadded(out, date.day(), 2);
+}
+
+void appendRegionalDate(QByteArray& out, QDate date) {
+    appendPadded(out, date.day(), 2);
+    out.append('.');
+    appendPadded(out, date.month(), 2);
+    out.append('.');
+    appendPadded(out, date.year(), 4);
+}
+
+namespace {
+
+// A decimal number as written: its digits, the power of ten of the last digit, its sign.
+struct DecimalText {
+    bool negative = false;
+    std::string digits;
+    long long lastDigitPower = 0;
+};
+
+// Reads the regional number notation; `acceptPoint` also takes "." as the separator.
+std::optional<DecimalText> scanDecimal(QByteArrayView text, bool acceptPoint) {
+    Scanner s{text};
+    DecimalText number;
+    s.skipBlanks();
+    if (s.take('-'))
+        number.negative = true;
+    else
+        s.take('+');
+    qsizetype fractionDigits = 0;
+    bool separatorSeen = false;
+    while (true) {
+        const char c = s.peek();
+        if (isDigit(c)) {
+            number.digits.push_back(c);
+            if (separatorSeen)
+                ++fractionDigits;
+        } else if (!separatorSeen && (c == ',' || (acceptPoint && c == '.'))) {
+            separatorSeen = true;
+        } else {
+            break;
+        }
+        ++s.at;
+    }
+    if (number.digits.empty())
+        return std::nullopt;
+    long long exponent = 0;
+    if (s.peek() == 'e' || s.peek() == 'E') {
+        ++s.at;
+        const bool negativeExponent = s.take('-');
+        if (!negativeExponent)
+            s.take('+');
+        if (!isDigit(s.peek()))
+            return std::nullopt;
+        while (isDigit(s.peek())) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (s.peek() - '0');
+            ++s.at;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    s.skipBlanks();
+    if (!s.atEnd())
+        return std::nullopt;
+    number.lastDigitPower = exponent - fractionDigits;
+    return number;
+}
+
+// Within the range of a double: the magnitude must not overflow (underflow reads as 0).
+bool fitsDouble(const DecimalText& number) {
+    const auto firstNonZero = number.digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos)
+        return true;
+    const std::string significant = number.digits.substr(firstNonZero);
+    const long long power = number.lastDigitPower + static_cast<long long>(significant.size()) - 1;
+    if (power < 300)
+        return true;
+    if (power > 400)
+        return false;
+    const std::string scientific = significant + "e" + std::to_string(number.lastDigitPower);
+    double value = 0;
+    const auto result = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
+    return result.ec == std::errc();
+}
+
+// The value in hundredths, rounded half away from zero, as decimal digits.
+std::string hundredths(const DecimalText& number) {
+    std::string digits = number.digits;
+    const long long shift = number.lastDigitPower + 2;
+    if (shift >= 0)
+        return digits.append(static_cast<size_t>(shift), '0');
+    const long long dropped = -shift;
+    if (dropped > static_cast<long long>(digits.size()))
+        return "0";
+    const bool roundUp = digits[digits.size() - static_cast<size_t>(dropped)] >= '5';
+    digits.resize(digits.size() - static_cast<size_t>(dropped));
+    if (roundUp) {
+        int i = static_cast<int>(digits.size()) - 1;
+        for (; i >= 0 && digits[i] == '9'; --i)
+            digits[i] = '0';
+        if (i >= 0)
+            ++digits[i];
+        else
+            digits.insert(digits.begin(), '1');
+    }
+    return digits.empty() ? "0" : digits;
+}
+
+} // namespace
+
+bool isFloat(QByteArrayView text) {
+    const std::optional<DecimalText> number = scanDecimal(text, false);
+    return number && fitsDouble(*number);
+}
+
+bool appendSumm(QByteArray& out, QByteArrayView text) {
+    const std::optional<DecimalText> number = scanDecimal(text, true);
+    if (!number || !fitsDouble(*number))
+        return false;
+    std::string value = hundredths(*number);
+    const auto firstNonZero = value.find_first_not_of('0');
+    value.erase(0, std::min(firstNonZero, value.size()));
+    while (value.size() < 3)
+        value.insert(value.begin(), '0');
+    if (number->negative && firstNonZero != std::string::npos)
+        out.append('-');
+    out.append(value.data(), static_cast<qsizetype>(value.size() - 2));
+    out.append('.');
+    out.append(value.data() + value.size() - 2, 2);
+    return true;
+}
+
+void appendDigits(QByteArray& out, QByteArrayView text) {
+    for (const char c : text) {
+        if (isDigit(c))
+            out.append(c);
+    }
+}
+
+bool isInteger(QByteArrayView text) {
+    Scanner s{text};
+    s.skipBlanks();
+    const bool negative = s.take('-');
+    if (!negative)
+        s.take('+');
+    int base = 10;
+    if (s.take('$') || s.take('x') || s.take('X')) {
+        base = 16;
+    } else if (s.peek() == '0' && s.at + 1 < text.size() && (text[s.at + 1] == 'x' || text[s.at + 1] == 'X')) {
+        s.at += 2;
+        base = 16;
+    }
+    const char* begin = text.data() + s.at;
+    const char* end = text.data() + text.size();
+    if (begin == end || *begin == '-' || *begin == '+')
+        return false;
+    long long value = 0;
+    const auto result = std::from_chars(begin, end, value, base);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    if (negative)
+        value = -value;
+    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+}
+
+} // namespace values
+
+// --- The helpers under the names the operations use ---
+
+namespace {
+const QString folderNameSet = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+const QString digitSet = QStringLiteral("0123456789");
+} // namespace
+
+QString TF_function::strReplaceSpaceToUnderline(const QString& str) {
+    QString result = str;
+    return result.replace(u' ', u'_');
+}
+
+QString TF_function::strClearSim(const QString& str, const QString& allowSim) {
+    QString result;
+    for (const QChar c : str) {
+        // Kept once for every place the allowed set holds it.
+        for (qsizetype n = allowSim.count(c); n > 0; --n)
+            result.append(c);
+    }
+    return result;
+}
+
+QString TF_function::strClearDir(const QString& str) {
+    return strClearSim(str, folderNameSet);
+}
+
+QString TF_function::genRandomString(const QString& str, int countSim) const {
+    if (countSim <= 0 || str.isEmpty())
+        return QString();
+    QString result;
+    result.reserve(countSim);
+    for (int i = 0; i < countSim; ++i)
+        result.append(str.at(chance.randomBelow(static_cast<int>(str.size()))));
+    return result;
+}
+
+QString TF_function::genRandomStringNumber(int countSim) const {
+    return genRandomString(digitSet, countSim);
+}
+
+QString TF_function::genRandomUUID() const {
+    return chance.createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+QString TF_function::genPaketID() const {
+    return genRandomUUID();
+}
+
+QString TF_function::genLineID() const {
+    return genRandomUUID();
+}
+
+QString TF_function::genReshNumber() const {
+    const QString first = genRandomStringNumber(3);
+    const QString second = genRandomStringNumber(13);
+    return QStringLiteral("PHC") + first + u'-' + second;
+}
+
+QString TF_function::formatSnils(const QString& str) {
+    QByteArray digits;
+    values::appendDigits(digits, str.toUtf8());
+    return QString::fromLatin1(digits);
+}
+
+bool TF_function::IsDate(const QString& Text) const {
+    return values::readRegionalDate(Text.toUtf8(), chance.today()).has_value();
+}
+
+QString TF_function::formatDate(const QString& str) const {
+    const std::optional<QDate> date = values::readRegionalDate(str.toUtf8(), chance.today());
+    if (!date)
+        return QString();
+    QByteArray out;
+    values::appendIsoDate(out, *date);
+    return QString::fromLatin1(out);
+}
+
+QString TF_function::formatDateT(const QString& str) const {
+    const QString date = formatDate(str);
+    return date.isEmpty() ? date : date + QStringLiteral("T10:00:00");
+}
+
+QString TF_function::formatDateNormal(const QString& str) const {
+    if (str.isEmpty())
+        return QString();
+    const std::optional<QDate> date =
+        values::readDate(str.toUtf8(), '-', values::DateOrder::YearMonthDay, chance.today());
+    if (!date)
+        throw OperationError(QStringLiteral("«%1» не является датой в формате ГГГГ-ММ-ДД").arg(str));
+    QByteArray out;
+    values::appendRegionalDate(out, *date);
+    return QString::fromLatin1(out);
+}
+
+bool TF_function::IsFloat(const QString& Text) {
+    return values::isFloat(Text.toUtf8());
+}
+
+QString TF_function::formatSumm(const QString& str) {
+    QByteArray out;
+    values::appendSumm(out, str.toUtf8());
+    return QString::fromLatin1(out);
+}
+
+QString TF_function::ReplaceNumberSeparator(const QString& Text) {
+    QString result = Text;
+    return result.replace(u'.', u',');
+}
+
+bool TF_function::IsInteger(const QString& str) {
+    return values::isInteger(str.toUtf8());
+}
+
+bool TF_function::InArray(const QStringList& mass, const QString& str) {
+    return mass.contains(str);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The value rules of the program on UTF-8 text, without allocation where it matters: the
+// import and the package export run them a million times. The operations object offers
+// them under their everyday names (IsDate, formatDate, formatSumm, ...) on QString.
+//
+// Dates and numbers follow fixed Russian regional settings on every machine: short date
+// dd.MM.yyyy, date separator ".", decimal separator ",". Nothing here reads the process
+// locale.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+
+#include <optional>
+
+namespace values {
+
+enum class DateOrder { DayMonthYear, YearMonthDay };
+
+// Reads a date: two or three numbers of at most four significant digits joined by
+// `separator`, blanks allowed before any number or separator and at the end, one trailing
+// separator allowed. Two numbers are day and month of `today`'s year; a year written with
+// one or two digits is the one that lies from 50 years before to 49 years after `today`.
+std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder order, QDate today);
+
+// dd.MM.yyyy, the form dates are kept in the record tables.
+inline std::optional<QDate> readRegionalDate(QByteArrayView text, QDate today) {
+    return readDate(text, '.', DateOrder::DayMonthYear, today);
+}
+
+void appendIsoDate(QByteArray& out, QDate date);      // yyyy-MM-dd
+void appendRegionalDate(QByteArray& out, QDate date); // dd.MM.yyyy
+
+// A number in the regional notation: blanks, sign, digits with at most one decimal
+// separator, an optional exponent, blanks; within the range of a double.
+bool isFloat(QByteArrayView text);
+
+// A sum written with a point or a comma, normalised to two decimals with a point and
+// rounded half away from zero ("1234,5" -> "1234.50"). Appends nothing and returns false
+// when the text is no number.
+bool appendSumm(QByteArray& out, QByteArrayView text);
+
+// The digits 0-9 of the text, in order.
+void appendDigits(QByteArray& out, QByteArrayView text);
+
+// A whole number in the 32-bit range: leading blanks, sign, decimal digits or hexadecimal
+// digits after "$", "x" or "0x".
+bool isInteger(QByteArrayView text);
+
+} // namespace values
