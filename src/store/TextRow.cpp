@@ -24,7 +24,7 @@ void writeOffset(char* at, int size, qsizetype value) {
 } // namespace
 
 TextRow::TextRow(int width) {
-    QVarLengthArray<QByteArrayView, 64> cells(width);
+    const QVarLengthArray<QByteArrayView, 64> cells(width, QByteArrayView());
     *this = fromUtf8(cells);
 }
 

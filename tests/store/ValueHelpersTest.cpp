@@ -1,0 +1,180 @@
+// The value helpers as tables of cases. Every table runs under the C locale and under a
+// Russian one and must give the same results: the helpers never read the process locale.
+
+#include "app/OperationError.h"
+#include "app/TF_function.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <set>
+
+namespace {
+
+class ValueHelpers : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!std::setlocale(LC_ALL, GetParam()))
+            GTEST_SKIP() << "locale " << GetParam() << " is not installed";
+        QLocale::setDefault(QString::fromLatin1(GetParam()).startsWith(u"ru") ? QLocale(QLocale::Russian)
+                                                                               : QLocale::c());
+        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); };
+    }
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(QLocale::c());
+    }
+    TF_function f;
+};
+
+struct TextCase {
+    QString input;
+    QString expected;
+};
+
+TEST_P(ValueHelpers, FormatDateReadsTheRegionalShortDate) {
+    const TextCase cases[] = {
+        {u"05.03.2024"_qs, u"2024-03-05"_qs},
+        {u"5.3.2024"_qs, u"2024-03-05"_qs},
+        {u" 05 . 03 . 2024 "_qs, u"2024-03-05"_qs},
+        {u"05.03.2024."_qs, u"2024-03-05"_qs},
+        {u"29.02.2024"_qs, u"2024-02-29"_qs},
+        {u"05.03.24"_qs, u"2024-03-05"_qs},      // two-digit years: 1976..2075 around 2026
+        {u"05.03.76"_qs, u"1976-03-05"_qs},
+        {u"05.03.75"_qs, u"2075-03-05"_qs},
+        {u"05.03"_qs, u"2026-03-05"_qs},         // day and month of this year
+        {u"005.0003.02024"_qs, u"2024-03-05"_qs}, // leading zeros do not count
+        {u"31.02.2024"_qs, QString()},
+        {u"29.02.2023"_qs, QString()},
+        {u"00.01.2024"_qs, QString()},
+        {u"01.13.2024"_qs, QString()},
+        {u"2024-03-05"_qs, QString()},
+        {u"05.03.2024 10:00"_qs, QString()},
+        {u"05.03.2024.."_qs, QString()},
+        {u"05.03.12024"_qs, QString()},
+        {u"05/03/2024"_qs, QString()},
+        {u"05.03.2024г"_qs, QString()},
+        {u"05"_qs, QString()},
+        {QString(), QString()},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(f.formatDate(c.input), c.expected) << c.input.toStdString();
+        EXPECT_EQ(f.IsDate(c.input), !c.expected.isEmpty()) << c.input.toStdString();
+        EXPECT_EQ(f.formatDateT(c.input), c.expected.isEmpty() ? QString() : c.expected + u"T10:00:00"_qs);
+    }
+}
+
+TEST_P(ValueHelpers, FormatDateNormalTurnsYearMonthDayIntoTheRegionalForm) {
+    const TextCase cases[] = {
+        {u"2024-03-05"_qs, u"05.03.2024"_qs},
+        {u"2024-3-5"_qs, u"05.03.2024"_qs},
+        {u" 2024-03-05 "_qs, u"05.03.2024"_qs},
+        {QString(), QString()},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(f.formatDateNormal(c.input), c.expected) << c.input.toStdString();
+
+    for (const QString& bad : {u"05.03.2024"_qs, u"2024-02-30"_qs, u"2024-03-05 10:00:00"_qs, u"   "_qs, u"abc"_qs}) {
+        try {
+            f.formatDateNormal(bad);
+            ADD_FAILURE() << "no error for " << bad.toStdString();
+        } catch (const OperationError& error) {
+            EXPECT_TRUE(error.message().contains(bad)) << error.message().toStdString();
+        }
+    }
+}
+
+TEST_P(ValueHelpers, FormatSummNormalisesToTwoDecimalsWithAPoint) {
+    const TextCase cases[] = {
+        {u"1234.5"_qs, u"1234.50"_qs},   {u"1234,5"_qs, u"1234.50"_qs},  {u"0"_qs, u"0.00"_qs},
+        {u"-12,345"_qs, u"-12.35"_qs},   {u"0,005"_qs, u"0.01"_qs},      {u"1,004"_qs, u"1.00"_qs},
+        {u"99,999"_qs, u"100.00"_qs},    {u" +7 "_qs, u"7.00"_qs},       {u"1,5E3"_qs, u"1500.00"_qs},
+        {u"2e-1"_qs, u"0.20"_qs},        {u",5"_qs, u"0.50"_qs},         {u"5,"_qs, u"5.00"_qs},
+        {u"-0,001"_qs, u"0.00"_qs},      {u"1 234,50"_qs, QString()},    {u"1.234,50"_qs, QString()},
+        {u"12 руб."_qs, QString()},      {u"$12"_qs, QString()},         {u"1e999"_qs, QString()},
+        {QString(), QString()},          {u"-"_qs, QString()},           {u"1e"_qs, QString()},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(f.formatSumm(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST_P(ValueHelpers, NumberTests) {
+    struct Case {
+        QString text;
+        bool isFloat;
+        bool isInteger;
+    };
+    const Case cases[] = {
+        {u"29"_qs, true, true},          {u"  -17"_qs, true, true},      {u"+5"_qs, true, true},
+        {u"12,5"_qs, true, false},       {u"12.5"_qs, false, false},     {u"1E5"_qs, true, false},
+        {u"0x1F"_qs, false, true},       {u"$FF"_qs, false, true},       {u"x10"_qs, false, true},
+        {u"2147483647"_qs, true, true},  {u"2147483648"_qs, true, false}, {u"-2147483648"_qs, true, true},
+        {u"29 "_qs, true, false},        {u"2 9"_qs, false, false},      {u"29а"_qs, false, false},
+        {u"0x"_qs, false, false},        {QString(), false, false},      {u"1 234"_qs, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.IsFloat(c.text), c.isFloat) << c.text.toStdString();
+        EXPECT_EQ(f.IsInteger(c.text), c.isInteger) << c.text.toStdString();
+    }
+}
+
+TEST_P(ValueHelpers, TextCleaning) {
+    EXPECT_EQ(f.strReplaceSpaceToUnderline(u"   "_qs), u"___"_qs);
+    EXPECT_EQ(f.strReplaceSpaceToUnderline(u"a b\tc\u00A0d"_qs), u"a_b\tc\u00A0d"_qs);
+    EXPECT_EQ(f.strClearDir(u"ГБУ АО «Ёлочка-ё_1». Отд. №2 (new)/x"_qs), u"ГБУАОЁлочка-ё_1Отд2newx"_qs);
+    EXPECT_EQ(f.strClearSim(u"abc"_qs, QString()), QString());
+    EXPECT_EQ(f.strClearSim(u"a-b-c"_qs, u"ab"_qs), u"ab"_qs);
+    EXPECT_EQ(f.strClearSim(u"aA"_qs, u"aa"_qs), u"aa"_qs); // kept once per place in the set
+    EXPECT_EQ(f.formatSnils(u"123-456-789 01"_qs), u"12345678901"_qs);
+    EXPECT_EQ(f.formatSnils(u"123-456-789 0"_qs), u"1234567890"_qs);
+    EXPECT_EQ(f.formatSnils(u"СНИЛС нет"_qs), QString());
+    EXPECT_EQ(f.ReplaceNumberSeparator(u"1.234.5"_qs), u"1,234,5"_qs);
+    EXPECT_TRUE(f.InArray({u"Мера"_qs, u"Другая"_qs}, u"Другая"_qs));
+    EXPECT_FALSE(f.InArray({u"МЕРА"_qs}, u"мера"_qs));
+    EXPECT_FALSE(f.InArray({}, QString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ValueHelpers, ::testing::Values("C", "ru_RU.UTF-8"));
+
+TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
+    TF_function f;
+    std::set<QChar> digitsSeen;
+    for (int i = 0; i < 200; ++i) {
+        const QString number = f.genReshNumber();
+        ASSERT_EQ(number.size(), 20);
+        EXPECT_EQ(number.left(3), QString::fromLatin1("PHC")); // Latin, not the look-alike Cyrillic letters
+        EXPECT_EQ(number[6], u'-');
+        for (int at : {3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+            ASSERT_TRUE(number[at].isDigit()) << number.toStdString();
+            digitsSeen.insert(number[at]);
+        }
+    }
+    EXPECT_EQ(digitsSeen.size(), 10u);
+    EXPECT_EQ(f.genRandomStringNumber(0), QString());
+    EXPECT_EQ(f.genRandomStringNumber(-1), QString());
+    EXPECT_EQ(f.genRandomString(QString(), 5), QString());
+}
+
+TEST(RandomValues, PinnedDigitsAreDrawnInOrder) {
+    TF_function f;
+    int next = 0;
+    f.chance.randomBelow = [&next](int bound) { return next++ % bound; };
+    EXPECT_EQ(f.genReshNumber(), u"PHC012-3456789012345"_qs);
+}
+
+TEST(RandomValues, UuidsAreCanonicalLowerCaseAndNew) {
+    TF_function f;
+    const QRegularExpression shape(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
+    std::set<QString> seen;
+    for (int i = 0; i < 100; ++i) {
+        const QString id = i % 2 ? f.genLineID() : f.genPaketID();
+        EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+} // namespace
