@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cctype>
+#include <charconv>
 #include <limits>
 #include <memory>
 
@@ -20,7 +23,8 @@ QString shownPath(const QString& path) {
 }
 
 WorkbookError notWorkbook(const QString& path, const QString& what) {
-    return WorkbookError(QStringLiteral("Файл «%1» не является книгой Excel (.xlsx): %2").arg(shownPath(path), what));
+    return WorkbookError(
+        QStringLiteral("Файл «%1» не является книгой Excel (.xlsx): %2").arg(shownPath(path), what));
 }
 
 QString zipErrorText(zip_error_t* error) {
@@ -138,7 +142,8 @@ QHash<QString, Relationship> relationshipsOf(const XlsxPackage& package, const Q
     pugi::xml_document document;
     parsePart(package, relsPart, pugi::parse_default, document);
     for (pugi::xml_node node : document.document_element().children()) {
-        if (localName(node.name()) != "Relationship" || std::string_view(attributeValue(node, "TargetMode")) == "External")
+        if (localName(node.name()) != "Relationship" ||
+            std::string_view(attributeValue(node, "TargetMode")) == "External")
             continue;
         const QString type = QString::fromUtf8(attributeValue(node, "Type"));
         relationships.insert(QString::fromUtf8(attributeValue(node, "Id")),
@@ -170,6 +175,8 @@ bool isTrue(const char* value) {
 WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 XlsxPackage::XlsxPackage(const QString& path) : path_(path) {
+    if (!QFileInfo::exists(path))
+        throw WorkbookError(QStringLiteral("Файл «%1» не найден").arg(shownPath(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw WorkbookError(
@@ -225,11 +232,11 @@ void XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByt
                             const QStringList& removed) const {
     const QByteArray bytes = changedArchive(bytes_, replaced, removed);
     QSaveFile file(outputPath);
-    const bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                         file.commit();
+    const bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                         file.write(bytes) == bytes.size() && file.commit();
     if (!written)
-        throw WorkbookError(
-            QStringLiteral("Не удалось записать книгу «%1»: %2").arg(shownPath(outputPath), file.errorString()));
+        throw WorkbookError(QStringLiteral("Не удалось записать книгу «%1»: %2")
+                                .arg(shownPath(outputPath), file.errorString()));
 }
 
 WorkbookError XlsxPackage::damaged(const QString& what) const {
@@ -254,6 +261,13 @@ const char* attributeValue(const pugi::xml_node& node, std::string_view local) {
         if (localName(attribute.name()) == local)
             return attribute.value();
     return "";
+}
+
+int intAttribute(const pugi::xml_node& node, std::string_view local) {
+    const std::string_view text = attributeValue(node, local);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : 0;
 }
 
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
@@ -286,6 +300,27 @@ WorkbookLayout readWorkbookLayout(const XlsxPackage& package) {
     layout.stylesPart = partOfType(relationships, QStringLiteral("styles"));
     layout.calcChainPart = partOfType(relationships, QStringLiteral("calcChain"));
     return layout;
+}
+
+bool parseCellReference(std::string_view text, CellPosition& position) {
+    position = {};
+    std::size_t i = 0;
+    for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])) &&
+           position.column <= maxColumns;
+         ++i)
+        position.column =
+            position.column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && position.row <= maxRows;
+         ++i)
+        position.row = position.row * 10 + (text[i] - '0');
+    return i == text.size() && position.column <= maxColumns && position.row <= maxRows;
+}
+
+std::string cellReference(int row, int column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters + std::to_string(row);
 }
 
 } // namespace xlsx

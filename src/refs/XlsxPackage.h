@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 struct zip;
@@ -60,6 +61,8 @@ std::string_view localName(const char* qualifiedName);
 pugi::xml_node firstChild(const pugi::xml_node& parent, std::string_view local);
 // The value of the attribute with this local name, "" when there is none.
 const char* attributeValue(const pugi::xml_node& node, std::string_view local);
+// The attribute as a non-negative integer, 0 when it is missing or no such number.
+int intAttribute(const pugi::xml_node& node, std::string_view local);
 
 // Parses a part of the package; unreadable XML is a WorkbookError naming the part.
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
@@ -82,5 +85,20 @@ struct WorkbookLayout {
 };
 
 WorkbookLayout readWorkbookLayout(const XlsxPackage& package);
+
+// The size of a worksheet.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+
+// A cell position, 1-based; 0 where a reference leaves the row or the column out.
+struct CellPosition {
+    int row = 0;
+    int column = 0;
+};
+
+// Parses "AB12" (also "AB" or "12"); false when the text is no cell reference inside the sheet.
+bool parseCellReference(std::string_view text, CellPosition& position);
+// "AB12" for row 12, column 28.
+std::string cellReference(int row, int column);
 
 } // namespace xlsx

@@ -1,0 +1,330 @@
+#include "refs/XlsxReader.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace xlsx {
+
+namespace {
+
+// Texts made only of blanks are cell values too, so a lone whitespace child is kept.
+constexpr unsigned textOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// More cells than this in the used rectangle means a broken file, not a reference table.
+constexpr qint64 maxRectangleCells = 20'000'000;
+
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of an escape "_xHHHH_" at `at`, or -1 when there is none there.
+int escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Characters that XML cannot carry are stored as _xHHHH_ (and "_" itself as _x005F_ before such a text).
+QString decodeEscapes(std::string_view utf8) {
+    if (utf8.find("_x") == std::string_view::npos)
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text;
+    std::size_t plainFrom = 0;
+    for (std::size_t at = utf8.find("_x"); at != std::string_view::npos; at = utf8.find("_x", at)) {
+        const int unit = escapedUnit(utf8, at);
+        if (unit < 0) {
+            ++at;
+            continue;
+        }
+        text += QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(at - plainFrom));
+        text += QChar(static_cast<char16_t>(unit));
+        at += 7;
+        plainFrom = at;
+    }
+    return text + QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(utf8.size() - plainFrom));
+}
+
+// The text of a string item (<si> or <is>): plain <t>, or the <t> of each rich-text run <r>;
+// phonetic readings (<rPh>) are no part of the value.
+QString itemText(const pugi::xml_node& item) {
+    std::string text;
+    for (pugi::xml_node child : item.children()) {
+        const std::string_view name = localName(child.name());
+        if (name == "t")
+            text += child.child_value();
+        else if (name == "r")
+            text += firstChild(child, "t").child_value();
+    }
+    return decodeEscapes(text);
+}
+
+std::vector<QString> readSharedStrings(const XlsxPackage& package, const WorkbookLayout& layout) {
+    std::vector<QString> strings;
+    if (layout.sharedStringsPart.isEmpty())
+        return strings;
+    pugi::xml_document document;
+    parsePart(package, layout.sharedStringsPart, textOptions, document);
+    for (pugi::xml_node item : document.document_element().children())
+        if (localName(item.name()) == "si")
+            strings.push_back(itemText(item));
+    return strings;
+}
+
+// Whether a custom number format shows a date: it has a day or year part, or a month part
+// without hours or seconds (then "m" means minutes). Quoted text, escaped and padding
+// characters and bracketed colours, locales and conditions are not parts of the date.
+bool isDateFormatCode(std::string_view code) {
+    bool date = false, month = false, time = false, quoted = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+        if (quoted) {
+            quoted = ch != '"';
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == '\\' || ch == '_' || ch == '*') {
+            ++i;
+        } else if (ch == '[') {
+            const std::size_t end = std::min(code.find(']', i), code.size());
+            const std::string_view inside = code.substr(i + 1, end - i - 1);
+            time = time || (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos);
+            i = end;
+        } else {
+            date = date || ch == 'd' || ch == 'y';
+            month = month || ch == 'm';
+            time = time || ch == 'h' || ch == 's';
+        }
+    }
+    return date || (month && !time);
+}
+
+bool isDateFormat(int numFmtId, const std::unordered_map<int, std::string>& customCodes) {
+    const auto custom = customCodes.find(numFmtId);
+    if (custom != customCodes.end())
+        return isDateFormatCode(custom->second);
+    return (numFmtId >= 14 && numFmtId <= 17) || numFmtId == 22;
+}
+
+// For every cell style (the index a cell's "s" names) whether it shows numbers as dates.
+std::vector<bool> readDateStyles(const XlsxPackage& package, const WorkbookLayout& layout) {
+    std::vector<bool> dateStyles;
+    if (layout.stylesPart.isEmpty())
+        return dateStyles;
+    pugi::xml_document document;
+    parsePart(package, layout.stylesPart, pugi::parse_default, document);
+    const pugi::xml_node root = document.document_element();
+    std::unordered_map<int, std::string> customCodes;
+    for (pugi::xml_node format : firstChild(root, "numFmts").children())
+        customCodes[intAttribute(format, "numFmtId")] = attributeValue(format, "formatCode");
+    for (pugi::xml_node style : firstChild(root, "cellXfs").children())
+        if (localName(style.name()) == "xf")
+            dateStyles.push_back(isDateFormat(intAttribute(style, "numFmtId"), customCodes));
+    return dateStyles;
+}
+
+// Decimal text with the comma of the Russian settings and a capital exponent mark.
+QString regionalNumber(const char* first, const char* last) {
+    QString text = QString::fromLatin1(first, last - first);
+    text.replace(QLatin1Char('.'), QLatin1Char(',')).replace(QLatin1Char('e'), QLatin1Char('E'));
+    return text;
+}
+
+QString numberText(double value) {
+    char buffer[64];
+    constexpr double exactIntegers = 9007199254740992.0; // 2^53
+    const std::to_chars_result end =
+        value == std::trunc(value) && std::fabs(value) < exactIntegers
+            ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value))
+            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return regionalNumber(buffer, end.ptr);
+}
+
+// Serial day numbers as the spreadsheet counts them: in the 1900 system day 1 is 01.01.1900 and
+// day 60 is the 29.02.1900 that the system wrongly assumes; in the 1904 system day 0 is 01.01.1904.
+// A serial outside the calendar keeps its number text, as the spreadsheet cannot show it as a date.
+QString dateText(double serial, bool date1904) {
+    constexpr double halfMillisecond = 0.5 / 86'400'000.0;
+    constexpr double lastDay = 2'958'465.0; // 31.12.9999
+    const double day = std::floor(serial + halfMillisecond);
+    if (day < (date1904 ? 0.0 : 1.0) || day > lastDay)
+        return numberText(serial);
+    const qint64 days = static_cast<qint64>(day);
+    if (date1904)
+        return QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("dd.MM.yyyy"));
+    if (days == 60)
+        return QStringLiteral("29.02.1900");
+    const QDate epoch = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    return epoch.addDays(days).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The used rectangle, grown cell by cell and squared off at the end.
+class Rectangle {
+public:
+    void include(int row, int column) {
+        height_ = std::max(height_, row);
+        width_ = std::max(width_, column);
+    }
+    void set(int row, int column, QString text) {
+        include(row, column);
+        if (rows_.size() < row)
+            rows_.resize(row);
+        QStringList& cells = rows_[row - 1];
+        if (cells.size() < column)
+            cells.resize(column);
+        cells[column - 1] = std::move(text);
+    }
+    qint64 cellCount() const { return qint64(height_) * width_; }
+    QList<QStringList> take() {
+        rows_.resize(std::max(height_, 1));
+        for (QStringList& cells : rows_)
+            cells.resize(std::max(width_, 1));
+        return std::move(rows_);
+    }
+
+private:
+    QList<QStringList> rows_;
+    int height_ = 0;
+    int width_ = 0;
+};
+
+class SheetReader {
+public:
+    SheetReader(const XlsxPackage& package, const WorkbookLayout& layout, const QString& sheetName)
+        : package_(package), sheetName_(sheetName), date1904_(layout.date1904),
+          sharedStrings_(readSharedStrings(package, layout)), dateStyles_(readDateStyles(package, layout)) {}
+
+    QList<QStringList> read(const QString& part) {
+        pugi::xml_document document;
+        parsePart(package_, part, textOptions, document);
+        const pugi::xml_node worksheet = document.document_element();
+        includeDimension(attributeValue(firstChild(worksheet, "dimension"), "ref"));
+        int rowNumber = 0;
+        for (pugi::xml_node row : firstChild(worksheet, "sheetData").children()) {
+            if (localName(row.name()) != "row")
+                continue;
+            const int given = intAttribute(row, "r");
+            rowNumber = given > 0 ? given : rowNumber + 1;
+            readRow(row, rowNumber);
+        }
+        if (rectangle_.cellCount() > maxRectangleCells)
+            throw package_.damaged(
+                QStringLiteral("лист «%1» занимает больше %2 ячеек").arg(sheetName_).arg(maxRectangleCells));
+        return rectangle_.take();
+    }
+
+private:
+    void includeDimension(const char* reference) {
+        std::string_view text(reference);
+        text = text.substr(text.find(':') == std::string_view::npos ? 0 : text.find(':') + 1);
+        CellPosition corner;
+        if (parseCellReference(text, corner))
+            rectangle_.include(corner.row, corner.column);
+    }
+
+    void readRow(const pugi::xml_node& row, int rowNumber) {
+        int column = 0;
+        for (pugi::xml_node cell : row.children()) {
+            if (localName(cell.name()) != "c")
+                continue;
+            CellPosition position;
+            if (!parseCellReference(attributeValue(cell, "r"), position))
+                throw badCell(cell, QStringLiteral("неверный адрес"));
+            column = position.column > 0 ? position.column : column + 1;
+            const int cellRow = position.row > 0 ? position.row : rowNumber;
+            QString text = cellText(cell);
+            if (text.isEmpty())
+                rectangle_.include(cellRow, column);
+            else
+                rectangle_.set(cellRow, column, std::move(text));
+        }
+    }
+
+    QString cellText(const pugi::xml_node& cell) const {
+        const std::string_view type = attributeValue(cell, "t");
+        if (type == "inlineStr")
+            return itemText(firstChild(cell, "is"));
+        const std::string_view value = firstChild(cell, "v").child_value();
+        if (value.empty())
+            return {};
+        if (type == "s")
+            return sharedString(cell, value);
+        if (type == "str" || type == "e")
+            return decodeEscapes(value);
+        if (type == "b")
+            return value == "1" || value == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (type == "d")
+            return isoDateText(cell, value);
+        return numericText(cell, value);
+    }
+
+    QString sharedString(const pugi::xml_node& cell, std::string_view value) const {
+        std::size_t index = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
+        if (error != std::errc() || end != value.data() + value.size() || index >= sharedStrings_.size())
+            throw badCell(cell, QStringLiteral("ссылается на несуществующую общую строку"));
+        return sharedStrings_[index];
+    }
+
+    QString numericText(const pugi::xml_node& cell, std::string_view value) const {
+        double number = 0;
+        const char* first = value.data() + (value.front() == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size())
+            throw badCell(cell, QStringLiteral("содержит не число «%1»").arg(QString::fromUtf8(value)));
+        const std::size_t style = intAttribute(cell, "s");
+        const bool date = style < dateStyles_.size() && dateStyles_[style];
+        return date ? dateText(number, date1904_) : numberText(number);
+    }
+
+    QString isoDateText(const pugi::xml_node& cell, std::string_view value) const {
+        const QDate date = QDate::fromString(QString::fromLatin1(value.substr(0, 10)), Qt::ISODate);
+        if (!date.isValid())
+            throw badCell(cell, QStringLiteral("содержит не дату «%1»").arg(QString::fromUtf8(value)));
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    }
+
+    WorkbookError badCell(const pugi::xml_node& cell, const QString& what) const {
+        return package_.damaged(QStringLiteral("на листе «%1» ячейка %2 %3")
+                                    .arg(sheetName_, QString::fromUtf8(attributeValue(cell, "r")), what));
+    }
+
+    const XlsxPackage& package_;
+    const QString sheetName_;
+    const bool date1904_;
+    const std::vector<QString> sharedStrings_;
+    const std::vector<bool> dateStyles_;
+    Rectangle rectangle_;
+};
+
+} // namespace
+
+QList<QStringList> readSheetRectangle(const QString& workbookPath, const QString& sheetName) {
+    const XlsxPackage package(workbookPath);
+    const WorkbookLayout layout = readWorkbookLayout(package);
+    for (const WorksheetPart& sheet : layout.worksheets)
+        if (sheet.name == sheetName)
+            return SheetReader(package, layout, sheetName).read(sheet.part);
+    throw WorkbookError(
+        QStringLiteral("В книге «%1» нет листа «%2»").arg(QDir::toNativeSeparators(workbookPath), sheetName));
+}
+
+} // namespace xlsx
