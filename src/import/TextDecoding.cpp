@@ -1,0 +1,265 @@
+#include "import/TextDecoding.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype chunkSize = 1 << 20;
+
+// Windows-1251 from 0x80 on; 0x98 is unassigned and reads as the replacement character.
+constexpr std::array<char16_t, 128> windows1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410,
+    0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
+    0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A,
+    0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444,
+    0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+char* appendUtf8(char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The UTF-8 bytes of each Windows-1251 byte from 0x80 on, worked out once.
+struct Utf8Sequence {
+    char bytes[3];
+    int size;
+};
+
+const std::array<Utf8Sequence, 128>& windows1251Utf8() {
+    static const std::array<Utf8Sequence, 128> table = [] {
+        std::array<Utf8Sequence, 128> result{};
+        for (size_t i = 0; i < result.size(); ++i)
+            result[i].size =
+                static_cast<int>(appendUtf8(result[i].bytes, windows1251High[i]) - result[i].bytes);
+        return result;
+    }();
+    return table;
+}
+
+char* decodeWindows1251(QByteArrayView raw, char* out) {
+    const std::array<Utf8Sequence, 128>& table = windows1251Utf8();
+    for (const char byte : raw) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80) {
+            *out++ = byte;
+        } else {
+            const Utf8Sequence& sequence = table[b - 0x80];
+            std::memcpy(out, sequence.bytes, sizeof sequence.bytes);
+            out += sequence.size;
+        }
+    }
+    return out;
+}
+
+// UTF-16 code units to UTF-8; a surrogate without its partner becomes the replacement character.
+char* decodeUtf16(QByteArrayView raw, bool bigEndian, char* out) {
+    const qsizetype units = raw.size() / 2;
+    auto unitAt = [&](qsizetype i) -> char32_t {
+        const auto first = static_cast<unsigned char>(raw[2 * i]);
+        const auto second = static_cast<unsigned char>(raw[2 * i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    for (qsizetype i = 0; i < units; ++i) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
+            unitAt(i + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = replacementCharacter;
+        }
+        out = appendUtf8(out, c);
+    }
+    return out;
+}
+
+} // namespace
+
+TextLineReader::TextLineReader(const QString& path) : file_(path) {}
+
+bool TextLineReader::open() {
+    if (!file_.open(QIODevice::ReadOnly))
+        return fail();
+    buffer_.resize(chunkSize);
+    detectByteOrderMark();
+    return rewind() && scan();
+}
+
+bool TextLineReader::fail() {
+    error_ = file_.errorString();
+    return false;
+}
+
+void TextLineReader::detectByteOrderMark() {
+    const QByteArray start = file_.peek(3);
+    if (start.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = TextEncoding::Utf8;
+        textStart_ = 3;
+    } else if (start.startsWith("\xFF\xFE")) {
+        encoding_ = TextEncoding::Utf16LE;
+        textStart_ = 2;
+    } else if (start.startsWith("\xFE\xFF")) {
+        encoding_ = TextEncoding::Utf16BE;
+        textStart_ = 2;
+    }
+}
+
+bool TextLineReader::rewind() {
+    begin_ = end_ = 0;
+    atEof_ = false;
+    lfCache_ = -1;
+    return file_.seek(textStart_) || fail();
+}
+
+// One pass over the file: counts the lines and, without a byte-order mark, tells UTF-8 from
+// Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte, so checking line
+// by line checks the whole file.
+bool TextLineReader::scan() {
+    const bool checkUtf8 = encoding_ == TextEncoding::Utf8;
+    QByteArrayView raw;
+    while (nextRawLine(raw)) {
+        ++lineCount_;
+        if (checkUtf8 && utf8Valid_ && !raw.isValidUtf8())
+            utf8Valid_ = false;
+    }
+    if (!error_.isEmpty())
+        return false;
+    if (textStart_ == 0 && !utf8Valid_)
+        encoding_ = TextEncoding::Windows1251;
+    return rewind();
+}
+
+bool TextLineReader::readLine(QByteArrayView& utf8) {
+    QByteArrayView raw;
+    if (!nextRawLine(raw))
+        return false;
+    utf8 = decode(raw);
+    return true;
+}
+
+int TextLineReader::unitSize() const {
+    return encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE ? 2 : 1;
+}
+
+bool TextLineReader::unitIs(qsizetype at, char c) const {
+    switch (encoding_) {
+    case TextEncoding::Utf16LE:
+        return buffer_[at] == c && buffer_[at + 1] == 0;
+    case TextEncoding::Utf16BE:
+        return buffer_[at] == 0 && buffer_[at + 1] == c;
+    default:
+        return buffer_[at] == c;
+    }
+}
+
+// Where the line starting at `from` ends (its CR or LF), or -1 when the buffer holds no end.
+qsizetype TextLineReader::findLineEnd(qsizetype from) const {
+    if (unitSize() == 2) {
+        for (qsizetype at = from; at + 2 <= end_; at += 2) {
+            if (unitIs(at, '\n') || unitIs(at, '\r'))
+                return at;
+        }
+        return -1;
+    }
+    // memchr is much faster than a loop over the bytes; the next LF is remembered so that a
+    // file of CR-only line ends is not searched to the end of the buffer for every line.
+    const char* data = buffer_.constData();
+    if (lfCache_ < from) {
+        const void* lf = std::memchr(data + from, '\n', static_cast<size_t>(end_ - from));
+        lfCache_ = lf ? static_cast<const char*>(lf) - data : end_;
+    }
+    const void* cr = std::memchr(data + from, '\r', static_cast<size_t>(lfCache_ - from));
+    if (cr)
+        return static_cast<const char*>(cr) - data;
+    return lfCache_ < end_ ? lfCache_ : -1;
+}
+
+// Keeps the bytes not yet handed out at the front of the buffer and reads more after them;
+// the buffer grows when a single line fills it.
+bool TextLineReader::refill() {
+    const qsizetype rest = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.constData() + begin_, static_cast<size_t>(rest));
+    begin_ = 0;
+    end_ = rest;
+    lfCache_ = -1;
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    const qint64 read = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (read < 0)
+        return fail();
+    atEof_ = read == 0;
+    end_ += read;
+    return true;
+}
+
+bool TextLineReader::nextRawLine(QByteArrayView& raw) {
+    const int unit = unitSize();
+    for (;;) {
+        const qsizetype at = findLineEnd(begin_);
+        if (at >= 0) {
+            qsizetype next = at + unit;
+            if (unitIs(at, '\r')) {
+                if (next + unit > end_ && !atEof_) {
+                    // Whether an LF follows this CR is in the next chunk.
+                    if (!refill())
+                        return false;
+                    continue;
+                }
+                if (next + unit <= end_ && unitIs(next, '\n'))
+                    next += unit;
+            }
+            raw = QByteArrayView(buffer_.constData() + begin_, at - begin_);
+            begin_ = next;
+            return true;
+        }
+        if (atEof_) {
+            // The last line without a line break; an odd byte left over from UTF-16 is no character.
+            const qsizetype size = (end_ - begin_) / unit * unit;
+            raw = QByteArrayView(buffer_.constData() + begin_, size);
+            begin_ = end_;
+            return size > 0;
+        }
+        if (!refill())
+            return false;
+    }
+}
+
+QByteArrayView TextLineReader::decode(QByteArrayView raw) {
+    if (encoding_ == TextEncoding::Utf8) {
+        if (utf8Valid_ || raw.isValidUtf8())
+            return raw;
+        decoded_ = QString::fromUtf8(raw).toUtf8();
+        return decoded_;
+    }
+    // Windows-1251 takes at most 3 bytes a byte in UTF-8, UTF-16 at most 3 bytes a unit.
+    const qsizetype needed = 3 * raw.size();
+    if (decoded_.size() < needed)
+        decoded_.resize(needed);
+    char* out = decoded_.data();
+    const char* end = encoding_ == TextEncoding::Windows1251
+                          ? decodeWindows1251(raw, out)
+                          : decodeUtf16(raw, encoding_ == TextEncoding::Utf16BE, out);
+    return QByteArrayView(out, end - out);
+}
