@@ -1,0 +1,304 @@
+#include "export/PackageExport.h"
+
+#include "app/TF_function.h"
+#include "export/PackageLines.h"
+#include "store/ValueHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+namespace {
+
+// The package goes to the file in pieces of this size, never as one text.
+constexpr qsizetype chunkSize = 4 << 20;
+// A warning names at most this many record numbers.
+constexpr int shownRecordNumbers = 100;
+
+// The first row of a table holding each text of one column, found as the rows are offered
+// in order. An open-addressing table of row numbers: 4 bytes a slot instead of a hash node
+// per record, the texts themselves stay in the rows.
+class FirstRowOfText {
+public:
+    FirstRowOfText(const RecordTable& table, int column) : table_(table), column_(column) {
+        size_t capacity = 16;
+        while (capacity < 2 * static_cast<size_t>(table.rowCount()))
+            capacity *= 2;
+        slots_.assign(capacity, noRow);
+    }
+
+    // The first row up to `row` whose cell equals the cell of `row` (`row` itself when none).
+    int firstOf(int row) {
+        const QByteArrayView text = table_.cellUtf8(row, column_);
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = qHash(text) & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot] == noRow) {
+                slots_[slot] = row;
+                return row;
+            }
+            if (table_.cellUtf8(slots_[slot], column_) == text)
+                return slots_[slot];
+        }
+    }
+
+private:
+    static constexpr int noRow = -1;
+    const RecordTable& table_;
+    int column_;
+    std::vector<int> slots_;
+};
+
+// The names of one reference column met in the selection, each with its place in the
+// package order: the position of the first reference row with that name, so that a name
+// written twice in a reference still makes its groups once.
+class NameOrder {
+public:
+    NameOrder(const ReferenceTable& reference, int nameColumn) {
+        for (int row = reference.rowCount() - 1; row >= 0; --row)
+            referenceOrder_.insert(reference.row(row).utf8(nameColumn), row);
+    }
+
+    // The place of a name, or -1 when no reference row has it.
+    int orderOf(QByteArrayView name) {
+        auto seen = seen_.constFind(name);
+        if (seen == seen_.cend())
+            seen = seen_.insert(name, referenceOrder_.value(name, -1));
+        return seen.value();
+    }
+    int distinctCount() const { return static_cast<int>(seen_.size()); }
+
+private:
+    QHash<QByteArrayView, int> referenceOrder_;
+    QHash<QByteArrayView, int> seen_;
+};
+
+// Records left out of the package for one reason, reported in one warning line.
+class LeftOut {
+public:
+    void add(const RecordRow& row) {
+        if (numbers_.size() < shownRecordNumbers)
+            numbers_.append(row.text(Col_NomerZapisi));
+        ++count_;
+    }
+
+    void report(TF_function& f, const QString& reason) const {
+        if (count_ == 0)
+            return;
+        QString line = reason + QString::number(count_) + QStringLiteral(" (номера записей: ") +
+                       numbers_.join(QStringLiteral(", "));
+        if (count_ > numbers_.size())
+            line += QStringLiteral(", …");
+        f.log(line + u')');
+    }
+
+private:
+    QStringList numbers_;
+    int count_ = 0;
+};
+
+// A record's place in the package: organisation in reference order, measure in reference
+// order, recipient in order of first appearance, then the record's place in the selection.
+struct PackageKey {
+    int organisation;
+    int measure;
+    int recipient; // the first selected row with the recipient's SNILS
+    int row;
+
+    auto operator<=>(const PackageKey&) const = default;
+    bool sameGroup(const PackageKey& other) const {
+        return organisation == other.organisation && measure == other.measure && recipient == other.recipient;
+    }
+};
+
+// What the selection makes of a package.
+struct PackagePlan {
+    std::vector<PackageKey> records; // the records of the decision groups, in package order
+    int onmszCount = 0;
+    int meraCount = 0;
+    int snilsCount = 0;
+    int groupCount = 0;
+    int factCount = 0;
+    LeftOut unmatched;
+    LeftOut withoutSnils;
+    LeftOut withoutSumm;
+};
+
+// One pass over the selection: the distinct names and SNILS, and each record's group.
+PackagePlan planPackage(const AppData& data) {
+    const RecordTable& selection = data.selectData;
+    PackagePlan plan;
+    NameOrder organisations(data.sprOrg, sprOrg_Name);
+    NameOrder measures(data.sprMera, sprMera_Name);
+    FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
+    plan.records.reserve(selection.rowCount());
+    for (int i = 0; i < selection.rowCount(); ++i) {
+        const RecordRow& row = selection.row(i);
+        const int organisation = organisations.orderOf(row.utf8(Col_ONMSZ_sprOrg_name));
+        const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
+        const int recipient = recipients.firstOf(i);
+        if (recipient == i)
+            ++plan.snilsCount;
+        if (organisation < 0 || measure < 0) {
+            plan.unmatched.add(row);
+        } else if (row.isEmpty(Col_Poluchatel_SNILS)) {
+            // Without a recipient there is no decision line for the payments to stand under.
+            plan.withoutSnils.add(row);
+        } else {
+            plan.records.push_back({organisation, measure, recipient, i});
+            if (row.isEmpty(Col_Mera_Summa))
+                plan.withoutSumm.add(row);
+            else
+                ++plan.factCount;
+        }
+    }
+    plan.onmszCount = organisations.distinctCount();
+    plan.meraCount = measures.distinctCount();
+
+    std::sort(plan.records.begin(), plan.records.end());
+    for (size_t i = 0; i < plan.records.size(); ++i) {
+        if (i == 0 || !plan.records[i].sameGroup(plan.records[i - 1]))
+            ++plan.groupCount;
+    }
+    return plan;
+}
+
+// The decision line of the group's last record, dated with the earliest decision date of the
+// group (today when none lies before today), then the payment lines in selection order.
+void appendGroup(QByteArray& out, const package::LineBuilder& lines, const RecordTable& selection,
+                 std::span<const PackageKey> group, QDate today) {
+    QDate reshDate = today;
+    for (const PackageKey& key : group) {
+        const std::optional<QDate> date =
+            values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
+        if (date && *date < reshDate)
+            reshDate = *date;
+    }
+    lines.appendReshenieLine(out, selection.row(group.back().row), reshDate, true);
+    out.append(package::lineEnd);
+    for (const PackageKey& key : group) {
+        if (lines.appendPayline(out, selection.row(key.row)))
+            out.append(package::lineEnd);
+    }
+}
+
+// Writes the package: UTF-8 with byte-order mark, CR LF after every line. Returns what went
+// wrong, or empty text; a failed write leaves no file behind.
+QString writePackage(const TF_function& f, const PackagePlan& plan, const QString& PIcode,
+                     const QString& link) {
+    QSaveFile file(link);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QDate today = f.chance.today();
+    const package::LineBuilder lines(f.chance, today);
+    const RecordTable& selection = f.data.selectData;
+    QByteArray buffer;
+    buffer.reserve(chunkSize + chunkSize / 4);
+    const auto flush = [&] {
+        const bool written = file.write(buffer) == buffer.size();
+        buffer.resize(0);
+        return written;
+    };
+
+    buffer.append("\xEF\xBB\xBF");
+    package::appendHeaderLine(buffer);
+    buffer.append(package::lineEnd);
+    lines.appendPaketLine(buffer, PIcode.toUtf8(), plan.groupCount);
+    buffer.append(package::lineEnd);
+    const std::span<const PackageKey> records(plan.records);
+    for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
+        for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
+            ++end;
+        appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+        if (buffer.size() >= chunkSize && !flush())
+            return file.errorString();
+    }
+    for (int i = 0; i < 2; ++i) {
+        package::appendFillerLine(buffer);
+        buffer.append(package::lineEnd);
+    }
+    if (!flush() || !file.commit())
+        return file.errorString();
+    return QString();
+}
+
+// Reports what the package leaves out, names the file and writes it. Returns the error text.
+QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIcode) {
+    plan.unmatched.report(
+        f, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
+    plan.withoutSnils.report(f, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
+    plan.withoutSumm.report(f, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
+
+    const QString dateStrDir = f.chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
+    const QString& exportDir = f.data.exportDir;
+    if (!QDir().mkpath(exportDir))
+        return QStringLiteral(" Не удалось создать папку ") + exportDir;
+    f.data.exportReshCount = plan.groupCount;
+    f.data.exportFactCount = plan.factCount;
+    const QString link = package::freeFileName(exportDir + dateStrDir + QStringLiteral("_resh-") +
+                                               QString::number(plan.groupCount) + QStringLiteral("_fact-") +
+                                               QString::number(plan.factCount));
+    f.log(QStringLiteral("Файл выгрузки: ") + link);
+    const QString failure = writePackage(f, plan, PIcode, link);
+    if (!failure.isEmpty())
+        return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + failure;
+    return QString();
+}
+
+} // namespace
+
+namespace package {
+
+bool hasRepeatedRecordNumbers(const RecordTable& table) {
+    FirstRowOfText numbers(table, Col_NomerZapisi);
+    for (int i = 0; i < table.rowCount(); ++i) {
+        if (numbers.firstOf(i) != i)
+            return true;
+    }
+    return false;
+}
+
+QString freeFileName(const QString& stem) {
+    QString name = stem + QStringLiteral(".csv");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + u'_' + QString::number(n) + QStringLiteral(".csv");
+    return name;
+}
+
+} // namespace package
+
+void TF_function::exportSelectDataFromCSV1() {
+    logCap(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
+    data.exportFactCount = 0;
+    data.exportReshCount = 0;
+    QString error;
+    const QString PIcode = controls.E_ExportKodPIRuv;
+    if (PIcode.isEmpty())
+        error += QStringLiteral(" Не указан код РУВ поставщика информации");
+    else
+        log(QStringLiteral("Определён код поставщика: ") + PIcode);
+
+    if (error.isEmpty()) {
+        const PackagePlan plan = planPackage(data);
+        log(QStringLiteral("Формирование разных выборок:"));
+        log(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(plan.onmszCount));
+        log(QStringLiteral("Количество найденных мер: ") + QString::number(plan.meraCount));
+        log(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(plan.snilsCount));
+        if (package::hasRepeatedRecordNumbers(data.selectData)) {
+            error += QStringLiteral("Обнаружены дублирующиеся записи");
+            clearSelectData();
+        } else {
+            error += savePackage(*this, plan, PIcode);
+        }
+    }
+
+    if (!error.isEmpty()) {
+        logError(QStringLiteral("Обнаружены ошибки: ") + error);
+        log(QStringLiteral("Выгрузка данных отменена"));
+    }
+    emit logTabRequested();
+}

@@ -1,0 +1,327 @@
+#include "export/PackageLines.h"
+
+#include "app/TF_function.h"
+#include "config/U_config.h"
+#include "store/RecordTable.h"
+#include "store/ValueHelpers.h"
+
+#include <array>
+#include <charconv>
+
+namespace package {
+
+namespace {
+
+// The names of the 107 fields; in field 94 the letter after "Тип" is the Latin C.
+constexpr std::array<const char*, fieldCount> fieldNames = {
+    "ПоставщикИнформации",
+    "ИДПакета",
+    "Решение_ИДЗаписи",
+    "Решение_ТипДокумента",
+    "Решение_Получатель_СНИЛС",
+    "Решение_Получатель_ФИО_Фамилия",
+    "Решение_Получатель_ФИО_Имя",
+    "Решение_Получатель_ФИО_Отчество",
+    "Решение_Получатель_ДатаРождения",
+    "Решение_Получатель_ДатаРожденияОсобая_День",
+    "Решение_Получатель_ДатаРожденияОсобая_Месяц",
+    "Решение_Получатель_ДатаРожденияОсобая_Год",
+    "Решение_РеквизитыРешения_НомерРешения",
+    "Решение_РеквизитыРешения_ДатаРешения",
+    "Решение_РеквизитыРешения_ТехническиеДатаВремя",
+    "Решение_ОНМСЗ_ИдентификаторОНМСЗ",
+    "Решение_ОНМСЗ_РеквизитыОНМСЗ_ИНН",
+    "Решение_ОНМСЗ_РеквизитыОНМСЗ_КПП",
+    "Решение_ОНМСЗ_РеквизитыОНМСЗ_ОГРН",
+    "Решение_КодМСЗ",
+    "Решение_КодЛМСЗ",
+    "Решение_ТипДействия",
+    "Решение_ИДМерыЕЦП",
+    "Решение_СведенияОНазначении_ОснованиеРешения",
+    "Решение_СведенияОНазначении_ИДЗаявления",
+    "Решение_СведенияОНазначении_ФормаПредоставления",
+    "Решение_СведенияОНазначении_ПериодичностьПредоставления",
+    "Решение_СведенияОНазначении_ИсточникФинансирования",
+    "Решение_СведенияОНазначении_ПериодыНазначения_СуммаКоличество",
+    "Решение_СведенияОНазначении_ПериодыНазначения_ЕдИзмерения",
+    "Решение_СведенияОНазначении_ПериодыНазначения_ДатаС",
+    "Решение_СведенияОНазначении_ПериодыНазначения_ДатаПо",
+    "Решение_СведенияОНазначении_ПериодыНазначения_ДенежныйЭквивалент",
+    "Решение_СведенияОНазначении_ПериодыНазначения_ПризнакМонетизации",
+    "Решение_СведенияОНазначении_ПериодыНазначения_Комментарий",
+    "Решение_СведенияОНазначении_ПериодыНазначения_Содержание",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_СНИЛС",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Фамилия",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Имя",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Отчество",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ДатаРождения",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ДатаРожденияОсобая_День",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ДатаРожденияОсобая_Месяц",
+    "Решение_СведенияОНазначении_СвязанноеЛицо_ДатаРожденияОсобая_Год",
+    "Решение_СведенияОНазначении_НомерСертификата",
+    "Решение_СведенияОНазначении_ИДМеры",
+    "Решение_СведенияОНазначении_КодРегиона",
+    "Решение_СведенияОНазначении_ОКТМО",
+    "Решение_СведенияОНазначении_ЛМСЗ",
+    "Решение_СведенияОНазначении_КатегорияПолучателяЛокальная",
+    "Решение_СведенияОНазначении_КодЛокальнойКатегории",
+    "Решение_СведенияОНазначении_ПризнакИсторическихДанных",
+    "Решение_СведенияОбОтказе_ПричинаОтказа",
+    "Решение_СведенияОбОтказе_ИДЗаявления",
+    "Решение_СведенияОПриостПрекращ_ИДМеры",
+    "Решение_СведенияОПриостПрекращ_ДатаПриостПрекращ",
+    "Решение_СведенияОПриостПрекращ_ПричинаПрекращПриост",
+    "Решение_СведенияОбАннулировании_ИДМеры",
+    "Решение_СведенияОбАннулировании_ПричинаОтмены",
+    "Решение_СведенияОВозобновлении_ИДМеры",
+    "Решение_СведенияОВозобновлении_ДатаПриостПрекращ",
+    "Решение_СведенияОВозобновлении_ДатаВозобновления",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_СуммаКоличество",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_ЕдИзмерения",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_ДатаС",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_ДатаПо",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_ДенежныйЭквивалент",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_ПризнакМонетизации",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_Комментарий",
+    "Решение_СведенияОВозобновлении_ПериодыРазмерНазначения_Содержание",
+    "Решение_СведенияОбИндексации_ИДМеры",
+    "Решение_СведенияОбИндексации_ПериодыИРазмер_СуммаКоличество",
+    "Решение_СведенияОбИндексации_ПериодыИРазмер_ЕдИзмерения",
+    "Решение_СведенияОбИндексации_ПериодыИРазмер_ДатаС",
+    "Решение_СведенияОбИндексации_ПериодыИРазмер_ДатаПо",
+    "Решение_СведенияОбИзменении_ИДМеры",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_СуммаКоличество",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_ЕдИзмерения",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_ДатаС",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_ДатаПо",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_ДенежныйЭквивалент",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_ПризнакМонетизации",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_Комментарий",
+    "Решение_СведенияОбИзменении_ПериодыРазмерНазначения_Содержание",
+    "Решение_СведенияОбИзменении_ОшибочныеПериодыИРазмеры_ДатаС",
+    "Решение_СведенияОбИзменении_ОшибочныеПериодыИРазмеры_ДатаПо",
+    "Решение_СведенияОПродлении_ИДМеры",
+    "Решение_СведенияОПродлении_ДатаПо",
+    "Решение_СведенияОПродлении_ПризнакБессрочногоПериода",
+    "Решение_СведенияОбОтсутствииРешения_БезРешения",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ДатаНачалаДействияЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ДатаОкончанияДействияЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_НомерКартыМИР",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ТипCертификата",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_КодПрограммыЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_КодБюджетнойКлассификации",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_НомерЛицевогоСчетаОНМСЗ",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ПредельныйРазмерОплатыЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ПредельноеКоличествоТРУ",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ПереченьТРУ_КодТРУ",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ПереченьТРУ_ПредельнаяСтоимостьЕдТРУ",
+    "Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_ПереченьТРУ_КоличествоЕдТРУ",
+    "Решение_СведенияОбЭлектронныхСертификатах_БлокировкаСертификата_РегНомерЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_БлокировкаСертификата_ПричинаБлокировкиЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ИзменениеСертификата_РегНомерЭС",
+    "Решение_СведенияОбЭлектронныхСертификатах_ИзменениеСертификата_НомерКартыМИР",
+    "КоличествоЗаписей",
+};
+
+bool needsQuotes(QByteArrayView value) {
+    for (const char c : value) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
+// Walks the fields of one line from left to right; every field it passes stays empty.
+class FieldCursor {
+public:
+    explicit FieldCursor(QByteArray& out) : out_(out) {}
+
+    // Moves to field `number` (1 to 107) and gives the buffer its value is appended to.
+    QByteArray& at(int number) {
+        Q_ASSERT(number >= field_ && number <= fieldCount);
+        out_.append(number - field_, ',');
+        field_ = number;
+        return out_;
+    }
+    // Leaves the remaining fields empty.
+    void finish() { at(fieldCount); }
+
+private:
+    QByteArray& out_;
+    int field_ = 1;
+};
+
+// `count` random decimal digits (at most nine) from one draw, with leading zeros.
+void appendRandomDigits(QByteArray& out, const TimeAndChance& chance, int count) {
+    int bound = 1;
+    for (int i = 0; i < count; ++i)
+        bound *= 10;
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, chance.randomBelow(bound)).ptr;
+    out.append(count - (end - digits), '0');
+    out.append(digits, end - digits);
+}
+
+} // namespace
+
+void appendField(QByteArray& out, QByteArrayView value) {
+    if (!needsQuotes(value)) {
+        out.append(value);
+        return;
+    }
+    out.append('"');
+    for (const char c : value) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+void appendFillerLine(QByteArray& out) {
+    out.append(fieldCount - 1, ',');
+}
+
+void appendHeaderLine(QByteArray& out) {
+    for (int field = 0; field < fieldCount; ++field) {
+        if (field > 0)
+            out.append(',');
+        out.append(fieldNames[field]);
+    }
+}
+
+void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
+    if (const std::optional<QDate> date = values::readRegionalDate(text, today_))
+        values::appendIsoDate(out, *date);
+}
+
+void LineBuilder::appendUuid(QByteArray& out) const {
+    out.append(chance_.createUuid().toByteArray(QUuid::WithoutBraces));
+}
+
+// "PHC", three digits, a hyphen and thirteen digits. The thirteen are drawn as nine and four:
+// a decision line costs three draws instead of sixteen.
+void LineBuilder::appendReshNumber(QByteArray& out) const {
+    out.append("PHC");
+    appendRandomDigits(out, chance_, 3);
+    out.append('-');
+    appendRandomDigits(out, chance_, 9);
+    appendRandomDigits(out, chance_, 4);
+}
+
+void LineBuilder::appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const {
+    FieldCursor line(out);
+    appendField(line.at(1), PIcode);
+    appendUuid(line.at(2));
+    line.at(fieldCount).append(QByteArray::number(lenCount));
+}
+
+bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std::optional<QDate> reshDate,
+                                     bool istor) const {
+    if (row.isEmpty(Col_Poluchatel_SNILS))
+        return false;
+    FieldCursor line(out);
+    appendUuid(line.at(3));
+    appendField(line.at(4), row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
+    values::appendDigits(line.at(5), row.utf8(Col_Poluchatel_SNILS));
+    appendField(line.at(6), row.utf8(Col_Poluchatel_Family));
+    appendField(line.at(7), row.utf8(Col_Poluchatel_Name));
+    appendField(line.at(8), row.utf8(Col_Poluchatel_SurName));
+    appendDate(line.at(9), row.utf8(Col_Poluchatel_BirthDate));
+    appendReshNumber(line.at(13));
+    if (reshDate) {
+        values::appendIsoDate(line.at(14), *reshDate);
+        values::appendIsoDate(line.at(15), *reshDate);
+        out.append("T10:00:00");
+    }
+    appendField(line.at(16), row.utf8(Col_ONMSZ_sprOrg_ECP_CodeRUV));
+    appendField(line.at(20), row.utf8(Col_Mera_sprMera_ECP_KodMSZ));
+    appendField(line.at(21), row.utf8(Col_Mera_sprMera_ECP_KodLMSZ));
+    appendField(line.at(22), row.utf8(Col_Mera_sprMera_ECP_Resh_TipDeistviya));
+    appendField(line.at(24), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh));
+    appendField(line.at(26), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya));
+    appendField(line.at(27), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya));
+    appendField(line.at(28), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya));
+    appendField(line.at(46), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri));
+    appendField(line.at(47), row.utf8(Col_ONMSZ_sprOrg_ECP_REGION));
+    appendField(line.at(49), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ));
+    appendField(line.at(50), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya));
+    appendField(line.at(51), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory));
+    line.at(52).append(istor ? "true" : "false");
+    line.finish();
+    return true;
+}
+
+bool LineBuilder::appendPayline(QByteArray& out, const RecordRow& row) const {
+    if (row.isEmpty(Col_Mera_Summa))
+        return false;
+    FieldCursor line(out);
+    values::appendSumm(line.at(29), row.utf8(Col_Mera_Summa));
+    appendField(line.at(30),
+                row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
+    appendDate(line.at(31), row.utf8(Col_Mera_DataNachalaDeystviya));
+    appendDate(line.at(32), row.utf8(Col_Mera_DataOkonchaniyaDeistviya));
+    line.finish();
+    if (!row.isEmpty(Col_LicoOsnovanie_SNILS)) {
+        out.append(lineEnd);
+        appendLicoOsnovanieLine(out, row);
+    }
+    return true;
+}
+
+bool LineBuilder::appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row) const {
+    if (row.isEmpty(Col_LicoOsnovanie_SNILS))
+        return false;
+    FieldCursor line(out);
+    values::appendDigits(line.at(37), row.utf8(Col_LicoOsnovanie_SNILS));
+    appendField(line.at(38), row.utf8(Col_LicoOsnovanie_Family));
+    appendField(line.at(39), row.utf8(Col_LicoOsnovanie_Name));
+    appendField(line.at(40), row.utf8(Col_LicoOsnovanie_SurName));
+    appendDate(line.at(41), row.utf8(Col_LicoOsnovanie_BirthDate));
+    line.finish();
+    return true;
+}
+
+} // namespace package
+
+// --- The line builders of the operations object: the same lines, as text ---
+
+namespace {
+package::LineBuilder lineBuilder(const TimeAndChance& chance) {
+    return package::LineBuilder(chance, chance.today());
+}
+} // namespace
+
+QString TF_function::genHeaderExportCSVFile() const {
+    QByteArray out;
+    package::appendHeaderLine(out);
+    return QString::fromUtf8(out);
+}
+
+QString TF_function::genPaketLineExportCSVFile(const QString& PIcode, int lenCount) const {
+    QByteArray out;
+    lineBuilder(chance).appendPaketLine(out, PIcode.toUtf8(), lenCount);
+    return QString::fromUtf8(out);
+}
+
+QString TF_function::genReshenieLineExportSCVFile(int i, const QString& reshDate, bool istor) const {
+    const QDate today = chance.today();
+    QByteArray out;
+    package::LineBuilder(chance, today)
+        .appendReshenieLine(out, data.selectData.row(i), values::readRegionalDate(reshDate.toUtf8(), today),
+                            istor);
+    return QString::fromUtf8(out);
+}
+
+QString TF_function::genPaylineExportSCVFile(int i) {
+    QByteArray out;
+    if (lineBuilder(chance).appendPayline(out, data.selectData.row(i)))
+        ++data.exportFactCount;
+    return QString::fromUtf8(out);
+}
+
+QString TF_function::genPaylineLicoOsnovanieExportSCVFile(int i) const {
+    QByteArray out;
+    lineBuilder(chance).appendLicoOsnovanieLine(out, data.selectData.row(i));
+    return QString::fromUtf8(out);
+}

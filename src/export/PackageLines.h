@@ -1,0 +1,56 @@
+#pragma once
+
+// The lines of a package file: 107 comma-separated fields each, built straight into UTF-8.
+// The package export writes a million of them, so every value goes from the record's
+// UTF-8 cells through the value rules into one buffer without a QString on the way; the
+// line builders of the operations object wrap these functions.
+
+#include "app/TimeAndChance.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+
+#include <optional>
+
+class RecordRow;
+
+namespace package {
+
+constexpr int fieldCount = 107;
+constexpr QByteArrayView lineEnd = "\r\n";
+
+// A value as one field: quoted with inner quotes doubled when it holds a comma, a quote or
+// a line break, so that a line keeps its 107 fields for every CSV reader.
+void appendField(QByteArray& out, QByteArrayView value);
+
+// The 107 field names.
+void appendHeaderLine(QByteArray& out);
+// A line of 107 empty fields.
+void appendFillerLine(QByteArray& out);
+
+class LineBuilder {
+public:
+    // `today` completes dates written with a two-digit year, as the record tables read them.
+    LineBuilder(const TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
+
+    void appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const;
+    // Nothing is appended, and false returned, when the recipient's SNILS is empty.
+    bool appendReshenieLine(QByteArray& out, const RecordRow& row, std::optional<QDate> reshDate,
+                            bool istor) const;
+    // The payment line, then CR LF and the related-person line when the record has one.
+    // Nothing is appended, and false returned, when the record has no sum.
+    bool appendPayline(QByteArray& out, const RecordRow& row) const;
+    // Nothing is appended, and false returned, when the related person's SNILS is empty.
+    bool appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row) const;
+
+private:
+    void appendDate(QByteArray& out, QByteArrayView text) const;
+    void appendUuid(QByteArray& out) const;
+    void appendReshNumber(QByteArray& out) const;
+
+    const TimeAndChance& chance_;
+    QDate today_;
+};
+
+} // namespace package
