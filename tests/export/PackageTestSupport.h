@@ -1,0 +1,81 @@
+#pragma once
+
+// A run of the program in a folder of its own, with time and chance pinned, for the tests
+// of the package lines and the package export.
+
+#include "app/TF_function.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// The n-th identifier handed out by the pinned chance.
+inline QString pinnedUuid(int n) {
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0'));
+}
+
+struct PackageRun {
+    QTemporaryDir home;
+    TF_function f;
+    int uuidCount = 0;
+    int drawCount = 0;
+
+    PackageRun() {
+        f.programDir = home.path();
+        f.setStartParamApp();
+        f.logLines.clear();
+        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(13, 5, 9)); };
+        f.chance.createUuid = [this] { return QUuid::fromString(pinnedUuid(++uuidCount)); };
+        // Draws 1, 2, 3, ...: a decision number shows the order and width of its draws.
+        f.chance.randomBelow = [this](int bound) { return ++drawCount % bound; };
+    }
+
+    // The package files written so far, by name.
+    QStringList packageFiles() const { return QDir(f.data.exportDir).entryList(QDir::Files, QDir::Name); }
+    QByteArray packageBytes(const QString& name) const {
+        QFile file(f.data.exportDir + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// A record of 42 cells, the cells not named empty.
+inline QStringList record(std::initializer_list<std::pair<int, QString>> cells) {
+    QStringList row(storageDataColCount);
+    for (const auto& [column, value] : cells)
+        row[column] = value;
+    return row;
+}
+
+// A package line of 107 fields, the fields not named (by number, from 1) empty.
+inline QString packageLine(const std::map<int, QString>& fields) {
+    QStringList line(107);
+    for (const auto& [number, value] : fields)
+        line[number - 1] = value;
+    return line.join(u',');
+}
+
+// Reads a package with Python's csv module: every record as its list of fields.
+inline QList<QStringList> readWithPythonCsv(const QString& path) {
+    const QString script = QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                          "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue& field : row.toArray())
+            fields.append(field.toString());
+        rows.append(fields);
+    }
+    return rows;
+}
