@@ -1,6 +1,7 @@
 #include "cli/CliSteps.h"
 
 #include "app/TF_function.h"
+#include "cli/RefsSteps.h"
 
 namespace {
 
@@ -14,6 +15,12 @@ void runSelect(TF_function& f, const StepArguments& args) {
 
 QList<CliStep> makeSteps() {
     QList<CliStep> steps;
+    steps.append({QStringLiteral("enrich"),
+                  0,
+                  {},
+                  {},
+                  QStringLiteral("enrich                        complete the records from the references"),
+                  runEnrich});
     steps.append({QStringLiteral("select"),
                   0,
                   {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},

@@ -96,6 +96,7 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args) {
 // What the window's start sequence does, without the update request.
 void startUp(TF_function& f) {
     f.setStartParamApp();
+    f.sprLoadAll();
 }
 
 } // namespace

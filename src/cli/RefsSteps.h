@@ -1,0 +1,7 @@
+#pragma once
+
+#include "cli/CliSteps.h"
+
+// enrich: completes the records from the references, then empties the selection, as the
+// window's "Добавить данные из справочников" button does.
+void runEnrich(TF_function& f, const StepArguments& args);

@@ -1,0 +1,183 @@
+#include "refs/ReferenceLoading.h"
+
+#include "app/TF_function.h"
+#include "refs/XlsxReader.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace {
+
+const QString allItems = QStringLiteral("Все");
+
+// One reference workbook and the way its sheet becomes its table and its log lines.
+struct ReferenceWorkbook {
+    QString AppData::*path;
+    ReferenceTable AppData::*table;
+    QString sheetName;
+    QString notFoundText;
+    QString loadingText;
+    // A sheet row is taken only when its first `requiredCells` cells are all filled.
+    int requiredCells;
+    // Measures name every row they leave out among the errors; organisations leave rows out silently.
+    bool reportsSkippedRows;
+    // The line above the list of loaded rows, and the text of one row in that list.
+    QString (*summaryLine)(int rowCount);
+    QString (*rowLine)(const TextRow& row);
+};
+
+QString organisationRowLine(const TextRow& row) {
+    static const std::array<QString, 7> labels = {
+        QStringLiteral(" | ЕГИССО: "),    QStringLiteral(" | ЕЦП_РУВ: "),  QStringLiteral(" | ЕЦП_ИНН: "),
+        QStringLiteral(" | ЕЦП_КПП: "),   QStringLiteral(" | ЕЦП_ОГРН: "), QStringLiteral(" | ЕЦП_ОКТМО: "),
+        QStringLiteral(" | ЕЦП_РЕГИОН: ")};
+    QString line = row.text(sprOrg_Name);
+    for (int cell = sprOrg_Egisso_CodeONMSZ; cell <= sprOrg_ECP_REGION; ++cell)
+        line += labels[cell - sprOrg_Egisso_CodeONMSZ] + row.text(cell);
+    return line;
+}
+
+QString measureRowLine(const TextRow& row) {
+    return row.text(sprMera_Name) + QStringLiteral(" | ЕГИССО_ИдентификаторЛМСЗ: ") +
+           row.text(sprMera_Egisso_LMSZ_Id) + QStringLiteral(" | Краткое название меры в ЕЦП: ") +
+           row.text(sprMera_ECP_Name);
+}
+
+const ReferenceWorkbook& organisations() {
+    static const ReferenceWorkbook workbook{
+        &AppData::sprOrgDir,
+        &AppData::sprOrg,
+        QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП"),
+        QStringLiteral("Справочник организаций не найден, загрузка данных из справочника отменена"),
+        QStringLiteral("Загрузка данных об организациях из справочника "),
+        3,
+        false,
+        [](int rowCount) {
+            return QStringLiteral("Все в справочнике ") + QString::number(rowCount) +
+                   QStringLiteral(" организаций");
+        },
+        organisationRowLine};
+    return workbook;
+}
+
+const ReferenceWorkbook& measures() {
+    static const ReferenceWorkbook workbook{
+        &AppData::sprMeraDir,
+        &AppData::sprMera,
+        QStringLiteral("Спр_МерыЕгиссоЕЦП"),
+        QStringLiteral("Справочник мер не найден, загрузка данных из справочника отменена"),
+        QStringLiteral("Загрузка данных о мерах из справочника "),
+        2,
+        true,
+        [](int rowCount) {
+            return QStringLiteral("Всего в справочнике ") + QString::number(rowCount) +
+                   QStringLiteral(" мер");
+        },
+        measureRowLine};
+    return workbook;
+}
+
+bool hasRequiredCells(const QStringList& cells, int requiredCells) {
+    for (int column = 0; column < requiredCells; ++column) {
+        // A sheet whose used range is narrower than the columns read has nothing in the columns
+        // beyond it: they count as empty rather than failing the whole start.
+        if (cells.value(column).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Appends the accepted data rows in sheet order; returns the errors found among the rows.
+QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle,
+                  ReferenceTable& table) {
+    table.clear();
+    QString errors;
+    for (qsizetype r = 1; r < rectangle.size(); ++r) {
+        const QStringList& cells = rectangle[r];
+        if (hasRequiredCells(cells, workbook.requiredCells))
+            table.appendRow(cells.mid(0, table.width()));
+        else if (workbook.reportsSkippedRows)
+            errors += QStringLiteral(" Ошибка добавления строки ") + QString::number(r + 1);
+    }
+    return errors;
+}
+
+// The closing lines of a load: what the table holds, or the errors (also when nothing was taken).
+void logOutcome(TF_function& f, const ReferenceWorkbook& workbook, const QString& errors) {
+    const ReferenceTable& table = f.data.*workbook.table;
+    if (!errors.isEmpty() || table.rowCount() == 0) {
+        f.logError(QStringLiteral("Найдены ошибки: ") + errors);
+        return;
+    }
+    f.log(workbook.summaryLine(table.rowCount()));
+    for (int i = 0; i < table.rowCount(); ++i)
+        f.log(QString::number(i + 1) + QStringLiteral(") ") + workbook.rowLine(table.row(i)));
+}
+
+void takeSheet(TF_function& f, const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle) {
+    const QString errors = fillTable(workbook, rectangle, f.data.*workbook.table);
+    logOutcome(f, workbook, errors);
+}
+
+// A workbook that is missing or cannot be read leaves its table empty and says why in the log;
+// the start goes on with the other reference.
+void loadWorkbook(TF_function& f, const ReferenceWorkbook& workbook) {
+    (f.data.*workbook.table).clear();
+    const QString& path = f.data.*workbook.path;
+    if (!QFileInfo::exists(path)) {
+        logOutcome(f, workbook, workbook.notFoundText);
+        return;
+    }
+    f.log(QString());
+    f.log(workbook.loadingText + path);
+    f.log(QStringLiteral("Открытие файла..."));
+    f.log(QStringLiteral("Отключение сообщений Excel..."));
+    f.log(QStringLiteral("Открытие книги..."));
+    f.log(QStringLiteral("Открытие листа ") + workbook.sheetName + QStringLiteral("..."));
+    QList<QStringList> rectangle;
+    try {
+        rectangle = xlsx::readSheetRectangle(path, workbook.sheetName);
+    } catch (const xlsx::WorkbookError& error) {
+        logOutcome(f, workbook, QString::fromUtf8(error.what()));
+        return;
+    }
+    takeSheet(f, workbook, rectangle);
+}
+
+// The items of a filter list: "Все" (no filter) first, then the names in table order.
+QStringList listItems(const ReferenceTable& table, int nameCell) {
+    QStringList items{allItems};
+    items.reserve(table.rowCount() + 1);
+    for (int i = 0; i < table.rowCount(); ++i)
+        items.append(table.cell(i, nameCell));
+    return items;
+}
+
+} // namespace
+
+void refs::takeOrganisations(TF_function& f, const QList<QStringList>& rectangle) {
+    takeSheet(f, organisations(), rectangle);
+}
+
+void refs::takeMeasures(TF_function& f, const QList<QStringList>& rectangle) {
+    takeSheet(f, measures(), rectangle);
+}
+
+void TF_function::sprLoadAll() {
+    log(QString());
+    logCap(QStringLiteral("Загрузка данных из различных справочников"));
+    sprLoadOrg();
+    sprLoadMera();
+    controls.CB_filter_ONMSZ = allItems;
+    controls.CB_filter_Mera = allItems;
+    emit filterListsRefilled(listItems(data.sprOrg, sprOrg_Name), listItems(data.sprMera, sprMera_Name));
+}
+
+void TF_function::sprLoadOrg() {
+    loadWorkbook(*this, organisations());
+}
+
+void TF_function::sprLoadMera() {
+    loadWorkbook(*this, measures());
+}

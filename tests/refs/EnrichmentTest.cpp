@@ -1,0 +1,208 @@
+// Completing the stored records from the references: lookups, counters, and the
+// "enrich" step of the command line on the sample workbooks.
+
+#include "refs/RefsTestSupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+namespace {
+
+const QString rule(114, u'-');
+
+QStringList record(const QString& organisationCode, const QString& measureId) {
+    QStringList cells(storageDataColCount);
+    cells[Col_Poluchatel_SNILS] = u"11223344595"_qs;
+    cells[Col_ONMSZ_EGISSO_KodONMSZ] = organisationCode;
+    cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = measureId;
+    return cells;
+}
+
+QStringList filled(int width, const QString& prefix, const QString& key) {
+    QStringList cells;
+    for (int cell = 0; cell < width; ++cell)
+        cells.append(prefix + QString::number(cell));
+    cells[1] = key;
+    return cells;
+}
+
+QList<QStringList> allCells(const RecordTable& table) {
+    QList<QStringList> rows;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        QStringList cells;
+        for (int column = 0; column < storageDataColCount; ++column)
+            cells.append(table.cell(i, column));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+const QStringList caption = {QString(), rule, u"Дополнение данных таблиц данными из справочников"_qs, rule};
+const QString organisationPass = u"Дополнение записей данными из справочника организаций"_qs;
+const QString measurePass = u"Дополнение записей данными из справочника мер"_qs;
+const QString organisationStop =
+    u"Таблица всех данных или справочник организаций не содержат данных для дополнения, дополнение отменено"_qs;
+const QString measureStop =
+    u"Таблица всех данных или справочник мер не содержат данных для дополнения, дополнение отменено"_qs;
+
+QStringList counters(int updated, int withoutKey, int notFound) {
+    return {u"Строк обновлено: "_qs + QString::number(updated),
+            u"Недостаточно данных для обновления: "_qs + QString::number(withoutKey),
+            u"Не найдено в справочнике: "_qs + QString::number(notFound)};
+}
+
+QStringList enrichmentLines(const QStringList& organisationLines, const QStringList& measureLines) {
+    return caption + QStringList{organisationPass} + organisationLines + QStringList{measurePass} +
+           measureLines;
+}
+
+class Enrichment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppData& data = run.f.data;
+        data.sprOrg.appendRow(filled(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+        data.sprOrg.appendRow(filled(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
+        QStringList withoutInn = filled(sprOrgColCount, u"без ИНН"_qs, u"4524"_qs);
+        withoutInn[sprOrg_ECP_INN].clear();
+        data.sprOrg.appendRow(withoutInn);
+        data.sprMera.appendRow(filled(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
+        data.sprMera.appendRow(filled(sprMeraColCount, u"дубль"_qs, u"id-1"_qs));
+        data.sprMera.appendRow(filled(sprMeraColCount, u"вторая"_qs, u"id-2"_qs));
+
+        data.storageData.appendRow(record(u"4523"_qs, u"id-1"_qs));
+        QStringList earlier = record(u" 4523"_qs, QString()); // a leading blank is part of the key
+        for (int column = Col_ONMSZ_sprOrg_name; column <= Col_ONMSZ_sprOrg_ECP_REGION; ++column)
+            earlier[column] = u"прежнее"_qs;
+        data.storageData.appendRow(earlier);
+        data.storageData.appendRow(record(QString(), u"id-2"_qs));
+        QStringList oldInn = record(u"4524"_qs, u"id-3"_qs);
+        oldInn[Col_ONMSZ_sprOrg_ECP_INN] = u"2901000000"_qs;
+        data.storageData.appendRow(oldInn);
+    }
+
+    ProgramRun run;
+};
+
+TEST_F(Enrichment, LinksEachRecordToTheUppermostRowWithItsKey) {
+    QSignalSpy rendered(&run.f, &TF_function::storageDataRendered);
+    QSignalSpy logTab(&run.f, &TF_function::logTabRequested);
+
+    run.f.addStorageDataFromSpr();
+
+    EXPECT_EQ(run.f.logLines, enrichmentLines(counters(2, 1, 1), counters(2, 1, 1)));
+    EXPECT_EQ(run.f.reportedErrors, 0);
+    EXPECT_EQ(rendered.count(), 1);
+    EXPECT_EQ(logTab.count(), 1);
+
+    const RecordTable& storage = run.f.data.storageData;
+    EXPECT_EQ(storage.cell(0, Col_ONMSZ_sprOrg_name), u"орг0"_qs);
+    for (int cell = sprOrg_ECP_CodeRUV; cell <= sprOrg_ECP_REGION; ++cell)
+        EXPECT_EQ(storage.cell(0, cell + Col_ONMSZ_sprOrg_ECP_CodeRUV - sprOrg_ECP_CodeRUV),
+                  u"орг"_qs + QString::number(cell));
+    EXPECT_EQ(storage.cell(0, Col_Mera_sprMera_Name), u"мера0"_qs);
+    for (int cell = sprMera_ECP_Name; cell <= sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory; ++cell)
+        EXPECT_EQ(storage.cell(0, cell + Col_Mera_sprMera_ECP_Name - sprMera_ECP_Name),
+                  u"мера"_qs + QString::number(cell));
+    EXPECT_EQ(storage.cell(0, Col_ONMSZ_EGISSO_KodONMSZ), u"4523"_qs);
+
+    // Not found: the record keeps what it had.
+    EXPECT_EQ(storage.cell(1, Col_ONMSZ_sprOrg_name), u"прежнее"_qs);
+    EXPECT_EQ(storage.cell(1, Col_ONMSZ_sprOrg_ECP_REGION), u"прежнее"_qs);
+    EXPECT_EQ(storage.cell(2, Col_Mera_sprMera_Name), u"вторая0"_qs);
+    EXPECT_TRUE(storage.cell(2, Col_ONMSZ_sprOrg_name).isEmpty());
+    // An empty reference cell blanks the record's column.
+    EXPECT_EQ(storage.cell(3, Col_ONMSZ_sprOrg_name), u"без ИНН0"_qs);
+    EXPECT_TRUE(storage.cell(3, Col_ONMSZ_sprOrg_ECP_INN).isEmpty());
+    EXPECT_TRUE(storage.cell(3, Col_Mera_sprMera_Name).isEmpty());
+}
+
+TEST_F(Enrichment, RunTwiceGivesTheSameTableAndCounters) {
+    run.f.addStorageDataFromSpr();
+    const QList<QStringList> once = allCells(run.f.data.storageData);
+    const QStringList firstLines = run.f.logLines;
+    run.f.logLines.clear();
+
+    run.f.addStorageDataFromSpr();
+
+    EXPECT_EQ(allCells(run.f.data.storageData), once);
+    EXPECT_EQ(run.f.logLines, firstLines);
+}
+
+TEST_F(Enrichment, EmptyReferenceStopsOnlyItsOwnPass) {
+    run.f.data.sprOrg.clear();
+    run.f.addStorageDataFromSpr();
+    EXPECT_EQ(run.f.logLines, enrichmentLines({organisationStop}, counters(2, 1, 1)));
+    EXPECT_EQ(run.f.reportedErrors, 1);
+}
+
+TEST(EnrichmentOfNothing, LogsBothStopMessagesAndStillRedraws) {
+    ProgramRun run;
+    run.f.data.sprOrg.appendRow(filled(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+    run.f.data.sprMera.appendRow(filled(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
+    QSignalSpy rendered(&run.f, &TF_function::storageDataRendered);
+    QSignalSpy logTab(&run.f, &TF_function::logTabRequested);
+
+    // What the "Добавить данные из справочников" button does.
+    run.f.addStorageDataFromSpr();
+    run.f.clearSelectData();
+
+    EXPECT_EQ(run.f.logLines, enrichmentLines({organisationStop}, {measureStop}) +
+                                  QStringList{u"Выборка записей очищена"_qs});
+    EXPECT_EQ(run.f.reportedErrors, 2);
+    EXPECT_EQ(rendered.count(), 1);
+    EXPECT_EQ(logTab.count(), 2);
+}
+
+TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
+    ProgramRun run;
+    run.copyExample(organisationsFile);
+    run.copyExample(measuresFile);
+    run.f.sprLoadAll();
+    RecordTable& storage = run.f.data.storageData;
+    storage.appendRow(record(u"4523"_qs, u"1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"_qs));
+    storage.appendRow(record(u"4530"_qs, u"d4f6b2a7-8e3c-4a19-9f52-7b1c0e6a2d04"_qs));
+    storage.appendRow(record(u"4524"_qs, u"9c3e1a55-2d6b-47f1-b0c8-3e5a7d9f1b03"_qs));
+    run.f.logLines.clear();
+
+    run.f.addStorageDataFromSpr();
+
+    EXPECT_EQ(run.f.logLines, enrichmentLines(counters(3, 0, 0), counters(3, 0, 0)));
+    const QStringList first = allCells(storage)[0];
+    EXPECT_EQ(first.mid(Col_ONMSZ_sprOrg_name, 7),
+              (QStringList{u"ГБУ АО «Архангельский КЦСО»"_qs, u"2900101"_qs, u"2901012345"_qs,
+                           u"290101001"_qs, u"1022900000000"_qs, u"11701000"_qs, u"29"_qs}));
+    EXPECT_EQ(first.mid(Col_Mera_sprMera_Name, 15),
+              (QStringList{u"ЕДВ ветеранам труда"_qs, u"Ежемесячная денежная выплата ветеранам труда"_qs,
+                           u"0102"_qs, u"0102.000001"_qs, u"Решение о назначении"_qs, u"Назначение"_qs,
+                           u"Закон Архангельской области от 01.01.2000 № 1-1-ОЗ, ст. 5"_qs, u"Денежная"_qs,
+                           u"Ежемесячно"_qs, u"Бюджет субъекта Российской Федерации"_qs, u"Месяц"_qs,
+                           u"6f1d3c2a-4b5e-4a7d-8c9f-0a1b2c3d4e01"_qs,
+                           u"7a2e4d3b-5c6f-4b8e-9d0a-1b2c3d4e5f01"_qs, u"Ветераны труда"_qs, u"ВТ-01"_qs}));
+    EXPECT_EQ(storage.cell(1, Col_ONMSZ_sprOrg_name), u"ГБУ АО «Котласский КЦСО»"_qs);
+    EXPECT_EQ(storage.cell(1, Col_Mera_sprMera_Name), u"Социальный проезд"_qs);
+    EXPECT_EQ(storage.cell(2, Col_ONMSZ_sprOrg_ECP_OGRN), u"1022900512345"_qs);
+    EXPECT_EQ(storage.cell(2, Col_Mera_sprMera_Name), u"Пособие на ребёнка"_qs);
+}
+
+// The command line loads the references at start; "enrich" then works like the button.
+TEST(EnrichStep, LoadsTheReferencesAtStartAndClearsTheSelection) {
+    ProgramRun run;
+    run.copyExample(organisationsFile);
+    run.copyExample(measuresFile);
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, run.home.path(), u"enrich"_qs});
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+
+    EXPECT_TRUE(lines.contains(u"Все в справочнике 3 организаций"_qs));
+    EXPECT_TRUE(lines.contains(u"Всего в справочнике 4 мер"_qs));
+    const qsizetype enrichment = lines.indexOf(u"Дополнение данных таблиц данными из справочников"_qs);
+    ASSERT_GE(enrichment, 0);
+    const QStringList expected = enrichmentLines({organisationStop}, {measureStop}) +
+                                 QStringList{u"Выборка записей очищена"_qs, QString()};
+    EXPECT_EQ(lines.mid(enrichment - 2), expected);
+    // Nothing to enrich is reported as an error of the step.
+    EXPECT_EQ(cli.exitCode(), 1);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// Loading the organisation and measure workbooks: row filters, log lines, filter lists, and
+// what happens when a workbook is missing or cannot be read.
+
+#include "refs/ReferenceLoading.h"
+#include "refs/RefsTestSupport.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString rule(114, u'-');
+
+QStringList progressLines(const QString& loadingText, const QString& path, const QString& sheet) {
+    return {QString(),
+            loadingText + path,
+            u"Открытие файла..."_qs,
+            u"Отключение сообщений Excel..."_qs,
+            u"Открытие книги..."_qs,
+            u"Открытие листа "_qs + sheet + u"..."_qs};
+}
+
+QStringList organisationProgress(const TF_function& f) {
+    return progressLines(u"Загрузка данных об организациях из справочника "_qs, f.data.sprOrgDir,
+                         u"Спр_ОрганизацииЕгиссоЕЦП"_qs);
+}
+
+QStringList measureProgress(const TF_function& f) {
+    return progressLines(u"Загрузка данных о мерах из справочника "_qs, f.data.sprMeraDir,
+                         u"Спр_МерыЕгиссоЕЦП"_qs);
+}
+
+QStringList loadAllCaption() {
+    return {QString(), QString(), rule, u"Загрузка данных из различных справочников"_qs, rule};
+}
+
+QList<QStringList> tableRows(const ReferenceTable& table) {
+    QList<QStringList> all;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        QStringList cells;
+        for (int cell = 0; cell < table.width(); ++cell)
+            cells.append(table.cell(i, cell));
+        all.append(cells);
+    }
+    return all;
+}
+
+QStringList filled(int width, const QString& prefix) {
+    QStringList cells;
+    for (int cell = 0; cell < width; ++cell)
+        cells.append(prefix + QString::number(cell));
+    return cells;
+}
+
+TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
+    ProgramRun run;
+    const QStringList first = {u"КЦСО"_qs,      u"4523"_qs,          u"2900101"_qs,  u"2901012345"_qs,
+                               u"290101001"_qs, u"1022900000000"_qs, u"11701000"_qs, u"29"_qs};
+    QStringList noRuv = filled(8, u"б"_qs);
+    noRuv[sprOrg_ECP_CodeRUV].clear();
+    QStringList blankRuv = filled(8, u"в"_qs);
+    blankRuv[sprOrg_ECP_CodeRUV] = u"  "_qs; // only spaces: still a filled cell
+    const QList<QStringList> sheet = {
+        filled(8, u"заголовок"_qs), first, noRuv, QStringList(8), blankRuv, QStringList(8)};
+
+    refs::takeOrganisations(run.f, sheet);
+
+    EXPECT_EQ(tableRows(run.f.data.sprOrg), (QList<QStringList>{first, blankRuv}));
+    EXPECT_EQ(
+        run.f.logLines,
+        (QStringList{u"Все в справочнике 2 организаций"_qs,
+                     u"1) КЦСО | ЕГИССО: 4523 | ЕЦП_РУВ: 2900101 | ЕЦП_ИНН: 2901012345 | ЕЦП_КПП: 290101001"
+                     u" | ЕЦП_ОГРН: 1022900000000 | ЕЦП_ОКТМО: 11701000 | ЕЦП_РЕГИОН: 29"_qs,
+                     u"2) в0 | ЕГИССО: в1 | ЕЦП_РУВ:    | ЕЦП_ИНН: в3 | ЕЦП_КПП: в4 | ЕЦП_ОГРН: в5"
+                     u" | ЕЦП_ОКТМО: в6 | ЕЦП_РЕГИОН: в7"_qs}));
+    EXPECT_EQ(run.f.reportedErrors, 0);
+}
+
+TEST(MeasureSheet, NamesEveryRowLeftOutAndKeepsTheOthers) {
+    ProgramRun run;
+    QStringList noEcpName = filled(16, u"а"_qs);
+    noEcpName[sprMera_ECP_Name].clear(); // only A and B are required
+    QStringList noKey = filled(16, u"б"_qs);
+    noKey[sprMera_Egisso_LMSZ_Id].clear();
+    const QStringList last = filled(16, u"г"_qs);
+    // Sheet rows 1 (header) to 7: row 3 lacks its key, row 5 is empty, row 7 too (still in the used range).
+    const QList<QStringList> sheet = {filled(16, u"заголовок"_qs),
+                                      noEcpName,
+                                      noKey,
+                                      filled(16, u"в"_qs),
+                                      QStringList(16),
+                                      last,
+                                      QStringList(16)};
+
+    refs::takeMeasures(run.f, sheet);
+
+    EXPECT_EQ(tableRows(run.f.data.sprMera), (QList<QStringList>{noEcpName, filled(16, u"в"_qs), last}));
+    EXPECT_EQ(run.f.logLines,
+              QStringList{u"Найдены ошибки:  Ошибка добавления строки 3 Ошибка добавления строки 5"
+                          u" Ошибка добавления строки 7"_qs});
+    EXPECT_EQ(run.f.reportedErrors, 1);
+}
+
+TEST(MeasureSheet, ListsNameKeyAndEcpNameOfEveryRow) {
+    ProgramRun run;
+    QStringList measure = filled(16, u"м"_qs);
+    measure[sprMera_ECP_Name].clear();
+    refs::takeMeasures(run.f, {filled(16, u"заголовок"_qs), measure, filled(16, u"н"_qs)});
+    EXPECT_EQ(run.f.logLines,
+              (QStringList{u"Всего в справочнике 2 мер"_qs,
+                           u"1) м0 | ЕГИССО_ИдентификаторЛМСЗ: м1 | Краткое название меры в ЕЦП: "_qs,
+                           u"2) н0 | ЕГИССО_ИдентификаторЛМСЗ: н1 | Краткое название меры в ЕЦП: н2"_qs}));
+}
+
+TEST(ReferenceSheets, WithoutDataRowsLogAnEmptyErrorText) {
+    for (const auto take : {refs::takeOrganisations, refs::takeMeasures}) {
+        for (const QList<QStringList>& sheet :
+             {QList<QStringList>{}, QList<QStringList>{filled(16, u"з"_qs)}}) {
+            ProgramRun run;
+            take(run.f, sheet);
+            EXPECT_EQ(run.f.logLines, QStringList{u"Найдены ошибки: "_qs});
+            EXPECT_EQ(run.f.reportedErrors, 1);
+        }
+    }
+}
+
+TEST(ReferenceSheets, NarrowerThanTheTableReadMissingColumnsAsEmpty) {
+    ProgramRun run;
+    refs::takeOrganisations(run.f,
+                            {{u"Название"_qs, u"Код"_qs, u"РУВ"_qs}, {u"КЦСО"_qs, u"4523"_qs, u"РУВ"_qs}});
+    refs::takeMeasures(run.f, {{u"Название"_qs, u"Ид"_qs}, {u"ЕДВ"_qs, u"1a7e"_qs}});
+    QStringList organisation(8);
+    organisation[0] = u"КЦСО"_qs;
+    organisation[1] = u"4523"_qs;
+    organisation[2] = u"РУВ"_qs;
+    QStringList measure(16);
+    measure[0] = u"ЕДВ"_qs;
+    measure[1] = u"1a7e"_qs;
+    EXPECT_EQ(tableRows(run.f.data.sprOrg), QList<QStringList>{organisation});
+    EXPECT_EQ(tableRows(run.f.data.sprMera), QList<QStringList>{measure});
+    EXPECT_EQ(run.f.reportedErrors, 0);
+}
+
+TEST(ReferenceWorkbooks, SamplesLoadAndFillBothLists) {
+    ProgramRun run;
+    run.copyExample(organisationsFile);
+    run.copyExample(measuresFile);
+    run.f.controls.CB_filter_ONMSZ = u"ГБУ АО «Котласский КЦСО»"_qs;
+    QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
+
+    run.f.sprLoadAll();
+
+    QStringList expected = loadAllCaption() + organisationProgress(run.f);
+    expected +=
+        {u"Все в справочнике 3 организаций"_qs,
+         u"1) ГБУ АО «Архангельский КЦСО» | ЕГИССО: 4523 | ЕЦП_РУВ: 2900101 | ЕЦП_ИНН: 2901012345"
+         u" | ЕЦП_КПП: 290101001 | ЕЦП_ОГРН: 1022900000000 | ЕЦП_ОКТМО: 11701000 | ЕЦП_РЕГИОН: 29"_qs,
+         u"2) ГБУ АО «Северодвинский КЦСО» | ЕГИССО: 4524 | ЕЦП_РУВ: 2900102 | ЕЦП_ИНН: 2902023456"
+         u" | ЕЦП_КПП: 290201001 | ЕЦП_ОГРН: 1022900512345 | ЕЦП_ОКТМО: 11730000 | ЕЦП_РЕГИОН: 29"_qs,
+         u"3) ГБУ АО «Котласский КЦСО» | ЕГИССО: 4530 | ЕЦП_РУВ: 2900108 | ЕЦП_ИНН: 2904034567"
+         u" | ЕЦП_КПП: 290401001 | ЕЦП_ОГРН: 1022901023456 | ЕЦП_ОКТМО: 11710000 | ЕЦП_РЕГИОН: 29"_qs};
+    expected += measureProgress(run.f);
+    expected += {u"Всего в справочнике 4 мер"_qs,
+                 u"1) ЕДВ ветеранам труда | ЕГИССО_ИдентификаторЛМСЗ: 1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"
+                 u" | Краткое название меры в ЕЦП: Ежемесячная денежная выплата ветеранам труда"_qs,
+                 u"2) Компенсация ЖКУ | ЕГИССО_ИдентификаторЛМСЗ: 5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02"
+                 u" | Краткое название меры в ЕЦП: Ежемесячная денежная компенсация расходов на оплату жилого"
+                 u" помещения и коммунальных услуг"_qs,
+                 u"3) Пособие на ребёнка | ЕГИССО_ИдентификаторЛМСЗ: 9c3e1a55-2d6b-47f1-b0c8-3e5a7d9f1b03"
+                 u" | Краткое название меры в ЕЦП: Ежемесячное пособие на ребёнка"_qs,
+                 u"4) Социальный проезд | ЕГИССО_ИдентификаторЛМСЗ: d4f6b2a7-8e3c-4a19-9f52-7b1c0e6a2d04"
+                 u" | Краткое название меры в ЕЦП: Единовременная компенсация стоимости проезда"_qs};
+    EXPECT_EQ(run.f.logLines, expected);
+    EXPECT_EQ(run.f.reportedErrors, 0);
+
+    ASSERT_EQ(lists.count(), 1);
+    EXPECT_EQ(lists[0][0].toStringList(),
+              (QStringList{u"Все"_qs, u"ГБУ АО «Архангельский КЦСО»"_qs, u"ГБУ АО «Северодвинский КЦСО»"_qs,
+                           u"ГБУ АО «Котласский КЦСО»"_qs}));
+    EXPECT_EQ(lists[0][1].toStringList(),
+              (QStringList{u"Все"_qs, u"ЕДВ ветеранам труда"_qs, u"Компенсация ЖКУ"_qs,
+                           u"Пособие на ребёнка"_qs, u"Социальный проезд"_qs}));
+    EXPECT_EQ(run.f.controls.CB_filter_ONMSZ, u"Все"_qs);
+    EXPECT_EQ(run.f.data.sprMera.cell(0, sprMera_ECP_Resh_SvedONaz_OsnovanieResh),
+              u"Закон Архангельской области от 01.01.2000 № 1-1-ОЗ, ст. 5"_qs);
+}
+
+TEST(ReferenceWorkbooks, BothMissingLeaveOnlyAllInTheLists) {
+    ProgramRun run;
+    QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
+
+    run.f.sprLoadAll();
+
+    const QStringList notFound = {
+        u"Найдены ошибки: Справочник организаций не найден, загрузка данных из справочника отменена"_qs,
+        u"Найдены ошибки: Справочник мер не найден, загрузка данных из справочника отменена"_qs};
+    EXPECT_EQ(run.f.logLines, loadAllCaption() + notFound);
+    EXPECT_EQ(run.f.reportedErrors, 2);
+    ASSERT_EQ(lists.count(), 1);
+    EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
+    EXPECT_EQ(lists[0][1].toStringList(), QStringList{u"Все"_qs});
+}
+
+// A workbook that cannot be read is reported by name and leaves its table empty; the other
+// reference still loads and the lists are still refilled.
+TEST(ReferenceWorkbooks, UnreadableWorkbookDoesNotStopTheOther) {
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "not a zip" : "no sheet of that name");
+        ProgramRun run;
+        if (damaged) {
+            run.writeFile(organisationsFile, "PK\x03\x04 оборванная книга");
+        } else {
+            // The measures workbook under the organisations' name has no organisations sheet.
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + measuresFile,
+                                    run.home.filePath(organisationsFile)));
+        }
+        run.copyExample(measuresFile);
+        QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
+
+        run.f.sprLoadAll();
+
+        const QStringList& lines = run.f.logLines;
+        const QStringList start = loadAllCaption() + organisationProgress(run.f);
+        ASSERT_GT(lines.size(), start.size());
+        EXPECT_EQ(lines.mid(0, start.size()), start);
+        const QString error = lines[start.size()];
+        EXPECT_TRUE(error.startsWith(u"Найдены ошибки: "_qs)) << error.toStdString();
+        EXPECT_TRUE(error.contains(organisationsFile)) << error.toStdString();
+        EXPECT_EQ(lines.mid(start.size() + 1, 7),
+                  measureProgress(run.f) + QStringList{u"Всего в справочнике 4 мер"_qs});
+        EXPECT_EQ(run.f.reportedErrors, 1);
+        EXPECT_EQ(run.f.data.sprOrg.rowCount(), 0);
+        ASSERT_EQ(lists.count(), 1);
+        EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
+        EXPECT_EQ(lists[0][1].toStringList().size(), 5);
+    }
+}
+
+} // namespace
