@@ -1,0 +1,404 @@
+// The two CSV imports as operations: log lines, header checks, filters, conversions, stops.
+
+#include "app/TF_function.h"
+
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QString egissoHeading = u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО"_qs;
+const QString sfrHeading = u"Импорт данных из файла CSV выписки из СФР"_qs;
+const QString rule = QString(114, u'-');
+const QString errorsPrefix = u"Обнаружены следующие ошибки: "_qs;
+
+const QString egissoHeader =
+    u"RecType;LMSZID;categoryID;ONMSZCode;SNILS_recip;FamilyName_recip;Name_recip;Patronymic_recip;Gender_"
+    u"recip;"
+    "BirthDate_recip;SNILS_reason;FamilyName_reason;Name_reason;Patronymic_reason;Gender_reason;BirthDate_"
+    "reason;"
+    "decision_date;dateStart;dateFinish;FormCode;amount;measuryCode;equivalentAmount"_qs;
+
+// A data line under egissoHeader.
+QString egissoLine(const QString& recType, const QString& snils, const QString& family) {
+    return recType + u";1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;cat;4523;"_qs + snils + u';' + family +
+           u";Пётр;Иванович;М;01.02.1980;987-654-321 00;Иванова;Анна;Петровна;Ж;03.04.2010;"
+           "05.01.2024;06.01.2024;31.12.2024;01;1234,50;m1;980.00"_qs;
+}
+
+const QString sfrHeader =
+    u"Внутренний ГУИД ЛМСЗ;Код ОНМСЗ;СНИЛС получателя;Фамилия получателя;Имя получателя;"
+    "Отчество получателя;Дата рождения получателя;СНИЛС лица-основания;Фамилия лица-основания;"
+    "Имя лица-основания;Отчество лица-основания;Дата рождения лица-основания;"
+    "Дата принятия решения;Дата начала действия ФН;Дата окончания действия ФН;"
+    "Размер назначения;Сумма-эквивалент"_qs;
+
+QString sfrLine(const QString& birthDate) {
+    return u"5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;4524;123-456-789 01;Сидорова;Мария;Ивановна;"_qs +
+           birthDate + u";;;;;;2024-03-05;2024-03-06;;1500.5;1 200,00"_qs;
+}
+
+QByteArray windows1251(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0410 && u <= 0x044F)
+            bytes.append(static_cast<char>(u - 0x0410 + 0xC0));
+        else if (u == u'ё')
+            bytes.append('\xB8');
+        else if (u == u'Ё')
+            bytes.append('\xA8');
+        else if (u < 0x80)
+            bytes.append(static_cast<char>(u));
+        else
+            ADD_FAILURE() << "no Windows-1251 byte in the test helper for U+" << std::hex << int(u);
+    }
+    return bytes;
+}
+
+class CsvImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.programDir = dir.path();
+        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); };
+        f.setStartParamApp();
+        f.logLines.clear();
+    }
+
+    QString writeFile(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++files));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString writeLines(const QStringList& lines) { return writeFile(lines.join(u"\r\n").toUtf8()); }
+
+    void importEgisso(const QString& path) {
+        f.logLines.clear();
+        f.reportedErrors = 0;
+        f.controls.E_ImportCsv1_openFile = path;
+        f.importFromCSV1();
+    }
+    void importSfr(const QString& path) {
+        f.logLines.clear();
+        f.reportedErrors = 0;
+        f.controls.E_ImportCsv2_openFile = path;
+        f.importFromCSV2();
+    }
+
+    // The log of an import that read `path`, with the given error text and final row count.
+    static QStringList expectedLog(const QString& heading, const QString& path, const QString& errors,
+                                   int rows) {
+        QStringList lines = {QString(),
+                             rule,
+                             heading,
+                             rule,
+                             u"Начинаю импорт данных из файла "_qs + path,
+                             u"Записи перенумерованы"_qs,
+                             u"Выборка записей очищена"_qs};
+        if (!errors.isEmpty())
+            lines.append(errorsPrefix + errors);
+        lines.append(u"В таблице "_qs + QString::number(rows) + u" записей"_qs);
+        return lines;
+    }
+
+    QString column(int row, int col) const { return f.data.storageData.cell(row, col); }
+
+    QTemporaryDir dir;
+    TF_function f;
+    int files = 0;
+};
+
+TEST_F(CsvImportTest, EgissoStoresFactLinesAsTheyStand) {
+    const QString path = writeLines(
+        {egissoHeader, egissoLine(u"Fact"_qs, u"123-456-789 01"_qs, u"Петров"_qs),
+         egissoLine(u"fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u" Fact"_qs, u"2"_qs, u"b"_qs),
+         egissoLine(u"Fact "_qs, u"3"_qs, u"c"_qs), egissoLine(u"Fact"_qs, u"222"_qs, u"\"Ким; Ли\""_qs)});
+    importEgisso(path);
+
+    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, QString(), 2));
+    EXPECT_EQ(f.reportedErrors, 0);
+    ASSERT_EQ(f.data.storageData.rowCount(), 2);
+    const QStringList expected = {u"1"_qs,          u"123-456-789 01"_qs, u"Петров"_qs,
+                                  u"Пётр"_qs,       u"Иванович"_qs,       u"М"_qs,
+                                  u"01.02.1980"_qs, u"987-654-321 00"_qs, u"Иванова"_qs,
+                                  u"Анна"_qs,       u"Петровна"_qs,       u"Ж"_qs,
+                                  u"03.04.2010"_qs, u"05.01.2024"_qs,     u"06.01.2024"_qs,
+                                  u"31.12.2024"_qs, u"1234,50"_qs,        u"980.00"_qs,
+                                  u"4523"_qs};
+    for (int col = 0; col < expected.size(); ++col)
+        EXPECT_EQ(column(0, col), expected[col]) << "column " << col;
+    EXPECT_EQ(column(0, Col_Mera_EGISSO_IdentifikatorLMSZ), u"1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"_qs);
+    for (int col = Col_ONMSZ_sprOrg_name; col < storageDataColCount; ++col) {
+        if (col != Col_Mera_EGISSO_IdentifikatorLMSZ) {
+            EXPECT_TRUE(column(0, col).isEmpty()) << "column " << col;
+        }
+    }
+    EXPECT_EQ(column(1, Col_NomerZapisi), u"2"_qs);
+    EXPECT_EQ(column(1, Col_Poluchatel_Family), u"Ким; Ли"_qs);
+    EXPECT_EQ(column(1, Col_Poluchatel_Name), u"Пётр"_qs);
+}
+
+TEST_F(CsvImportTest, HeaderFieldsAreFoundInAnyOrderAndCase) {
+    // Reversed, upper case, with an extra column and a repeated name (the first one counts).
+    QStringList names = egissoHeader.split(u';');
+    std::reverse(names.begin(), names.end());
+    QStringList header;
+    for (const QString& name : names)
+        header.append(name.toUpper());
+    header.prepend(u"Лишнее"_qs);
+    header.append(u"snils_recip"_qs);
+    QStringList values = egissoLine(u"Fact"_qs, u"111"_qs, u"Орлов"_qs).split(u';');
+    std::reverse(values.begin(), values.end());
+    values.prepend(u"x"_qs);
+    values.append(u"999"_qs);
+
+    importEgisso(writeLines({header.join(u';'), values.join(u';')}));
+    ASSERT_EQ(f.data.storageData.rowCount(), 1);
+    EXPECT_EQ(column(0, Col_Poluchatel_SNILS), u"111"_qs);
+    EXPECT_EQ(column(0, Col_Poluchatel_Family), u"Орлов"_qs);
+    EXPECT_EQ(column(0, Col_Mera_SummaEcvivalent), u"980.00"_qs);
+}
+
+TEST_F(CsvImportTest, MissingHeaderFieldsAreListedInTableOrder) {
+    struct Case {
+        QStringList removed;
+        QString errors;
+    };
+    const Case cases[] = {
+        {{u"FormCode"_qs}, u" Не найдено поле FormCode;"_qs},
+        {{u"amount"_qs, u"FormCode"_qs, u"RecType"_qs},
+         u" Не найдено поле RecType; Не найдено поле FormCode; Не найдено поле amount;"_qs},
+    };
+    for (const Case& c : cases) {
+        QStringList names = egissoHeader.split(u';');
+        for (const QString& name : c.removed)
+            names.removeOne(name);
+        const QString path = writeLines({names.join(u';'), egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)});
+        importEgisso(path);
+        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 0));
+        EXPECT_EQ(f.reportedErrors, 1);
+    }
+}
+
+TEST_F(CsvImportTest, FilesWithoutHeaderOrRecords) {
+    struct Case {
+        QByteArray bytes;
+        QString errors;
+    };
+    const QByteArray header = egissoHeader.toUtf8();
+    const Case cases[] = {
+        {"", u"Заголовок импортируемого файла не найден"_qs},
+        {"\xEF\xBB\xBF", u"Заголовок импортируемого файла не найден"_qs},
+        {header, u" Записи в импортируемом файле не найдены;"_qs},
+        {header + "\r\n", u" Записи в импортируемом файле не найдены;"_qs},
+        {header + "\r\n\r\n\n", u" Записи в импортируемом файле не найдены;"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(c.bytes);
+        importEgisso(path);
+        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 0));
+        EXPECT_EQ(f.reportedErrors, 1);
+    }
+}
+
+TEST_F(CsvImportTest, MissingFileStillEndsWithTheClosingSteps) {
+    f.data.selectData.appendRow(QStringList{u"x"_qs});
+    for (const QString& path : {dir.filePath(u"нет.csv"_qs), QString(), dir.path()}) {
+        importEgisso(path);
+        const QStringList expected = {QString(),
+                                      rule,
+                                      egissoHeading,
+                                      rule,
+                                      u"Файл "_qs + path + u"не найден, процедура импорта остановлена"_qs,
+                                      u"Записи перенумерованы"_qs,
+                                      u"Выборка записей очищена"_qs,
+                                      u"В таблице 0 записей"_qs};
+        EXPECT_EQ(f.logLines, expected);
+        EXPECT_EQ(f.reportedErrors, 1);
+        EXPECT_TRUE(f.data.selectData.isEmpty());
+    }
+}
+
+// Blank lines carry no record and are passed over; the data lines around them are kept.
+TEST_F(CsvImportTest, BlankLinesArePassedOver) {
+    const QString line = egissoLine(u"Fact"_qs, u"1"_qs, u"Петров"_qs);
+    const QString path =
+        writeFile((egissoHeader + u"\r\n"_qs + line + u"\r\n\r\n"_qs + line + u"\n\n"_qs).toUtf8());
+    importEgisso(path);
+    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, QString(), 2));
+}
+
+TEST_F(CsvImportTest, LongLinesAreNotCut) {
+    const QString family(5000, u'Щ');
+    importEgisso(writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, family)}));
+    ASSERT_EQ(f.data.storageData.rowCount(), 1);
+    EXPECT_EQ(column(0, Col_Poluchatel_Family), family);
+    EXPECT_EQ(column(0, Col_Mera_SummaEcvivalent), u"980.00"_qs);
+}
+
+TEST_F(CsvImportTest, EncodingsOfTheFile) {
+    const QString text =
+        egissoHeader + u"\r\n"_qs + egissoLine(u"Fact"_qs, u"1"_qs, u"Ёлкина"_qs) + u"\r\n"_qs;
+    QStringEncoder utf16le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QStringEncoder utf16be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    const QByteArray files[] = {windows1251(text), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(),
+                                utf16le.encode(text), utf16be.encode(text)};
+    for (const QByteArray& bytes : files)
+        importEgisso(writeFile(bytes));
+    ASSERT_EQ(f.data.storageData.rowCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(column(row, Col_Poluchatel_Family), u"Ёлкина"_qs) << "file " << row;
+        EXPECT_EQ(column(row, Col_LicoOsnovanie_SurName), u"Петровна"_qs) << "file " << row;
+    }
+}
+
+TEST_F(CsvImportTest, ASecondImportAppendsAndRenumbers) {
+    const QString path =
+        writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs),
+                    egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs), egissoLine(u"Fact"_qs, u"3"_qs, u"c"_qs)});
+    importEgisso(path);
+    f.data.selectData.appendRow(f.data.storageData.row(0));
+    importEgisso(path);
+    EXPECT_EQ(f.logLines.last(), u"В таблице 6 записей"_qs);
+    EXPECT_TRUE(f.data.selectData.isEmpty());
+    ASSERT_EQ(f.data.storageData.rowCount(), 6);
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(column(row, Col_NomerZapisi), QString::number(row + 1));
+        EXPECT_EQ(column(row, Col_Poluchatel_SNILS), QString::number(row % 3 + 1));
+    }
+}
+
+// A line that cannot be read takes back every row of its file; rows imported before stay.
+TEST_F(CsvImportTest, AStoppedImportLeavesStorageAsItWas) {
+    importEgisso(writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)}));
+    QStringList shortLine = egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs).split(u';');
+    shortLine = shortLine.mid(0, 6); // up to FamilyName_recip
+    struct Case {
+        QString badLine;
+        QString errors;
+    };
+    const Case cases[] = {
+        {shortLine.join(u';'), u" Строка 4: нет поля Name_recip;"_qs},
+        {u"Fact;x"_qs, u" Строка 4: нет поля ONMSZCode;"_qs},
+    };
+    for (const Case& c : cases) {
+        f.data.selectData.appendRow(f.data.storageData.row(0));
+        // Lines with another record type are not read beyond it, short or not.
+        const QString path = writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs),
+                                         u"Other;x"_qs, c.badLine, egissoLine(u"Fact"_qs, u"3"_qs, u"c"_qs)});
+        importEgisso(path);
+        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 1));
+        EXPECT_EQ(f.reportedErrors, 1);
+        ASSERT_EQ(f.data.storageData.rowCount(), 1);
+        EXPECT_EQ(column(0, Col_Poluchatel_SNILS), u"1"_qs);
+        EXPECT_TRUE(f.data.selectData.isEmpty());
+    }
+}
+
+TEST_F(CsvImportTest, AFileThatCannotBeReadIsReported) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const QString path = writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)});
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    importEgisso(path);
+    ASSERT_EQ(f.logLines.size(), 9);
+    EXPECT_TRUE(f.logLines[7].startsWith(errorsPrefix + u" Не удалось прочитать файл: "_qs))
+        << f.logLines[7].toStdString();
+    EXPECT_EQ(f.data.storageData.rowCount(), 0);
+}
+
+TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
+    QStringList lines = {egissoHeader};
+    for (int i = 0; i < 2500; ++i)
+        lines.append(egissoLine(i % 2 ? u"Fact"_qs : u"Plan"_qs, QString::number(i), u"a"_qs));
+    const QString path = writeLines(lines);
+    QSignalSpy started(&f, &TF_function::progressStarted);
+    QSignalSpy changed(&f, &TF_function::progressChanged);
+    QSignalSpy finished(&f, &TF_function::progressFinished);
+    importEgisso(path);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0][0].toInt(), 2500);
+    QList<int> positions;
+    for (const QList<QVariant>& signal : changed)
+        positions.append(signal[0].toInt());
+    EXPECT_EQ(positions, (QList<int>{0, 1000, 2000, 2499}));
+    EXPECT_EQ(changed.last()[1].toString(), u"Обработка записи: 2499"_qs);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(f.data.storageData.rowCount(), 1250);
+
+    importEgisso(dir.filePath(u"нет.csv"_qs));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(finished.size(), 2);
+}
+
+TEST_F(CsvImportTest, SfrConvertsItsValues) {
+    const QString path =
+        writeFile("\xEF\xBB\xBF" + (sfrHeader.toUpper() + u"\n"_qs + sfrLine(u"1985-7-9"_qs) + u"\n"_qs +
+                                    u"id2;4530;АБВ 1x2;Ф;И;О;;012.345-678 99;Ф2;И2;О2;2015-01-31;;;;,5;"_qs)
+                                       .toUtf8());
+    importSfr(path);
+    EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, QString(), 2));
+    ASSERT_EQ(f.data.storageData.rowCount(), 2);
+    const QStringList expected = {u"1"_qs,        u"12345678901"_qs, u"Сидорова"_qs,   u"Мария"_qs,
+                                  u"Ивановна"_qs, u"-"_qs,           u"09.07.1985"_qs, QString(),
+                                  QString(),      QString(),         QString(),        u"-"_qs,
+                                  QString(),      u"05.03.2024"_qs,  u"06.03.2024"_qs, QString(),
+                                  u"1500,5"_qs,   u"1 200,00"_qs,    u"4524"_qs};
+    for (int col = 0; col < expected.size(); ++col)
+        EXPECT_EQ(column(0, col), expected[col]) << "column " << col;
+    EXPECT_EQ(column(0, Col_Mera_EGISSO_IdentifikatorLMSZ), u"5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02"_qs);
+    EXPECT_EQ(column(1, Col_Poluchatel_SNILS), u"12"_qs);
+    EXPECT_EQ(column(1, Col_LicoOsnovanie_SNILS), u"01234567899"_qs);
+    EXPECT_EQ(column(1, Col_LicoOsnovanie_Pol), u"-"_qs);
+    EXPECT_EQ(column(1, Col_LicoOsnovanie_BirthDate), u"31.01.2015"_qs);
+    EXPECT_EQ(column(1, Col_Mera_Summa), u",5"_qs);
+    EXPECT_TRUE(column(1, Col_Mera_SummaEcvivalent).isEmpty());
+}
+
+TEST_F(CsvImportTest, SfrStopsOnADateItCannotRead) {
+    importSfr(writeLines({sfrHeader, sfrLine(u"1990-01-01"_qs)}));
+    struct Case {
+        QString birthDate;
+        QString errors;
+    };
+    const Case cases[] = {
+        {u"05.03.2024"_qs,
+         u" Строка 3: в поле Дата рождения получателя не дата в формате ГГГГ-ММ-ДД: «05.03.2024»;"_qs},
+        {u"2024-03-05 10:00"_qs,
+         u" Строка 3: в поле Дата рождения получателя не дата в формате ГГГГ-ММ-ДД: «2024-03-05 10:00»;"_qs},
+        {u"  "_qs, u" Строка 3: в поле Дата рождения получателя не дата в формате ГГГГ-ММ-ДД: «  »;"_qs},
+        {u"2023-02-29"_qs,
+         u" Строка 3: в поле Дата рождения получателя не дата в формате ГГГГ-ММ-ДД: «2023-02-29»;"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeLines({sfrHeader, sfrLine(u"1990-01-01"_qs), sfrLine(c.birthDate)});
+        importSfr(path);
+        EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, c.errors, 1));
+        EXPECT_EQ(f.data.storageData.rowCount(), 1);
+    }
+}
+
+TEST_F(CsvImportTest, SfrHeaderAndShortLines) {
+    // Russian names in a UTF-8 file without a mark are found; a record-type column is not needed.
+    QStringList names = sfrHeader.split(u';');
+    names.removeOne(u"Сумма-эквивалент"_qs);
+    names.removeOne(u"Код ОНМСЗ"_qs);
+    QString path = writeLines({names.join(u';'), sfrLine(QString())});
+    importSfr(path);
+    EXPECT_EQ(f.logLines,
+              expectedLog(sfrHeading, path,
+                          u" Не найдено поле Код ОНМСЗ; Не найдено поле Сумма-эквивалент;"_qs, 0));
+
+    path = writeLines({sfrHeader, u"id;4530;1"_qs});
+    importSfr(path);
+    EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, u" Строка 2: нет поля Фамилия получателя;"_qs, 0));
+}
+
+} // namespace
