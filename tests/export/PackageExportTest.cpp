@@ -1,0 +1,286 @@
+// The package export: grouping and order, the file, the log, and the cases that must not
+// lose, repeat or overwrite data.
+
+#include "PackageTestSupport.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString ruleLine(114, u'-');
+const QByteArray bom("\xEF\xBB\xBF");
+const QString stamp = u"2026-12-15_13-05-09"_qs;
+
+class PackageExport : public ::testing::Test, public PackageRun {
+protected:
+    PackageExport() {
+        f.controls.E_ExportKodPIRuv = u"0457"_qs;
+        for (const QString& name : {u"Орг А"_qs, u"Орг Б"_qs})
+            f.data.sprOrg.appendRow({name, name + u"-код"_qs});
+        for (const QString& name : {u"Мера 1"_qs, u"Мера 2"_qs})
+            f.data.sprMera.appendRow({name, name + u"-ид"_qs});
+    }
+
+    // A selected record; its number also makes its sum, so payment lines show whose they are.
+    void select(int number, const QString& snils, const QString& organisation, const QString& measure,
+                const QString& decisionDate, const QString& family = QString()) {
+        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(number)},
+                                            {Col_Poluchatel_SNILS, snils},
+                                            {Col_Poluchatel_Family, family},
+                                            {Col_Mera_DataResheniyaONaznachenii, decisionDate},
+                                            {Col_Mera_Summa, QString::number(number)},
+                                            {Col_ONMSZ_sprOrg_name, organisation},
+                                            {Col_Mera_sprMera_Name, measure}}));
+    }
+
+    // The package's lines (the file split at CR LF) after checking its mark and its last line end.
+    QStringList packageLines(const QString& name) const {
+        const QByteArray bytes = packageBytes(name);
+        EXPECT_TRUE(bytes.startsWith(bom));
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QStringList lines = QString::fromUtf8(bytes.mid(bom.size())).split(u"\r\n"_qs);
+        lines.removeLast();
+        return lines;
+    }
+
+    // The log of the export, without its heading.
+    QStringList exportLog() const {
+        EXPECT_EQ(f.logLines.mid(0, 4),
+                  (QStringList{QString(), ruleLine, u"Выгрузка выборки записей в пакеты ЕЦП"_qs, ruleLine}));
+        return f.logLines.mid(4);
+    }
+
+    QString headerLine() { return f.genHeaderExportCSVFile(); }
+    static QString fillerLine() { return packageLine({}); }
+    static QString payment(int number) { return packageLine({{29, QString::number(number) + u".00"_qs}}); }
+    static QString decision(int uuid, const QString& number, const QString& snils, const QString& family,
+                            const QString& date) {
+        return packageLine({{3, pinnedUuid(uuid)},
+                            {5, snils},
+                            {6, family},
+                            {13, number},
+                            {14, date},
+                            {15, date + u"T10:00:00"_qs},
+                            {52, u"true"_qs}});
+    }
+};
+
+TEST_F(PackageExport, EmptySelectionGivesTheFourLinesOfAnEmptyPackage) {
+    QSignalSpy logTab(&f, &TF_function::logTabRequested);
+    f.exportSelectDataFromCSV1();
+
+    const QString name = stamp + u"_resh-0_fact-0.csv"_qs;
+    ASSERT_EQ(packageFiles(), QStringList{name});
+    EXPECT_EQ(packageLines(name),
+              (QStringList{headerLine(), packageLine({{1, u"0457"_qs}, {2, pinnedUuid(1)}, {107, u"0"_qs}}),
+                           fillerLine(), fillerLine()}));
+    EXPECT_EQ(
+        exportLog(),
+        (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
+                     u"Количество найденных ОНМСЗ: 0"_qs, u"Количество найденных мер: 0"_qs,
+                     u"Количество найденных СНИЛС: 0"_qs, u"Файл выгрузки: "_qs + f.data.exportDir + name}));
+    EXPECT_EQ(logTab.count(), 1);
+    EXPECT_EQ(f.reportedErrors, 0);
+}
+
+TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance) {
+    select(1, u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"10.05.2024"_qs, u"Борисов"_qs);
+    select(2, u"222"_qs, u"Орг А"_qs, u"Мера 2"_qs, u"01.03.2025"_qs, u"Вторых"_qs);
+    select(3, u"111"_qs, u"Орг А"_qs, u"Мера 2"_qs, u"01.01.2023"_qs, u"Ранний"_qs);
+    select(4, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"15.12.2030"_qs, u"Будущий"_qs);
+    select(5, u"111"_qs, u"Орг А"_qs, u"Мера 2"_qs, u"01.06.2024"_qs, u"Последний"_qs);
+    select(6, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"не дата"_qs, u"Шестой"_qs);
+    f.exportSelectDataFromCSV1();
+
+    const QString name = stamp + u"_resh-5_fact-6.csv"_qs;
+    ASSERT_EQ(packageFiles(), QStringList{name});
+    const QString today = u"2026-12-15"_qs;
+    EXPECT_EQ(packageLines(name),
+              (QStringList{
+                  headerLine(),
+                  packageLine({{1, u"0457"_qs}, {2, pinnedUuid(1)}, {107, u"5"_qs}}),
+                  // Орг А, Мера 1: a date after today gives today; so does a text that is no date.
+                  decision(2, u"PHC001-0000000020003"_qs, u"111"_qs, u"Будущий"_qs, today),
+                  payment(4),
+                  decision(3, u"PHC004-0000000050006"_qs, u"222"_qs, u"Шестой"_qs, today),
+                  payment(6),
+                  // Орг А, Мера 2: the line of the last record with the earliest date of the group.
+                  decision(4, u"PHC007-0000000080009"_qs, u"111"_qs, u"Последний"_qs, u"2023-01-01"_qs),
+                  payment(3),
+                  payment(5),
+                  decision(5, u"PHC010-0000000110012"_qs, u"222"_qs, u"Вторых"_qs, u"2025-03-01"_qs),
+                  payment(2),
+                  decision(6, u"PHC013-0000000140015"_qs, u"111"_qs, u"Борисов"_qs, u"2024-05-10"_qs),
+                  payment(1),
+                  fillerLine(),
+                  fillerLine(),
+              }));
+    EXPECT_EQ(exportLog().mid(1, 4),
+              (QStringList{u"Формирование разных выборок:"_qs, u"Количество найденных ОНМСЗ: 2"_qs,
+                           u"Количество найденных мер: 2"_qs, u"Количество найденных СНИЛС: 2"_qs}));
+    EXPECT_EQ(f.data.exportReshCount, 5);
+    EXPECT_EQ(f.data.exportFactCount, 6);
+    EXPECT_EQ(f.data.selectData.rowCount(), 6);
+}
+
+TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
+    const QString awkward = u"Закон №1, ст. \"5\"\r\nп. 2"_qs;
+    QStringList cells = record({{Col_NomerZapisi, u"1"_qs},
+                                {Col_Poluchatel_SNILS, u"111"_qs},
+                                {Col_Poluchatel_Family, u"Д'Арк, \"Жанна\""_qs},
+                                {Col_LicoOsnovanie_SNILS, u"333"_qs},
+                                {Col_LicoOsnovanie_Name, u"Анна\nМария"_qs},
+                                {Col_Mera_Summa, u"10"_qs},
+                                {Col_ONMSZ_sprOrg_name, u"Орг А"_qs},
+                                {Col_Mera_sprMera_Name, u"Мера 1"_qs},
+                                {Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh, awkward}});
+    f.data.selectData.appendRow(cells);
+    f.controls.E_ExportKodPIRuv = u" 04,57 "_qs;
+    f.exportSelectDataFromCSV1();
+
+    ASSERT_EQ(packageFiles().size(), 1);
+    const QList<QStringList> rows = readWithPythonCsv(f.data.exportDir + packageFiles().first());
+    ASSERT_EQ(rows.size(), 7); // header, package, decision, payment, related person, two fillers
+    for (const QStringList& row : rows)
+        EXPECT_EQ(row.size(), 107);
+    EXPECT_EQ(rows[1][0], u" 04,57 "_qs);
+    EXPECT_EQ(rows[2][5], u"Д'Арк, \"Жанна\""_qs);
+    EXPECT_EQ(rows[2][23], awkward);
+    EXPECT_EQ(rows[4][38], u"Анна\nМария"_qs);
+}
+
+TEST_F(PackageExport, RecordsOutsideTheReferencesAreReportedNotLostInSilence) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    for (int number = 2; number <= 102; ++number)
+        select(number, u"111"_qs, number % 2 ? u"Нет такой"_qs : u"Орг А"_qs,
+               number % 2 ? u"Мера 1"_qs : u"Мера 9"_qs, u"01.01.2024"_qs);
+    f.exportSelectDataFromCSV1();
+
+    QStringList numbers;
+    for (int number = 2; number <= 101; ++number)
+        numbers.append(QString::number(number));
+    EXPECT_TRUE(
+        f.logLines.contains(u"Не найдены в справочниках организация или мера, записи не выгружены: 101 "
+                            u"(номера записей: "_qs +
+                            numbers.join(u", "_qs) + u", …)"_qs));
+    EXPECT_EQ(packageFiles(), QStringList{stamp + u"_resh-1_fact-1.csv"_qs});
+    EXPECT_EQ(f.reportedErrors, 0);
+}
+
+TEST_F(PackageExport, RecordsWithoutRecipientSnilsAreLeftOutAndReported) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
+    select(2, QString(), u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    select(3, QString(), u"Орг Б"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    f.exportSelectDataFromCSV1();
+
+    EXPECT_TRUE(
+        f.logLines.contains(u"Не указан СНИЛС получателя, записи не выгружены: 2 (номера записей: 2, 3)"_qs));
+    const QString name = stamp + u"_resh-1_fact-1.csv"_qs;
+    ASSERT_EQ(packageFiles(), QStringList{name});
+    const QStringList lines = packageLines(name);
+    EXPECT_FALSE(lines.contains(QString()));
+    EXPECT_EQ(lines.mid(2, 2),
+              (QStringList{decision(2, u"PHC001-0000000020003"_qs, u"111"_qs, u"Первый"_qs, u"2024-01-01"_qs),
+                           payment(1)}));
+}
+
+TEST_F(PackageExport, RecordsWithoutSumGetNoPaymentLineAndAreNotCounted) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
+    select(2, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Второй"_qs);
+    select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Третий"_qs);
+    f.data.selectData.setCell(1, Col_Mera_Summa, QString());
+    f.data.selectData.setCell(2, Col_Mera_Summa, QString());
+    f.exportSelectDataFromCSV1();
+
+    EXPECT_TRUE(
+        f.logLines.contains(u"Не указана сумма, строки выплат не сформированы: 2 (номера записей: 2, 3)"_qs));
+    // A group whose records all lack a sum keeps its decision and counts as a decision.
+    const QString name = stamp + u"_resh-2_fact-1.csv"_qs;
+    ASSERT_EQ(packageFiles(), QStringList{name});
+    EXPECT_EQ(packageLines(name).mid(2),
+              (QStringList{decision(2, u"PHC001-0000000020003"_qs, u"111"_qs, u"Второй"_qs, u"2024-01-01"_qs),
+                           payment(1),
+                           decision(3, u"PHC004-0000000050006"_qs, u"222"_qs, u"Третий"_qs, u"2024-01-01"_qs),
+                           fillerLine(), fillerLine()}));
+}
+
+TEST_F(PackageExport, ANameTwiceInAReferenceStillWritesEachGroupOnce) {
+    f.data.sprOrg.appendRow({u"Орг А"_qs, u"другой код"_qs});
+    f.data.sprMera.appendRow({u"Мера 1"_qs, u"другой ид"_qs});
+    select(1, u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    select(2, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    f.exportSelectDataFromCSV1();
+
+    const QString name = stamp + u"_resh-2_fact-2.csv"_qs;
+    ASSERT_EQ(packageFiles(), QStringList{name});
+    const QStringList lines = packageLines(name);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[3], payment(2)); // Орг А keeps the place of its first row
+    EXPECT_EQ(lines[5], payment(1));
+}
+
+TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    f.exportSelectDataFromCSV1();
+    const QString first = stamp + u"_resh-1_fact-1.csv"_qs;
+    const QByteArray firstBytes = packageBytes(first);
+    f.exportSelectDataFromCSV1();
+    f.exportSelectDataFromCSV1();
+
+    const QString second = stamp + u"_resh-1_fact-1_2.csv"_qs;
+    EXPECT_EQ(packageFiles(), (QStringList{first, second, stamp + u"_resh-1_fact-1_3.csv"_qs}));
+    EXPECT_EQ(packageBytes(first), firstBytes);
+    EXPECT_TRUE(f.logLines.contains(u"Файл выгрузки: "_qs + f.data.exportDir + second));
+}
+
+TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
+    QFile blocker(home.filePath(u"занято"_qs));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.data.exportDir = blocker.fileName() + u"/Выгрузки данных/"_qs;
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    QSignalSpy logTab(&f, &TF_function::logTabRequested);
+    f.exportSelectDataFromCSV1();
+
+    EXPECT_EQ(f.logLines.mid(f.logLines.size() - 2),
+              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + f.data.exportDir,
+                           u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(logTab.count(), 1);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
+}
+
+TEST_F(PackageExport, MissingSupplierCodeCancelsBeforeAnythingIsCounted) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    f.controls.E_ExportKodPIRuv.clear();
+    QSignalSpy logTab(&f, &TF_function::logTabRequested);
+    f.exportSelectDataFromCSV1();
+
+    EXPECT_EQ(exportLog(), (QStringList{u"Обнаружены ошибки:  Не указан код РУВ поставщика информации"_qs,
+                                        u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(logTab.count(), 1);
+    EXPECT_EQ(f.data.selectData.rowCount(), 1);
+    EXPECT_FALSE(QDir(f.data.exportDir).exists());
+}
+
+TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    select(2, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    f.exportSelectDataFromCSV1();
+
+    EXPECT_EQ(exportLog(),
+              (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
+                           u"Количество найденных ОНМСЗ: 1"_qs, u"Количество найденных мер: 1"_qs,
+                           u"Количество найденных СНИЛС: 2"_qs, u"Выборка записей очищена"_qs,
+                           u"Обнаружены ошибки: Обнаружены дублирующиеся записи"_qs,
+                           u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(f.data.selectData.rowCount(), 0);
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_FALSE(QDir(f.data.exportDir).exists());
+    EXPECT_EQ(f.data.exportFactCount, 0);
+    EXPECT_EQ(f.data.exportReshCount, 0);
+}
+
+} // namespace
