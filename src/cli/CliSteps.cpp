@@ -1,6 +1,7 @@
 #include "cli/CliSteps.h"
 
 #include "app/TF_function.h"
+#include "cli/ImportSteps.h"
 #include "cli/RefsSteps.h"
 
 namespace {
@@ -15,6 +16,18 @@ void runSelect(TF_function& f, const StepArguments& args) {
 
 QList<CliStep> makeSteps() {
     QList<CliStep> steps;
+    steps.append({QStringLiteral("import-egisso"),
+                  1,
+                  {},
+                  {},
+                  QStringLiteral("import-egisso FILE            import a CSV file prepared for ЕГИССО"),
+                  runImportEgisso});
+    steps.append({QStringLiteral("import-sfr"),
+                  1,
+                  {},
+                  {},
+                  QStringLiteral("import-sfr FILE               import a CSV extract from СФР"),
+                  runImportSfr});
     steps.append({QStringLiteral("enrich"),
                   0,
                   {},
