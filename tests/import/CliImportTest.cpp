@@ -1,0 +1,73 @@
+// The import steps of tarvolin-cli on small files, checked against the dumped table.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString fixtures = QStringLiteral(TARVOLIN_FIXTURES "/import/");
+
+struct CliRun {
+    int exitCode;
+    QString output;
+};
+
+CliRun runCli(const QString& home, const QStringList& steps) {
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{QStringLiteral("--home"), home} + steps);
+    EXPECT_TRUE(cli.waitForFinished(30000));
+    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput())};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+TEST(CliImport, BothImportsAppendToOneTable) {
+    QTemporaryDir home;
+    const QString dump = home.filePath(QStringLiteral("storage.csv"));
+    const CliRun run =
+        runCli(home.path(), {u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-sfr"_qs,
+                             fixtures + u"sfr_small.csv"_qs, u"dump-storage"_qs, dump});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u"\nВ таблице 3 записей\n"_qs));
+    EXPECT_TRUE(run.output.contains(u"\nВ таблице 5 записей\n"_qs));
+    EXPECT_EQ(readAll(dump), readAll(fixtures + u"small.expected.csv"_qs));
+}
+
+// A file that stops the import leaves the table as it was and sets the exit status.
+TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
+    QTemporaryDir home;
+    const QString badSfr = home.filePath(u"плохой.csv"_qs);
+    QByteArray text = readAll(fixtures + u"sfr_small.csv"_qs);
+    text.replace("2017-2-14", "14.02.2017");
+    QFile file(badSfr);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    const QString dump = home.filePath(QStringLiteral("storage.csv"));
+    const CliRun run = runCli(home.path(), {u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs,
+                                            u"import-sfr"_qs, badSfr, u"dump-storage"_qs, dump});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.output.contains(u"\nОбнаружены следующие ошибки:  Строка 3: в поле Дата рождения лица-основания "
+                            u"не дата в формате ГГГГ-ММ-ДД: «14.02.2017»;\nВ таблице 3 записей\n"_qs))
+        << run.output.toStdString();
+    const QList<QByteArray> expected = readAll(fixtures + u"small.expected.csv"_qs).split('\n');
+    EXPECT_EQ(readAll(dump), expected.mid(0, 4).join('\n') + '\n');
+}
+
+TEST(CliImport, TheSampleFileImports) {
+    QTemporaryDir home;
+    const CliRun run =
+        runCli(home.path(), {u"import-egisso"_qs, QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv")});
+    EXPECT_TRUE(run.output.contains(u"\nВ таблице 30 записей\n"_qs)) << run.output.toStdString();
+}
+
+} // namespace
