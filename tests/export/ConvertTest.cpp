@@ -1,0 +1,148 @@
+// tarvolin-cli convert on a small ЕГИССО file with the sample references: the package the
+// operator gets, line by line.
+
+#include "PackageTestSupport.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QByteArray egissoFile =
+    "RecType;ID;LMSZID;categoryID;comment;ONMSZCode;SNILS_recip;FamilyName_recip;Name_recip;Patronymic_recip;"
+    "Gender_recip;BirthDate_recip;SNILS_reason;FamilyName_reason;Name_reason;Patronymic_reason;Gender_reason;"
+    "BirthDate_reason;decision_date;dateStart;dateFinish;FormCode;amount;measuryCode;equivalentAmount\r\n"
+    "Fact;f1;1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4524;111-222-333 "
+    "44;Петров;Пётр;Петрович;Male;01.02.1960;"
+    ";;;;;;10.03.2024;01.03.2024;31.12.2024;01;1000,5;01;1000,5\r\n"
+    "Fact;f2;5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;c2;;4523;555-666-777 "
+    "88;Сидорова;Анна;Ивановна;Female;02.03.1970;"
+    "999-888-777 "
+    "66;Сидоров;Иван;Петрович;Male;05.06.2010;20.05.2024;01.06.2024;31.12.2024;01;980.00;02;980\r\n"
+    "Plan;f3;5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;c2;;4523;555-666-777 "
+    "88;Сидорова;Анна;Ивановна;Female;02.03.1970;"
+    ";;;;;;01.01.2023;01.01.2025;31.12.2025;01;1;02;1\r\n"
+    "Fact;f4;5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;c2;;4523;555-666-777 "
+    "88;Сидорова;Анна;Ивановна;Female;02.03.1970;"
+    ";;;;;;15.01.2024;01.01.2024;31.05.2024;01;990;02;990\r\n";
+
+// The decision line, its identifier and number replaced by what they must look like.
+QString withShapes(QString line) {
+    static const QRegularExpression identifier(
+        QStringLiteral("^,,[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12},"));
+    static const QRegularExpression number(QStringLiteral(",PHC[0-9]{3}-[0-9]{13},"));
+    return line.replace(identifier, QStringLiteral(",,UUID,"))
+        .replace(number, QStringLiteral(",PHC-NUMBER,"));
+}
+
+QString decision(const std::map<int, QString>& own) {
+    std::map<int, QString> fields = own;
+    fields[3] = u"UUID"_qs;
+    fields[4] = u"Решение о назначении"_qs;
+    fields[13] = u"PHC-NUMBER"_qs;
+    fields[22] = u"Назначение"_qs;
+    fields[26] = u"Денежная"_qs;
+    fields[27] = u"Ежемесячно"_qs;
+    fields[28] = u"Бюджет субъекта Российской Федерации"_qs;
+    fields[47] = u"29"_qs;
+    fields[52] = u"true"_qs;
+    return packageLine(fields);
+}
+
+TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
+    QTemporaryDir home;
+    for (const QString& workbook : {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + workbook, home.filePath(workbook)));
+    QFile input(home.filePath(u"egisso.csv"_qs));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(egissoFile);
+    input.close();
+
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI),
+              {u"--home"_qs, home.path(), u"convert"_qs, input.fileName(), u"--supplier"_qs, u"2900101"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QStringList log = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    const QString exportDir = home.path() + u"/Выгрузки данных/"_qs;
+    const QStringList packages = QDir(exportDir).entryList(QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_resh-2_fact-3\\.csv$"))
+            .match(packages.first())
+            .hasMatch());
+    EXPECT_TRUE(log.contains(u"Файл выгрузки: "_qs + exportDir + packages.first()));
+
+    const QString path = exportDir + packages.first();
+    for (const QStringList& row : readWithPythonCsv(path))
+        EXPECT_EQ(row.size(), 107);
+    QFile package(path);
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    const QByteArray bytes = package.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_qs);
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.takeLast(), QString()); // the last line ends with CR LF too
+    for (QString& line : lines)
+        line = withShapes(line);
+
+    TF_function f;
+    EXPECT_EQ(lines[0], f.genHeaderExportCSVFile());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^2900101,[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12},{105}2$"))
+            .match(lines[1])
+            .hasMatch())
+        << lines[1].toStdString();
+    const std::map<int, QString> housing = {
+        {5, u"55566677788"_qs},
+        {6, u"Сидорова"_qs},
+        {7, u"Анна"_qs},
+        {8, u"Ивановна"_qs},
+        {9, u"1970-03-02"_qs},
+        {14, u"2024-01-15"_qs},
+        {15, u"2024-01-15T10:00:00"_qs},
+        {16, u"2900101"_qs},
+        {20, u"0415"_qs},
+        {21, u"0415.000002"_qs},
+        {24, u"Закон Архангельской области от 10.11.2004 № 262-33-ОЗ"_qs},
+        {46, u"6f1d3c2a-4b5e-4a7d-8c9f-0a1b2c3d4e02"_qs},
+        {49, u"7a2e4d3b-5c6f-4b8e-9d0a-1b2c3d4e5f02"_qs},
+        {50, u"\"Граждане, имеющие право на компенсацию расходов на оплату ЖКУ\""_qs},
+        {51, u"ЖКУ-02"_qs}};
+    const std::map<int, QString> veterans = {
+        {5, u"11122233344"_qs},
+        {6, u"Петров"_qs},
+        {7, u"Пётр"_qs},
+        {8, u"Петрович"_qs},
+        {9, u"1960-02-01"_qs},
+        {14, u"2024-03-10"_qs},
+        {15, u"2024-03-10T10:00:00"_qs},
+        {16, u"2900102"_qs},
+        {20, u"0102"_qs},
+        {21, u"0102.000001"_qs},
+        {24, u"\"Закон Архангельской области от 01.01.2000 № 1-1-ОЗ, ст. 5\""_qs},
+        {46, u"6f1d3c2a-4b5e-4a7d-8c9f-0a1b2c3d4e01"_qs},
+        {49, u"7a2e4d3b-5c6f-4b8e-9d0a-1b2c3d4e5f01"_qs},
+        {50, u"Ветераны труда"_qs},
+        {51, u"ВТ-01"_qs}};
+    EXPECT_EQ(
+        lines.mid(2),
+        (QStringList{
+            decision(housing),
+            packageLine(
+                {{29, u"980.00"_qs}, {30, u"Месяц"_qs}, {31, u"2024-06-01"_qs}, {32, u"2024-12-31"_qs}}),
+            packageLine({{37, u"99988877766"_qs},
+                         {38, u"Сидоров"_qs},
+                         {39, u"Иван"_qs},
+                         {40, u"Петрович"_qs},
+                         {41, u"2010-06-05"_qs}}),
+            packageLine(
+                {{29, u"990.00"_qs}, {30, u"Месяц"_qs}, {31, u"2024-01-01"_qs}, {32, u"2024-05-31"_qs}}),
+            decision(veterans),
+            packageLine(
+                {{29, u"1000.50"_qs}, {30, u"Месяц"_qs}, {31, u"2024-03-01"_qs}, {32, u"2024-12-31"_qs}}),
+            packageLine({}),
+            packageLine({}),
+        }));
+}
+
+} // namespace
