@@ -34,7 +34,23 @@ public:
     void setStartParamApp();
 
     // --- Update check (app/UpdateCheck.cpp) ---
+    // Address of the update endpoint; empty turns the check off.
+    QString updateEndpoint = appUpdateLink.toString();
+    // How long the request may go without progress, connecting or waiting for the answer.
+    int updateTimeoutMs = 60000;
+    // Sends the request and returns at once; the update block is logged when the answer or
+    // the failure arrives, then appUpdateCheckFinished is emitted.
     void chechkAppUpdate();
+    // The operator accepted the offer: the download address is handed on if it is a web address.
+    void acceptAppUpdate();
+signals:
+    // A newer version is published: the text asks the operator whether to download it.
+    void appUpdateOffered(const QString& offer);
+    // The download address to open in the browser; the program ends after it.
+    void appUpdateDownloadRequested(const QString& address);
+    void appUpdateCheckFinished();
+
+public:
 
     // --- Grids and renumbering (store/Render.cpp) ---
     void renderData();

@@ -1,0 +1,456 @@
+#include "app/TF_main.h"
+
+#include "app/TF_function.h"
+#include "store/RecordTableModel.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString allItems = QStringLiteral("Все");
+// The caption row turns into a coloured header once the grid holds rows.
+const QString fixedRowStyle = QStringLiteral("QHeaderView::section { background-color: rgb(255, 169, 92); }");
+
+template <class Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* wrappingLabel(const QString& text, const QColor& colour) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(15);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// The info (tooltip) colour behind the log and the grids.
+void useInfoBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    widget->setPalette(palette);
+}
+
+// A group of controls docked at the top of its tab: the rows are added by the caller.
+QGroupBox* topGroup(const QString& title, QVBoxLayout* page) {
+    auto* group = new QGroupBox(title);
+    group->setLayout(new QVBoxLayout);
+    page->addWidget(group);
+    return group;
+}
+
+QHBoxLayout* row(QGroupBox* group) {
+    auto* layout = new QHBoxLayout;
+    static_cast<QVBoxLayout*>(group->layout())->addLayout(layout);
+    return layout;
+}
+
+// A tab page whose groups sit at the top, the rest of the page left empty.
+QWidget* pageOf(QVBoxLayout* layout) {
+    layout->addStretch();
+    auto* page = new QWidget;
+    page->setLayout(layout);
+    return page;
+}
+
+QTableView* makeGrid(const char* name, RecordTableModel* model, bool resizable) {
+    auto* grid = named(new QTableView, name);
+    grid->setModel(model);
+    useInfoBackground(grid);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->hide();
+    // Blank until the first render.
+    grid->horizontalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    return grid;
+}
+
+// Shows the table anew: captions, widths from the captions, the count under the grid.
+void renderGrid(QTableView* grid, RecordTableModel* model, QLabel* count) {
+    model->render();
+    QHeaderView* header = grid->horizontalHeader();
+    header->show();
+    for (int column = 0; column < model->columnCount(); ++column)
+        grid->setColumnWidth(column, RecordTableModel::columnWidth(column));
+    header->setStyleSheet(model->rowCount() > 0 ? fixedRowStyle : QString());
+    count->setText(model->countText());
+}
+
+QWidget* gridPage(QTableView* grid, const char* stripName, QLabel* count) {
+    auto* strip = named(new QWidget, stripName);
+    strip->setFixedHeight(22);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(4, 0, 4, 0);
+    stripLayout->addWidget(count);
+    stripLayout->addStretch();
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    layout->addWidget(strip);
+    return page;
+}
+
+void refill(QComboBox* list, const QStringList& items) {
+    list->clear();
+    list->addItems(items);
+    list->setEditText(allItems);
+}
+
+} // namespace
+
+TF_main::TF_main(TF_function& function, QWidget* parent) : QMainWindow(parent), F_function(function) {
+    setObjectName(QStringLiteral("F_main"));
+    setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
+    resize(842, 669);
+    setWindowState(Qt::WindowMaximized);
+    QFont windowFont(QStringLiteral("MS Reference Sans Serif"));
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+
+    PC_data = named(new QTabWidget, "PC_data");
+    PC_data->addTab(buildLogTab(), QStringLiteral("Логи"));
+    PC_data->addTab(buildStorageTab(), QStringLiteral("Все записи"));
+    PC_data->addTab(buildSelectTab(), QStringLiteral("Выборка записей"));
+    PC_data->addTab(buildImportTab(), QStringLiteral("Импорт данных"));
+    PC_data->addTab(buildProcessingTab(), QStringLiteral("Обработка данных"));
+    PC_data->addTab(buildExportTab(), QStringLiteral("Экспорт данных"));
+    PC_data->addTab(buildAboutTab(), QStringLiteral("О программе"));
+    PC_data->setCurrentWidget(TS_Log);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PC_data);
+    layout->addWidget(buildProgressPanel());
+    setCentralWidget(central);
+
+    connectOperations();
+    connectButtons();
+
+    T_update = named(new QTimer(this), "T_update");
+    T_update->setSingleShot(true);
+    T_update->setInterval(500);
+    connect(T_update, &QTimer::timeout, this, &TF_main::startSequence);
+    T_update->start();
+}
+
+QWidget* TF_main::buildLogTab() {
+    M_Log = named(new QPlainTextEdit, "M_Log");
+    useInfoBackground(M_Log);
+    M_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    M_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    TS_Log = named(new QWidget, "TS_Log");
+    auto* layout = new QVBoxLayout(TS_Log);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(M_Log);
+    return TS_Log;
+}
+
+QWidget* TF_main::buildStorageTab() {
+    storageModel = new RecordTableModel(F_function.data.storageData, this);
+    SG_StorageData = makeGrid("SG_StorageData", storageModel, true);
+    L_StorageData_StatLabel = named(new QLabel, "L_StorageData_StatLabel");
+    return named(gridPage(SG_StorageData, "P_StorageData_Stat", L_StorageData_StatLabel), "TS_StorageData");
+}
+
+QWidget* TF_main::buildSelectTab() {
+    selectModel = new RecordTableModel(F_function.data.selectData, this);
+    SG_SelectData = makeGrid("SG_SelectData", selectModel, false);
+    L_SelectData_StatLabel = named(new QLabel, "L_SelectData_StatLabel");
+    return named(gridPage(SG_SelectData, "P_SelectData_Stat", L_SelectData_StatLabel), "TS_SelectData");
+}
+
+QWidget* TF_main::buildImportTab() {
+    auto* layout = new QVBoxLayout;
+
+    QGroupBox* egisso =
+        topGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout);
+    row(egisso)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
+    E_ImportCsv1_openFile = named(new QLineEdit, "E_ImportCsv1_openFile");
+    row(egisso)->addWidget(E_ImportCsv1_openFile);
+    B_ImportCsv1_openFile = named(new QPushButton(QStringLiteral("Открыть")), "B_ImportCsv1_openFile");
+    B_ImportCsv1_run = named(new QPushButton(QStringLiteral("Импортировать")), "B_ImportCsv1_run");
+    QHBoxLayout* egissoButtons = row(egisso);
+    egissoButtons->addWidget(B_ImportCsv1_openFile);
+    egissoButtons->addWidget(B_ImportCsv1_run);
+    egissoButtons->addStretch();
+
+    QGroupBox* sfr = topGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout);
+    row(sfr)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
+    E_ImportCsv2_openFile = named(new QLineEdit, "E_ImportCsv2_openFile");
+    row(sfr)->addWidget(E_ImportCsv2_openFile);
+    BitBtn4 = named(new QPushButton(QStringLiteral("Открыть")), "BitBtn4");
+    BitBtn3 = named(new QPushButton(QStringLiteral("Импортировать")), "BitBtn3");
+    QHBoxLayout* sfrButtons = row(sfr);
+    sfrButtons->addWidget(BitBtn4);
+    sfrButtons->addWidget(BitBtn3);
+    sfrButtons->addStretch();
+    for (const QString& warning :
+         {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
+          QStringLiteral("Использовать на свой страх и риск!!!")}) {
+        auto* label = new QLabel(warning);
+        label->setStyleSheet(QStringLiteral("color: red;"));
+        row(sfr)->addWidget(label);
+    }
+
+    OD_ImportCsv1_openFile = named(new QFileDialog(this), "OD_ImportCsv1_openFile");
+    OD_ImportCsv1_openFile->setNameFilter(QStringLiteral("CSV файлы (*.csv)"));
+    OD_ImportCsv2_openFile = named(new QFileDialog(this), "OD_ImportCsv2_openFile");
+    for (QFileDialog* dialog : {OD_ImportCsv1_openFile, OD_ImportCsv2_openFile})
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    return named(pageOf(layout), "TS_Import");
+}
+
+QWidget* TF_main::buildProcessingTab() {
+    auto* layout = new QVBoxLayout;
+
+    QGroupBox* references = topGroup(QStringLiteral("Обработка справочников"), layout);
+    B_addSprInfo = named(new QPushButton(QStringLiteral("Добавить данные из справочников")), "B_addSprInfo");
+    row(references)->addWidget(B_addSprInfo);
+
+    QGroupBox* selection = topGroup(QStringLiteral("Добавление записей в выборку"), layout);
+    row(selection)->addWidget(new QLabel(QStringLiteral("Добавить записи в выборку")));
+    CB_filter_ONMSZ = named(new QComboBox, "CB_filter_ONMSZ");
+    CB_filter_Mera = named(new QComboBox, "CB_filter_Mera");
+    for (QComboBox* list : {CB_filter_ONMSZ, CB_filter_Mera}) {
+        list->setEditable(true);
+        list->setEditText(allItems);
+    }
+    E_filter_SNILS = named(new QLineEdit, "E_filter_SNILS");
+    QHBoxLayout* organisation = row(selection);
+    organisation->addWidget(new QLabel(QStringLiteral("ОНМСЗ:")));
+    organisation->addWidget(CB_filter_ONMSZ, 1);
+    QHBoxLayout* measure = row(selection);
+    measure->addWidget(new QLabel(QStringLiteral("Мера:")));
+    measure->addWidget(CB_filter_Mera, 1);
+    QHBoxLayout* snils = row(selection);
+    snils->addWidget(new QLabel(QStringLiteral("СНИЛС:")));
+    snils->addWidget(E_filter_SNILS);
+    snils->addWidget(new QLabel(QStringLiteral("* Если пусто то будут выбраны все")));
+    snils->addStretch();
+    BitBtn2 = named(new QPushButton(QStringLiteral("Добавить записи в выборку")), "BitBtn2");
+    row(selection)->addWidget(BitBtn2);
+
+    QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
+    BitBtn1 = named(new QPushButton(QStringLiteral("Отчистить выборку записей")), "BitBtn1");
+    row(clearing)->addWidget(BitBtn1);
+    return named(pageOf(layout), "TS_Processing");
+}
+
+QWidget* TF_main::buildExportTab() {
+    auto* layout = new QVBoxLayout;
+
+    QGroupBox* package =
+        topGroup(QStringLiteral("Выгрузка данных исторических сведений в обычном режиме"), layout);
+    row(package)->addWidget(new QLabel(QStringLiteral("Укажите код поставщика РУВ:")));
+    E_ExportKodPIRuv = named(new QLineEdit, "E_ExportKodPIRuv");
+    row(package)->addWidget(E_ExportKodPIRuv);
+    B_exportSelectDataToCSFile = named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в пакет")),
+                                       "B_exportSelectDataToCSFile");
+    row(package)->addWidget(B_exportSelectDataToCSFile);
+
+    // The regional export stays hidden: nothing in the program shows it.
+    QGroupBox* regional =
+        named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout), "GroupBox7");
+    regional->hide();
+    row(regional)->addWidget(new QLabel(QStringLiteral("Укажите код региона:")));
+    E_ExportKodRegiona = named(new QLineEdit(QStringLiteral("29")), "E_ExportKodRegiona");
+    row(regional)->addWidget(E_ExportKodRegiona);
+    row(regional)->addWidget(new QLabel(QStringLiteral("Что использовать в качестве суммы в записях?")));
+    RB_export_summ1 = named(new QRadioButton(QStringLiteral("Ставить сумму")), "RB_export_summ1");
+    RB_export_summ2 = named(new QRadioButton(QStringLiteral("Ставить сумму-эквивалнет")), "RB_export_summ2");
+    RB_export_summ3 =
+        named(new QRadioButton(QStringLiteral("Ставить перемноженную сумму на сумму эквивалент")),
+              "RB_export_summ3");
+    RB_export_summ4 = named(new QRadioButton(QStringLiteral("Ничего не ставить")), "RB_export_summ4");
+    RB_export_summ4->setChecked(true);
+    for (QRadioButton* choice : {RB_export_summ1, RB_export_summ2, RB_export_summ3, RB_export_summ4})
+        row(regional)->addWidget(choice);
+    B_exportSelectDataTo5Xlsx =
+        named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")),
+              "B_exportSelectDataTo5Xlsx");
+    row(regional)->addWidget(B_exportSelectDataTo5Xlsx);
+    return named(pageOf(layout), "TS_Export");
+}
+
+QWidget* TF_main::buildAboutTab() {
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(wrappingLabel(
+        QStringLiteral(
+            "Данное программное обеспечение разработано для конвертации данных ЕГИССО в пакеты для загрузки "
+            "сведений в ЕЦП"),
+        Qt::darkBlue));
+    layout->addWidget(new QLabel(QStringLiteral("Разработчик:")));
+    auto* contacts = named(new QLabel(QStringLiteral(TARVOLIN_CONTACT_LINES)), "L_About_contacts");
+    contacts->setIndent(20);
+    layout->addWidget(contacts);
+    layout->addWidget(
+        wrappingLabel(QStringLiteral("Разработчик не несёт ответственности за полноту, актуальность, и "
+                                     "правильность предоставляемых сведений, всю ответственность "
+                                     "несёт только пользователь!"),
+                      Qt::red));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("Версия программы: ") + appVersion.toString()), "L_About_version"));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("Дата сборки: ") + appBuildDate.toString()), "L_About_dataBuild"));
+    layout->addWidget(new QLabel(QStringLiteral("Сайт: ") + appOffSite.toString()));
+    B_OpenOffSite = named(new QPushButton(QStringLiteral("Открыть сайт")), "B_OpenOffSite");
+    layout->addWidget(B_OpenOffSite, 0, Qt::AlignLeft);
+    return named(pageOf(layout), "TS_About");
+}
+
+QWidget* TF_main::buildProgressPanel() {
+    P_Progress = named(new QWidget, "P_Progress");
+    P_Progress->setFixedHeight(53);
+    auto* layout = new QVBoxLayout(P_Progress);
+    L_Progress = named(new QLabel(QStringLiteral("Индикатор процесса выполнения")), "L_Progress");
+    PB_Progress = named(new QProgressBar, "PB_Progress");
+    PB_Progress->setRange(0, 100);
+    layout->addWidget(L_Progress);
+    layout->addWidget(PB_Progress);
+    P_Progress->hide();
+    return P_Progress;
+}
+
+void TF_main::connectOperations() {
+    TF_function* f = &F_function;
+    connect(f, &TF_function::logLineAdded, this, &TF_main::appendLogLine);
+    connect(f, &TF_function::logTabRequested, this, [this] { PC_data->setCurrentWidget(TS_Log); });
+    connect(f, &TF_function::storageDataRendered, this,
+            [this] { renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel); });
+    connect(f, &TF_function::selectDataRendered, this,
+            [this] { renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel); });
+    connect(f, &TF_function::filterListsRefilled, this, &TF_main::refillFilterLists);
+    connect(f, &TF_function::progressStarted, this, [this](int maximum) {
+        PB_Progress->setRange(0, maximum);
+        PB_Progress->setValue(0);
+        P_Progress->show();
+        // The operation runs on without returning to the event loop: lay the panel out now.
+        centralWidget()->layout()->activate();
+    });
+    connect(f, &TF_function::progressChanged, this, [this](int position, const QString& label) {
+        PB_Progress->setValue(position);
+        L_Progress->setText(label);
+        P_Progress->repaint();
+    });
+    connect(f, &TF_function::progressFinished, P_Progress, &QWidget::hide);
+    connect(f, &TF_function::appUpdateOffered, this, &TF_main::askAboutUpdate);
+    connect(f, &TF_function::appUpdateDownloadRequested, this, &TF_main::openDownload);
+}
+
+void TF_main::connectButtons() {
+    TF_function* f = &F_function;
+    auto onClick = [this](QPushButton* button, const std::function<void()>& operations) {
+        connect(button, &QPushButton::clicked, this, [this, operations] { run(operations); });
+    };
+    connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
+            [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
+    connect(BitBtn4, &QPushButton::clicked, this,
+            [this] { pickFile(OD_ImportCsv2_openFile, E_ImportCsv2_openFile); });
+    onClick(B_ImportCsv1_run, [f] { f->importFromCSV1(); });
+    onClick(BitBtn3, [f] { f->importFromCSV2(); });
+    onClick(B_addSprInfo, [f] {
+        f->addStorageDataFromSpr();
+        f->clearSelectData();
+    });
+    onClick(BitBtn2, [f] { f->selectDataFromStorageToSelect(); });
+    onClick(BitBtn1, [f] { f->clearSelectData(); });
+    onClick(B_exportSelectDataToCSFile, [f] { f->exportSelectDataFromCSV1(); });
+    connect(B_OpenOffSite, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
+}
+
+void TF_main::run(const std::function<void()>& operations) {
+    readControls();
+    try {
+        operations();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(this, appName.toString(), QString::fromUtf8(failure.what()));
+    }
+}
+
+void TF_main::readControls() {
+    ControlValues& values = F_function.controls;
+    values.E_ImportCsv1_openFile = E_ImportCsv1_openFile->text();
+    values.E_ImportCsv2_openFile = E_ImportCsv2_openFile->text();
+    values.CB_filter_ONMSZ = CB_filter_ONMSZ->currentText();
+    values.CB_filter_Mera = CB_filter_Mera->currentText();
+    values.E_filter_SNILS = E_filter_SNILS->text();
+    values.E_ExportKodPIRuv = E_ExportKodPIRuv->text();
+    values.E_ExportKodRegiona = E_ExportKodRegiona->text();
+    values.RB_export_summ1 = RB_export_summ1->isChecked();
+    values.RB_export_summ2 = RB_export_summ2->isChecked();
+    values.RB_export_summ3 = RB_export_summ3->isChecked();
+    values.RB_export_summ4 = RB_export_summ4->isChecked();
+}
+
+// Runs once, when the window is already on screen. The update request goes out without
+// waiting: the references load and the grids are drawn while the answer is on its way.
+void TF_main::startSequence() {
+    run([this] {
+        F_function.setStartParamApp();
+        F_function.chechkAppUpdate();
+        F_function.sprLoadAll();
+        F_function.renderData();
+    });
+}
+
+void TF_main::appendLogLine(const QString& line) {
+    M_Log->appendPlainText(line);
+    QScrollBar* scroll = M_Log->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+}
+
+void TF_main::refillFilterLists(const QStringList& organisations, const QStringList& measures) {
+    refill(CB_filter_ONMSZ, organisations);
+    refill(CB_filter_Mera, measures);
+}
+
+// A dismissed dialog keeps the path the edit already holds.
+void TF_main::pickFile(QFileDialog* dialog, QLineEdit* target) {
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        target->setText(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
+}
+
+void TF_main::askAboutUpdate(const QString& offer) {
+    QMessageBox question(QMessageBox::Question, appName.toString(), offer,
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setObjectName(QStringLiteral("updateOffer"));
+    if (question.exec() == QMessageBox::Ok)
+        F_function.acceptAppUpdate();
+}
+
+// The download address has passed the core's check; after handing it on the program ends.
+void TF_main::openDownload(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+    close();
+}

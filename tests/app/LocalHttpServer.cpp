@@ -1,0 +1,92 @@
+#include "LocalHttpServer.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    default:
+        return "Error";
+    }
+}
+
+QByteArray response(const LocalHttpServer::Answer& answer) {
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    head += "Content-Type: " + answer.contentType + "\r\n";
+    if (!answer.location.isEmpty())
+        head += "Location: " + answer.location + "\r\n";
+    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+    return head + answer.body;
+}
+
+} // namespace
+
+LocalHttpServer::Answer LocalHttpServer::Answer::json(const QByteArray& body) {
+    Answer answer;
+    answer.body = body;
+    return answer;
+}
+
+LocalHttpServer::Answer LocalHttpServer::Answer::page(int status, const QByteArray& html) {
+    Answer answer;
+    answer.status = status;
+    answer.body = html;
+    answer.contentType = "text/html";
+    return answer;
+}
+
+LocalHttpServer::Answer LocalHttpServer::Answer::redirect(const QByteArray& location) {
+    Answer answer = page(302, {});
+    answer.location = location;
+    return answer;
+}
+
+LocalHttpServer::Answer LocalHttpServer::Answer::silence() {
+    Answer answer;
+    answer.silent = true;
+    return answer;
+}
+
+LocalHttpServer::LocalHttpServer() {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection())
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+    });
+}
+
+void LocalHttpServer::answer(const QByteArray& path, const Answer& answer) {
+    answers_.insert(path, answer);
+}
+
+QString LocalHttpServer::url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:") + QString::number(server_.serverPort()) + path;
+}
+
+// Answers once the request's head is complete; the request line names the path.
+void LocalHttpServer::serve(QTcpSocket* socket) {
+    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    socket->setProperty("request", request);
+    if (!request.contains("\r\n\r\n"))
+        return;
+    const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
+    requestedPaths.append(QString::fromLatin1(path));
+    const Answer answer = answers_.value(path, Answer::page(404, "<html>Not Found</html>"));
+    if (answer.silent)
+        return;
+    socket->write(response(answer));
+    socket->disconnectFromHost();
+}
+
+QString serveUpdateDocument(LocalHttpServer& server, const QByteArray& body) {
+    server.answer("/run.php", LocalHttpServer::Answer::json(body));
+    return server.url(QStringLiteral("/run.php"));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+
+// An HTTP/1.1 server on 127.0.0.1 for the update check tests: it answers each path with the
+// answer set for it (404 for others), or, for a silent answer, accepts and never replies.
+class LocalHttpServer : public QObject {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json; charset=utf-8";
+        QByteArray location; // Location header of a redirect
+        bool silent = false;
+
+        static Answer json(const QByteArray& body);
+        static Answer page(int status, const QByteArray& html);
+        static Answer redirect(const QByteArray& location);
+        static Answer silence();
+    };
+
+    LocalHttpServer();
+    void answer(const QByteArray& path, const Answer& answer);
+    // The address of a path on this server, e.g. url("/run.php").
+    QString url(const QString& path) const;
+    // The paths asked for, in order.
+    QStringList requestedPaths;
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer server_;
+    QHash<QByteArray, Answer> answers_;
+};
+
+// A server with one answer for "/run.php": `body` with status 200.
+QString serveUpdateDocument(LocalHttpServer& server, const QByteArray& body);

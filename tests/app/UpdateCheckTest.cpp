@@ -1,0 +1,270 @@
+// The update check against a real HTTP server on 127.0.0.1.
+
+#include "LocalHttpServer.h"
+
+#include "app/TF_function.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+const QString rule(114, u'-');
+const QString heading = QStringLiteral("Проверка обновлений программы через интернет");
+
+QByteArray document(const QByteArray& version) {
+    return R"({"Orlavex": {"updateVersion": ")" + version +
+           R"(", "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
+           R"( "updateDownloadLink": "https://tarvolin.example.ru/download"}})";
+}
+
+QStringList valueLines(const QString& version, const QString& date, const QString& description,
+                       const QString& link) {
+    return {QStringLiteral("Актуальная версия программы: ") + version,
+            QStringLiteral("Дата выпуска версии: : ") + date,
+            QStringLiteral("В последнем обновлении: : ") + description,
+            QStringLiteral("Ссылки на загрузку актуальных версий: ") + link};
+}
+
+QStringList publishedLines(const QString& version) {
+    return valueLines(version, QStringLiteral("01.02.2027"), QStringLiteral("Исправления"),
+                      QStringLiteral("https://tarvolin.example.ru/download"));
+}
+
+const QStringList emptyValueLines = valueLines({}, {}, {}, {});
+
+// The block the check writes: an empty line, the framed heading, then its lines.
+QStringList block(const QStringList& lines) {
+    return QStringList{QString(), QString(), rule, heading, rule} + lines;
+}
+
+// Sockets and timers need the application object before they are made.
+struct ApplicationReady {
+    ApplicationReady() {
+        static int argc = 1;
+        static char name[] = "core_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+
+// Waits, with a bound, until `f` reports that the update check finished.
+bool waitForCheck(TF_function& f, const std::function<void()>& start) {
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&f, &TF_function::appUpdateCheckFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    start();
+    if (!finished)
+        loop.exec();
+    return finished;
+}
+
+// One program start's update check: the operations object, the server it asks, and what
+// the check handed on to the window.
+struct UpdateRun : ApplicationReady {
+    LocalHttpServer server;
+    TF_function f;
+    QStringList offers;
+    QStringList downloads;
+
+    UpdateRun() {
+        QObject::connect(&f, &TF_function::appUpdateOffered,
+                         [this](const QString& offer) { offers.append(offer); });
+        QObject::connect(&f, &TF_function::appUpdateDownloadRequested,
+                         [this](const QString& address) { downloads.append(address); });
+    }
+
+    void check(const QString& endpoint) {
+        f.updateEndpoint = endpoint;
+        ASSERT_TRUE(waitForCheck(f, [this] { f.chechkAppUpdate(); }));
+    }
+    void checkDocument(const QByteArray& body) { check(serveUpdateDocument(server, body)); }
+};
+
+TEST(UpdateCheck, OffersEveryPublishedVersionThatDiffersAsText) {
+    const struct {
+        QByteArray published;
+        bool offered;
+    } cases[] = {{"1.2", false}, {"1.1", true}, {"1.2 ", true}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.published.constData());
+        UpdateRun run;
+        run.checkDocument(document(c.published));
+        EXPECT_EQ(run.f.logLines, block(publishedLines(QString::fromUtf8(c.published))));
+        EXPECT_EQ(run.offers.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(run.f.reportedErrors, 0);
+        EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
+    }
+}
+
+TEST(UpdateCheck, OfferTextNamesTheVersionWithWindowsLineBreaks) {
+    UpdateRun run;
+    run.checkDocument(document("1.3"));
+    ASSERT_EQ(run.offers.size(), 1);
+    EXPECT_EQ(run.offers[0],
+              QStringLiteral("Обнаружена новая версия!\r\nВерсия: 1.3\r\nДата сборки: 01.02.2027\r\n\r\n"
+                             "Что нового: Исправления\r\n\r\nНачать загрузку новой версии?\r\n"));
+    EXPECT_EQ(run.f.data.appActualDownloadLink, QStringLiteral("https://tarvolin.example.ru/download"));
+}
+
+TEST(UpdateCheck, ReadsOnlyThisProgramsEntry) {
+    UpdateRun run;
+    run.checkDocument(
+        R"({"Other": {"updateVersion": "9.9", "updateDate": "x", "updateDescription": "y",)"
+        R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": "1.2",)"
+        R"( "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
+        R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
+    EXPECT_EQ(run.f.logLines, block(publishedLines(QStringLiteral("1.2"))));
+    EXPECT_TRUE(run.offers.isEmpty());
+}
+
+TEST(UpdateCheck, ADocumentOfTheWrongShapeIsOneErrorLine) {
+    const struct {
+        QByteArray body;
+        QString line;
+    } cases[] = {
+        {R"({"Orlavex": {"UpdateVersion": "1.3", "updateDate": "d", "updateDescription": "w",)"
+         R"( "updateDownloadLink": "https://x.example/"}})",
+         QStringLiteral("Не верный ответ сервера: в «Orlavex» нет строки «updateVersion»")},
+        {R"({"Orlavex": {"updateVersion": "1.3", "updateDate": "d", "updateDescription": "w"}})",
+         QStringLiteral("Не верный ответ сервера: в «Orlavex» нет строки «updateDownloadLink»")},
+        {R"({"Other": {}})", QStringLiteral("Не верный ответ сервера: нет объекта «Orlavex»")},
+        {R"({"Orlavex": "1.3"})", QStringLiteral("Не верный ответ сервера: нет объекта «Orlavex»")},
+        {R"(["Orlavex"])", QStringLiteral("Не верный ответ сервера: ответ не является объектом JSON")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        UpdateRun run;
+        run.checkDocument(c.body);
+        EXPECT_EQ(run.f.logLines, block({c.line}));
+        EXPECT_EQ(run.f.reportedErrors, 1);
+        EXPECT_TRUE(run.f.data.appActualVersion.isEmpty());
+        EXPECT_TRUE(run.offers.isEmpty());
+    }
+}
+
+TEST(UpdateCheck, AnAnswerThatIsNotJsonGivesEmptyValues) {
+    UpdateRun notJson;
+    notJson.checkDocument("Orlavex 1.3");
+    EXPECT_EQ(notJson.f.logLines,
+              block(QStringList{QStringLiteral("Не верный ответ сервера")} + emptyValueLines));
+    EXPECT_EQ(notJson.f.reportedErrors, 1);
+
+    // An error status is an answer too: its page is read like any other body.
+    UpdateRun errorPage;
+    errorPage.server.answer(
+        "/run.php", LocalHttpServer::Answer::page(500, "<html><body>Internal Server Error</body></html>"));
+    errorPage.check(errorPage.server.url(QStringLiteral("/run.php")));
+    EXPECT_EQ(errorPage.f.logLines,
+              block(QStringList{QStringLiteral("Не верный ответ сервера")} + emptyValueLines));
+    EXPECT_TRUE(errorPage.offers.isEmpty());
+}
+
+TEST(UpdateCheck, ReadsADocumentBehindARedirectAndAByteOrderMark) {
+    UpdateRun run;
+    run.server.answer("/run.php", LocalHttpServer::Answer::redirect("/current/run.php"));
+    run.server.answer("/current/run.php", LocalHttpServer::Answer::json("\xEF\xBB\xBF" + document("1.2")));
+    run.check(run.server.url(QStringLiteral("/run.php")));
+    EXPECT_EQ(run.f.logLines, block(publishedLines(QStringLiteral("1.2"))));
+    EXPECT_EQ(run.server.requestedPaths,
+              (QStringList{QStringLiteral("/run.php"), QStringLiteral("/current/run.php")}));
+}
+
+TEST(UpdateCheck, AServerThatNeverAnswersTimesOut) {
+    UpdateRun run;
+    run.f.updateTimeoutMs = 300;
+    run.server.answer("/run.php", LocalHttpServer::Answer::silence());
+    run.check(run.server.url(QStringLiteral("/run.php")));
+    EXPECT_EQ(run.f.logLines,
+              block({QStringLiteral("Сервер обновлений не ответил за отведённое время (300 мс)")}));
+    EXPECT_EQ(run.f.reportedErrors, 1);
+}
+
+TEST(UpdateCheck, NoServerIsOneErrorLine) {
+    UpdateRun run;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    run.check(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/run.php"));
+    ASSERT_EQ(run.f.logLines.size(), 6);
+    EXPECT_TRUE(
+        run.f.logLines[5].startsWith(QStringLiteral("Не удалось получить ответ сервера обновлений: ")))
+        << run.f.logLines[5].toStdString();
+    EXPECT_EQ(run.f.reportedErrors, 1);
+}
+
+TEST(UpdateCheck, AnEmptyEndpointTurnsTheCheckOff) {
+    UpdateRun run;
+    run.check(QStringLiteral("  "));
+    EXPECT_EQ(run.f.logLines, QStringList{QStringLiteral(
+                                  "Проверка обновлений отключена: адрес сервера обновлений не задан")});
+    EXPECT_EQ(run.f.reportedErrors, 0);
+}
+
+// The block is written when the answer is in, after whatever was logged meanwhile.
+TEST(UpdateCheck, TheBlockIsNeverInterleavedWithOtherLines) {
+    UpdateRun run;
+    run.f.updateEndpoint = serveUpdateDocument(run.server, document("1.2"));
+    ASSERT_TRUE(waitForCheck(run.f, [&] {
+        run.f.chechkAppUpdate();
+        run.f.log(QStringLiteral("Загрузка справочников"));
+    }));
+    EXPECT_EQ(run.f.logLines, QStringList{QStringLiteral("Загрузка справочников")} +
+                                  block(publishedLines(QStringLiteral("1.2"))));
+}
+
+TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
+    const struct {
+        QString address;
+        bool opened;
+    } cases[] = {{QStringLiteral("https://tarvolin.example.ru/download"), true},
+                 {QStringLiteral("http://tarvolin.example.ru/setup.exe"), true},
+                 {QStringLiteral("file:///C:/Windows/System32/cmd.exe"), false},
+                 {QStringLiteral("javascript:alert(1)"), false},
+                 {QStringLiteral("https:no-host"), false},
+                 {QString(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        UpdateRun run;
+        run.f.data.appActualDownloadLink = c.address;
+        run.f.acceptAppUpdate();
+        EXPECT_EQ(run.downloads, c.opened ? QStringList{c.address} : QStringList{});
+        EXPECT_EQ(run.f.reportedErrors, c.opened ? 0 : 1);
+        const QString refusal =
+            QStringLiteral("Ссылка на загрузку не открыта: разрешены только адреса http и https: ");
+        EXPECT_EQ(run.f.logLines, c.opened ? QStringList{} : QStringList{refusal + c.address});
+    }
+}
+
+// The command line waits for the answer, logs the same block, and opens nothing.
+TEST(UpdateCheck, CommandLineStepLogsTheBlock) {
+    UpdateRun run;
+    const QString endpoint = serveUpdateDocument(run.server, document("1.3"));
+    QTemporaryDir home;
+    QProcess cli;
+    QEventLoop loop;
+    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    cli.start(QStringLiteral(TARVOLIN_CLI),
+              {QStringLiteral("--home"), home.path(), QStringLiteral("check-update"), QStringLiteral("--url"),
+               endpoint});
+    loop.exec();
+    ASSERT_EQ(cli.state(), QProcess::NotRunning);
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(block(publishedLines(QStringLiteral("1.3"))).join(u'\n')));
+    EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
+}
+
+} // namespace
