@@ -3,6 +3,7 @@
 #include "app/TF_function.h"
 #include "cli/ImportSteps.h"
 #include "cli/RefsSteps.h"
+#include "cli/UpdateSteps.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ QList<CliStep> makeSteps() {
                   runSelect});
     steps.append({QStringLiteral("clear"), 0, {}, {}, QStringLiteral("clear                         empty the selection"),
                   [](TF_function& f, const StepArguments&) { f.clearSelectData(); }});
+    steps.append({QStringLiteral("check-update"), 0, {QStringLiteral("--url")}, {},
+                  QStringLiteral("check-update [--url URL]      ask the update endpoint (the built-in one, or URL)"),
+                  runCheckUpdate});
     steps.append({QStringLiteral("dump-storage"), 1, {}, {},
                   QStringLiteral("dump-storage FILE|-           write the table of all records as CSV"),
                   [](TF_function& f, const StepArguments& args) { dumpRecordTable(f.data.storageData, args.files[0]); }});
