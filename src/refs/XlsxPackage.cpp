@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -165,6 +166,30 @@ QString workbookPartOf(const XlsxPackage& package) {
     return part.isEmpty() ? QStringLiteral("xl/workbook.xml") : part;
 }
 
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of an escape "_xHHHH_" at `at`, or -1 when there is none there.
+int escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
 bool isTrue(const char* value) {
     const std::string_view text(value);
     return text == "1" || text == "true";
@@ -211,6 +236,16 @@ bool XlsxPackage::contains(const QString& entryName) const {
 }
 
 QByteArray XlsxPackage::read(const QString& entryName) const {
+    QByteArray bytes;
+    readInto(entryName, [&bytes](std::size_t size) {
+        bytes.resize(static_cast<qsizetype>(size));
+        return bytes.data();
+    });
+    return bytes;
+}
+
+std::size_t XlsxPackage::readInto(const QString& entryName,
+                                  const std::function<char*(std::size_t)>& allocate) const {
     const zip_int64_t index = zip_name_locate(archive_, entryName.toUtf8().constData(), 0);
     if (index < 0)
         throw notWorkbook(path_, QStringLiteral("в нём нет части «%1»").arg(entryName));
@@ -218,14 +253,14 @@ QByteArray XlsxPackage::read(const QString& entryName) const {
     if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
         stat.size >= static_cast<zip_uint64_t>(std::numeric_limits<int>::max()))
         throw damaged(QStringLiteral("не определяется размер части «%1»").arg(entryName));
-    QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
+    char* buffer = allocate(stat.size);
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    const zip_int64_t got = file != nullptr ? zip_fread(file, bytes.data(), stat.size) : -1;
+    const zip_int64_t got = file != nullptr ? zip_fread(file, buffer, stat.size) : -1;
     if (file != nullptr)
         zip_fclose(file);
     if (got != static_cast<zip_int64_t>(stat.size))
         throw damaged(QStringLiteral("часть «%1» не распаковывается").arg(entryName));
-    return bytes;
+    return stat.size;
 }
 
 void XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
@@ -263,8 +298,8 @@ const char* attributeValue(const pugi::xml_node& node, std::string_view local) {
     return "";
 }
 
-int intAttribute(const pugi::xml_node& node, std::string_view local) {
-    const std::string_view text = attributeValue(node, local);
+int intAttribute(const pugi::xml_node& node, const char* name) {
+    const std::string_view text = node.attribute(name).value();
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : 0;
@@ -272,8 +307,19 @@ int intAttribute(const pugi::xml_node& node, std::string_view local) {
 
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
                pugi::xml_document& document) {
-    const QByteArray bytes = package.read(partName);
-    const pugi::xml_parse_result result = document.load_buffer(bytes.constData(), bytes.size(), options);
+    // Large sheets are parsed where they were unpacked: the document takes over the buffer.
+    struct PugiFree {
+        void operator()(char* buffer) const { pugi::get_memory_deallocation_function()(buffer); }
+    };
+    std::unique_ptr<char, PugiFree> buffer;
+    const std::size_t size = package.readInto(partName, [&buffer](std::size_t size) {
+        buffer.reset(
+            static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1))));
+        if (!buffer)
+            throw std::bad_alloc();
+        return buffer.get();
+    });
+    const pugi::xml_parse_result result = document.load_buffer_inplace_own(buffer.release(), size, options);
     if (!result)
         throw package.damaged(QStringLiteral("часть «%1» не читается как XML (%2, байт %3)")
                                   .arg(partName, QString::fromUtf8(result.description()))
@@ -300,6 +346,42 @@ WorkbookLayout readWorkbookLayout(const XlsxPackage& package) {
     layout.stylesPart = partOfType(relationships, QStringLiteral("styles"));
     layout.calcChainPart = partOfType(relationships, QStringLiteral("calcChain"));
     return layout;
+}
+
+QString decodeEscapes(std::string_view utf8) {
+    if (utf8.find("_x") == std::string_view::npos)
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text;
+    std::size_t plainFrom = 0;
+    for (std::size_t at = utf8.find("_x"); at != std::string_view::npos; at = utf8.find("_x", at)) {
+        const int unit = escapedUnit(utf8, at);
+        if (unit < 0) {
+            ++at;
+            continue;
+        }
+        text += QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(at - plainFrom));
+        text += QChar(static_cast<char16_t>(unit));
+        at += 7;
+        plainFrom = at;
+    }
+    return text + QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(utf8.size() - plainFrom));
+}
+
+std::string encodeEscapes(const QString& text) {
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    std::string escaped;
+    escaped.reserve(view.size());
+    for (std::size_t at = 0; at < view.size(); ++at) {
+        const unsigned char ch = static_cast<unsigned char>(view[at]);
+        const bool control = ch < 0x20 && ch != '\t' && ch != '\n';
+        if (control || (ch == '_' && escapedUnit(view, at) >= 0))
+            escaped.append("_x00").append(1, hexDigits[ch >> 4]).append(1, hexDigits[ch & 15]).append(1, '_');
+        else
+            escaped += static_cast<char>(ch);
+    }
+    return escaped;
 }
 
 bool parseCellReference(std::string_view text, CellPosition& position) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ public:
     bool contains(const QString& entryName) const;
     // The uncompressed bytes of an entry; a missing entry is a WorkbookError.
     QByteArray read(const QString& entryName) const;
+    // The same into memory that `allocate(size)` provides; returns the size.
+    std::size_t readInto(const QString& entryName, const std::function<char*(std::size_t)>& allocate) const;
 
     // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
     // contents, those in `removed` are left out, all others are copied as they are stored.
@@ -61,8 +64,8 @@ std::string_view localName(const char* qualifiedName);
 pugi::xml_node firstChild(const pugi::xml_node& parent, std::string_view local);
 // The value of the attribute with this local name, "" when there is none.
 const char* attributeValue(const pugi::xml_node& node, std::string_view local);
-// The attribute as a non-negative integer, 0 when it is missing or no such number.
-int intAttribute(const pugi::xml_node& node, std::string_view local);
+// An unprefixed attribute as a positive integer, 0 when it is missing or no such number.
+int intAttribute(const pugi::xml_node& node, const char* name);
 
 // Parses a part of the package; unreadable XML is a WorkbookError naming the part.
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,
@@ -85,6 +88,11 @@ struct WorkbookLayout {
 };
 
 WorkbookLayout readWorkbookLayout(const XlsxPackage& package);
+
+// Texts keep characters that XML cannot carry as escapes _xHHHH_ (a UTF-16 unit in hex), and an
+// underscore that would start such an escape as _x005F_.
+QString decodeEscapes(std::string_view utf8);
+std::string encodeEscapes(const QString& text);
 
 // The size of a worksheet.
 constexpr int maxRows = 1048576;

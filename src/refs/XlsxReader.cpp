@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -16,64 +17,43 @@ namespace xlsx {
 namespace {
 
 // Texts made only of blanks are cell values too, so a lone whitespace child is kept.
-constexpr unsigned textOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+constexpr unsigned textOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 // More cells than this in the used rectangle means a broken file, not a reference table.
 constexpr qint64 maxRectangleCells = 20'000'000;
 
-int hexDigit(char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
-// The UTF-16 unit of an escape "_xHHHH_" at `at`, or -1 when there is none there.
-int escapedUnit(std::string_view text, std::size_t at) {
-    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
-        return -1;
-    int unit = 0;
-    for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexDigit(text[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
+// Element names as a part spells them. A part uses its root element's prefix (or none) for all
+// its elements, so names are compared whole rather than split on every comparison.
+struct ElementNames {
+    explicit ElementNames(const pugi::xml_node& root) {
+        const std::string_view rootName = root.name();
+        const std::size_t colon = rootName.find(':');
+        const std::string prefix(colon == std::string_view::npos ? std::string_view()
+                                                                 : rootName.substr(0, colon + 1));
+        row = prefix + "row";
+        cell = prefix + "c";
+        value = prefix + "v";
+        inlineString = prefix + "is";
+        text = prefix + "t";
+        run = prefix + "r";
+        item = prefix + "si";
     }
-    return unit;
-}
+    std::string row, cell, value, inlineString, text, run, item;
+};
 
-// Characters that XML cannot carry are stored as _xHHHH_ (and "_" itself as _x005F_ before such a text).
-QString decodeEscapes(std::string_view utf8) {
-    if (utf8.find("_x") == std::string_view::npos)
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    QString text;
-    std::size_t plainFrom = 0;
-    for (std::size_t at = utf8.find("_x"); at != std::string_view::npos; at = utf8.find("_x", at)) {
-        const int unit = escapedUnit(utf8, at);
-        if (unit < 0) {
-            ++at;
-            continue;
-        }
-        text += QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(at - plainFrom));
-        text += QChar(static_cast<char16_t>(unit));
-        at += 7;
-        plainFrom = at;
-    }
-    return text + QString::fromUtf8(utf8.data() + plainFrom, static_cast<qsizetype>(utf8.size() - plainFrom));
+bool named(const pugi::xml_node& node, const std::string& name) {
+    return std::strcmp(node.name(), name.c_str()) == 0;
 }
 
 // The text of a string item (<si> or <is>): plain <t>, or the <t> of each rich-text run <r>;
 // phonetic readings (<rPh>) are no part of the value.
-QString itemText(const pugi::xml_node& item) {
+QString itemText(const pugi::xml_node& item, const ElementNames& names) {
     std::string text;
     for (pugi::xml_node child : item.children()) {
-        const std::string_view name = localName(child.name());
-        if (name == "t")
+        if (named(child, names.text))
             text += child.child_value();
-        else if (name == "r")
-            text += firstChild(child, "t").child_value();
+        else if (named(child, names.run))
+            text += child.child(names.text.c_str()).child_value();
     }
     return decodeEscapes(text);
 }
@@ -84,9 +64,9 @@ std::vector<QString> readSharedStrings(const XlsxPackage& package, const Workboo
         return strings;
     pugi::xml_document document;
     parsePart(package, layout.sharedStringsPart, textOptions, document);
-    for (pugi::xml_node item : document.document_element().children())
-        if (localName(item.name()) == "si")
-            strings.push_back(itemText(item));
+    const ElementNames names(document.document_element());
+    for (pugi::xml_node item : document.document_element().children(names.item.c_str()))
+        strings.push_back(itemText(item, names));
     return strings;
 }
 
@@ -216,14 +196,13 @@ public:
         pugi::xml_document document;
         parsePart(package_, part, textOptions, document);
         const pugi::xml_node worksheet = document.document_element();
-        includeDimension(attributeValue(firstChild(worksheet, "dimension"), "ref"));
+        const ElementNames names(worksheet);
+        includeDimension(firstChild(worksheet, "dimension").attribute("ref").value());
         int rowNumber = 0;
-        for (pugi::xml_node row : firstChild(worksheet, "sheetData").children()) {
-            if (localName(row.name()) != "row")
-                continue;
+        for (pugi::xml_node row : firstChild(worksheet, "sheetData").children(names.row.c_str())) {
             const int given = intAttribute(row, "r");
             rowNumber = given > 0 ? given : rowNumber + 1;
-            readRow(row, rowNumber);
+            readRow(row, rowNumber, names);
         }
         if (rectangle_.cellCount() > maxRectangleCells)
             throw package_.damaged(
@@ -240,17 +219,15 @@ private:
             rectangle_.include(corner.row, corner.column);
     }
 
-    void readRow(const pugi::xml_node& row, int rowNumber) {
+    void readRow(const pugi::xml_node& row, int rowNumber, const ElementNames& names) {
         int column = 0;
-        for (pugi::xml_node cell : row.children()) {
-            if (localName(cell.name()) != "c")
-                continue;
+        for (pugi::xml_node cell : row.children(names.cell.c_str())) {
             CellPosition position;
-            if (!parseCellReference(attributeValue(cell, "r"), position))
+            if (!parseCellReference(cell.attribute("r").value(), position))
                 throw badCell(cell, QStringLiteral("неверный адрес"));
             column = position.column > 0 ? position.column : column + 1;
             const int cellRow = position.row > 0 ? position.row : rowNumber;
-            QString text = cellText(cell);
+            QString text = cellText(cell, names);
             if (text.isEmpty())
                 rectangle_.include(cellRow, column);
             else
@@ -258,11 +235,11 @@ private:
         }
     }
 
-    QString cellText(const pugi::xml_node& cell) const {
-        const std::string_view type = attributeValue(cell, "t");
+    QString cellText(const pugi::xml_node& cell, const ElementNames& names) const {
+        const std::string_view type = cell.attribute("t").value();
         if (type == "inlineStr")
-            return itemText(firstChild(cell, "is"));
-        const std::string_view value = firstChild(cell, "v").child_value();
+            return itemText(cell.child(names.inlineString.c_str()), names);
+        const std::string_view value = cell.child(names.value.c_str()).child_value();
         if (value.empty())
             return {};
         if (type == "s")
@@ -304,7 +281,7 @@ private:
 
     WorkbookError badCell(const pugi::xml_node& cell, const QString& what) const {
         return package_.damaged(QStringLiteral("на листе «%1» ячейка %2 %3")
-                                    .arg(sheetName_, QString::fromUtf8(attributeValue(cell, "r")), what));
+                                    .arg(sheetName_, QString::fromUtf8(cell.attribute("r").value()), what));
     }
 
     const XlsxPackage& package_;

@@ -1,0 +1,239 @@
+#include "export/XlsxTemplateFiller.h"
+#include "refs/XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using CellTexts = std::map<std::string, std::string>; // "B1" -> text, non-empty cells only
+
+QString fixture(const char* name) {
+    return QStringLiteral(TARVOLIN_FIXTURES "/xlsx/") + QString::fromUtf8(name);
+}
+
+const QList<xlsx::CellValue> filledCells = {
+    {1, 2, QStringLiteral("29")},        {5, 1, QStringLiteral("Решение 1")},
+    {5, 3, QStringLiteral("новое")},     {5, 2, QStringLiteral("между")},
+    {6, 1, QStringLiteral("шесть")},     {7, 5, QStringLiteral(" пробел")},
+    {3, 27, QStringLiteral("далеко")},   {12, 1, QStringLiteral("строка\r\nдва\tтаб _x0041_ \x01")},
+    {5, 1, QStringLiteral("Решение 2")}, // the later value of a cell wins
+};
+
+// What the second sheet of both templates holds after filledCells are set.
+const CellTexts filledSheet = {
+    {"A1", "Код региона:"},
+    {"B1", "29"},
+    {"AA3", "далеко"},
+    {"A4", "Номер решения"},
+    {"A5", "Решение 2"},
+    {"B5", "между"},
+    {"C5", "новое"},
+    {"A6", "шесть"},
+    {"E7", " пробел"},
+    {"A8", "ниже"},
+    {"A12", "строка\r\nдва\tтаб _x0041_ \x01"},
+};
+
+CellTexts nonEmptyCells(const QList<QStringList>& rows) {
+    CellTexts cells;
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows[row].size(); ++column)
+            if (!rows[row][column].isEmpty())
+                cells[xlsx::cellReference(row + 1, column + 1)] = rows[row][column].toStdString();
+    return cells;
+}
+
+// The worksheet XML of a workbook, for looking at single cells.
+void loadSheet(const QString& workbook, int sheetNumber, pugi::xml_document& document) {
+    const xlsx::XlsxPackage package(workbook);
+    xlsx::parsePart(package, xlsx::readWorkbookLayout(package).worksheets[sheetNumber - 1].part,
+                    pugi::parse_default, document);
+}
+
+std::string styleOf(const QString& workbook, int sheetNumber, const char* reference) {
+    pugi::xml_document document;
+    loadSheet(workbook, sheetNumber, document);
+    const std::string path = std::string("//*[local-name()='c'][@r='") + reference + "']";
+    const pugi::xml_node cell = document.select_node(path.c_str()).node();
+    return cell ? cell.attribute("s").value() : "no such cell";
+}
+
+// Every entry of the copy but `except` holds the same bytes as in the template.
+void expectEntriesUnchanged(const QString& templatePath, const QString& copyPath, const QStringList& except) {
+    const xlsx::XlsxPackage original(templatePath), copy(copyPath);
+    EXPECT_EQ(copy.entryNames(), original.entryNames());
+    for (const QString& name : original.entryNames()) {
+        if (!except.contains(name)) {
+            EXPECT_EQ(copy.read(name), original.read(name)) << name.toStdString();
+        }
+    }
+}
+
+class XlsxTemplateFiller : public testing::TestWithParam<const char*> {
+protected:
+    QString templatePath() const { return fixture(GetParam()); }
+    QString filledCopy() {
+        const QString output = folder.filePath(QStringLiteral("Мера_fact-1.xlsx"));
+        xlsx::writeFilledCopy(templatePath(), output, 2, filledCells);
+        return output;
+    }
+    QTemporaryDir folder;
+};
+
+TEST_P(XlsxTemplateFiller, setsCellsOfTheSecondSheetAndKeepsTheRest) {
+    const QString copy = filledCopy();
+    EXPECT_EQ(nonEmptyCells(xlsx::readSheetRectangle(copy, QStringLiteral("Данные"))), filledSheet);
+    EXPECT_EQ(xlsx::readSheetRectangle(copy, QStringLiteral("Титул")),
+              xlsx::readSheetRectangle(templatePath(), QStringLiteral("Титул")));
+    for (const char* styled : {"B1", "A5", "C5"})
+        EXPECT_EQ(styleOf(copy, 2, styled), styleOf(templatePath(), 2, styled)) << styled;
+
+    const xlsx::XlsxPackage package(copy);
+    expectEntriesUnchanged(templatePath(), copy, {xlsx::readWorkbookLayout(package).worksheets[1].part});
+    pugi::xml_document sheet;
+    loadSheet(copy, 2, sheet);
+    EXPECT_STREQ(sheet.select_node("//*[local-name()='dimension']").node().attribute("ref").value(),
+                 "A1:AA12");
+}
+
+// The spreadsheet programs themselves must accept the copy, not only our reader.
+TEST_P(XlsxTemplateFiller, copyOpensInOpenpyxl) {
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const QString script = QStringLiteral(
+        "import json, sys, openpyxl\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[1]\n"
+        "print(json.dumps({c.coordinate: c.value for row in sheet.iter_rows() for c in row if c.value}))\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, filledCopy()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonObject cells = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    CellTexts read;
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        read[it.key().toStdString()] = it.value().toString().toStdString();
+    // openpyxl leaves the _xHHHH_ escapes of a text as they are stored.
+    EXPECT_TRUE(read["A12"].starts_with("строка")) << read["A12"];
+    read.erase("A12");
+    CellTexts expected = filledSheet;
+    expected.erase("A12");
+    EXPECT_EQ(read, expected);
+}
+
+TEST_P(XlsxTemplateFiller, copyOpensInLibreOffice) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString copy = filledCopy();
+    QTemporaryDir converted;
+    QProcess libreOffice;
+    libreOffice.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
+                                    converted.filePath(QStringLiteral("profile")),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                QStringLiteral("xlsx"), QStringLiteral("--outdir"), converted.path(), copy});
+    ASSERT_TRUE(libreOffice.waitForFinished(180000));
+    const QString resaved = converted.filePath(QStringLiteral("Мера_fact-1.xlsx"));
+    ASSERT_TRUE(QFile::exists(resaved)) << libreOffice.readAllStandardError().toStdString();
+    CellTexts expected = filledSheet;
+    expected["A12"] = "строка\nдва\tтаб _x0041_ \x01"; // the spreadsheet keeps no carriage returns in cells
+    EXPECT_EQ(nonEmptyCells(xlsx::readSheetRectangle(resaved, QStringLiteral("Данные"))), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, XlsxTemplateFiller,
+                         testing::Values("lo_template.xlsx", "openpyxl_template.xlsx"));
+
+TEST(XlsxTemplateFillerCalcChain, isDroppedOnlyWhenAFormulaIsOverwritten) {
+    const QString templatePath = fixture("excel_style.xlsx");
+    QTemporaryDir folder;
+    const QString kept = folder.filePath(QStringLiteral("kept.xlsx"));
+    xlsx::writeFilledCopy(templatePath, kept, 2, {{6, 1, QStringLiteral("без формулы")}});
+    expectEntriesUnchanged(templatePath, kept, {QStringLiteral("xl/worksheets/second.xml")});
+
+    const QString dropped = folder.filePath(QStringLiteral("dropped.xlsx"));
+    xlsx::writeFilledCopy(templatePath, dropped, 2, {{1, 2, QStringLiteral("29")}});
+    const xlsx::XlsxPackage package(dropped);
+    EXPECT_FALSE(package.contains(QStringLiteral("xl/calcChain.xml")));
+    EXPECT_FALSE(package.read(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    EXPECT_FALSE(package.read(QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_EQ(xlsx::readWorkbookLayout(package).worksheets.size(), 2);
+    EXPECT_EQ(xlsx::readSheetRectangle(dropped, QStringLiteral("Второй"))[0],
+              QStringList({QStringLiteral("Код региона:"), QStringLiteral("29")}));
+    EXPECT_EQ(styleOf(dropped, 2, "B1"), "1");
+}
+
+TEST(XlsxTemplateFillerAddresses, newRowsFitBetweenRowsWithoutAddresses) {
+    // The first sheet of this template numbers its first rows and cells by position only.
+    const QString templatePath = fixture("excel_style.xlsx");
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.xlsx"));
+    xlsx::writeFilledCopy(templatePath, copy, 1,
+                          {{3, 2, QStringLiteral("вставка")}, {1, 7, QStringLiteral("G1")}});
+    QList<QStringList> expected = xlsx::readSheetRectangle(templatePath, QStringLiteral("Данные"));
+    expected[2][1] = QStringLiteral("вставка");
+    expected[0][6] = QStringLiteral("G1");
+    EXPECT_EQ(xlsx::readSheetRectangle(copy, QStringLiteral("Данные")), expected);
+    pugi::xml_document sheet;
+    loadSheet(copy, 1, sheet);
+    EXPECT_TRUE(sheet.select_node("//x:row[@r='3']/x:c[@r='B3'][@t='inlineStr']/x:is/x:t"));
+}
+
+struct FailingWrite {
+    const char* name;
+    const char* templateName;
+    const char* output; // relative to a fresh folder
+    int sheetNumber;
+    int row;
+    const char* message; // %1 the template, %2 the output
+};
+
+class XlsxTemplateFillerErrors : public testing::TestWithParam<FailingWrite> {};
+
+TEST_P(XlsxTemplateFillerErrors, leaveNoFile) {
+    const FailingWrite& failing = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Папка")));
+    const QString templatePath = fixture(failing.templateName);
+    const QString output = folder.filePath(QString::fromUtf8(failing.output));
+    try {
+        xlsx::writeFilledCopy(templatePath, output, failing.sheetNumber,
+                              {{failing.row, 1, QStringLiteral("x")}});
+        FAIL() << "no error";
+    } catch (const xlsx::WorkbookError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        const QString expected = QString::fromUtf8(failing.message)
+                                     .replace(QStringLiteral("%1"), QDir::toNativeSeparators(templatePath))
+                                     .replace(QStringLiteral("%2"), QDir::toNativeSeparators(output));
+        EXPECT_TRUE(message.startsWith(expected)) << message.toStdString();
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Папка")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsxTemplateFillerErrors,
+    testing::Values(FailingWrite{"missingFolder", "lo_template.xlsx", "Нет папки/out.xlsx", 2, 5,
+                                 "Не удалось записать книгу «%2»: "},
+                    FailingWrite{"outputIsAFolder", "lo_template.xlsx", "Папка", 2, 5,
+                                 "Не удалось записать книгу «%2»: "},
+                    FailingWrite{"noSuchSheet", "lo_template.xlsx", "out.xlsx", 3, 5,
+                                 "В книге «%1» нет листа с номером 3 (листов в книге: 2)"},
+                    FailingWrite{"rowOutsideTheSheet", "lo_template.xlsx", "out.xlsx", 2, 0,
+                                 "Ячейка (строка 0, столбец 1) лежит за пределами листа книги «%1»"},
+                    FailingWrite{"notAWorkbook", "not_a_zip.xlsx", "out.xlsx", 2, 5,
+                                 "Файл «%1» не является книгой Excel (.xlsx): это не zip-архив"}),
+    [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
+
+} // namespace
