@@ -21,36 +21,43 @@ constexpr qsizetype chunkSize = 4 << 20;
 constexpr int shownRecordNumbers = 100;
 
 // The first row of a table holding each text of one column, found as the rows are offered
-// in order. An open-addressing table of row numbers: 4 bytes a slot instead of a hash node
-// per record, the texts themselves stay in the rows.
+// in order. An open-addressing table of row numbers with a part of their text's hash: the
+// texts stay in the rows, and a row is only read when the hashes agree.
 class FirstRowOfText {
 public:
     FirstRowOfText(const RecordTable& table, int column) : table_(table), column_(column) {
         size_t capacity = 16;
         while (capacity < 2 * static_cast<size_t>(table.rowCount()))
             capacity *= 2;
-        slots_.assign(capacity, noRow);
+        slots_.assign(capacity, Slot{});
     }
 
     // The first row up to `row` whose cell equals the cell of `row` (`row` itself when none).
     int firstOf(int row) {
         const QByteArrayView text = table_.cellUtf8(row, column_);
+        const quint64 hash = qHash(text);
+        const auto check = static_cast<quint32>(hash >> 32);
         const size_t mask = slots_.size() - 1;
-        for (size_t slot = qHash(text) & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == noRow) {
-                slots_[slot] = row;
+        for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.row == noRow) {
+                slot = {row, check};
                 return row;
             }
-            if (table_.cellUtf8(slots_[slot], column_) == text)
-                return slots_[slot];
+            if (slot.check == check && table_.cellUtf8(slot.row, column_) == text)
+                return slot.row;
         }
     }
 
 private:
     static constexpr int noRow = -1;
+    struct Slot {
+        int row = noRow;
+        quint32 check = 0;
+    };
     const RecordTable& table_;
     int column_;
-    std::vector<int> slots_;
+    std::vector<Slot> slots_;
 };
 
 // The names of one reference column met in the selection, each with its place in the
@@ -179,10 +186,10 @@ void appendGroup(QByteArray& out, const package::LineBuilder& lines, const Recor
             reshDate = *date;
     }
     lines.appendReshenieLine(out, selection.row(group.back().row), reshDate, true);
-    out.append(package::lineEnd);
+    package::appendLineEnd(out);
     for (const PackageKey& key : group) {
         if (lines.appendPayline(out, selection.row(key.row)))
-            out.append(package::lineEnd);
+            package::appendLineEnd(out);
     }
 }
 
@@ -206,9 +213,9 @@ QString writePackage(const TF_function& f, const PackagePlan& plan, const QStrin
 
     buffer.append("\xEF\xBB\xBF");
     package::appendHeaderLine(buffer);
-    buffer.append(package::lineEnd);
+    package::appendLineEnd(buffer);
     lines.appendPaketLine(buffer, PIcode.toUtf8(), plan.groupCount);
-    buffer.append(package::lineEnd);
+    package::appendLineEnd(buffer);
     const std::span<const PackageKey> records(plan.records);
     for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
         for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
@@ -219,7 +226,7 @@ QString writePackage(const TF_function& f, const PackagePlan& plan, const QStrin
     }
     for (int i = 0; i < 2; ++i) {
         package::appendFillerLine(buffer);
-        buffer.append(package::lineEnd);
+        package::appendLineEnd(buffer);
     }
     if (!flush() || !file.commit())
         return file.errorString();

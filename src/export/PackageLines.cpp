@@ -6,11 +6,13 @@
 #include "store/ValueHelpers.h"
 
 #include <array>
-#include <charconv>
+#include <cstring>
 
 namespace package {
 
 namespace {
+
+constexpr QByteArrayView lineEnd = "\r\n";
 
 // The names of the 107 fields; in field 94 the letter after "Тип" is the Latin C.
 constexpr std::array<const char*, fieldCount> fieldNames = {
@@ -131,6 +133,24 @@ bool needsQuotes(QByteArrayView value) {
     return false;
 }
 
+// QByteArray::append of a piece goes through its general insert, about three times the cost
+// of a resize and a copy; a package appends some fifty pieces for every record.
+void appendBytes(QByteArray& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
+}
+
+constexpr std::array<char, fieldCount> commas = [] {
+    std::array<char, fieldCount> all{};
+    all.fill(',');
+    return all;
+}();
+
+void appendCommas(QByteArray& out, int count) {
+    appendBytes(out, QByteArrayView(commas.data(), count));
+}
+
 // Walks the fields of one line from left to right; every field it passes stays empty.
 class FieldCursor {
 public:
@@ -139,7 +159,7 @@ public:
     // Moves to field `number` (1 to 107) and gives the buffer its value is appended to.
     QByteArray& at(int number) {
         Q_ASSERT(number >= field_ && number <= fieldCount);
-        out_.append(number - field_, ',');
+        appendCommas(out_, number - field_);
         field_ = number;
         return out_;
     }
@@ -152,21 +172,28 @@ private:
 };
 
 // `count` random decimal digits (at most nine) from one draw, with leading zeros.
-void appendRandomDigits(QByteArray& out, const TimeAndChance& chance, int count) {
-    int bound = 1;
+char* writeRandomDigits(char* at, const TimeAndChance& chance, int count) {
+    int value = 1;
     for (int i = 0; i < count; ++i)
-        bound *= 10;
-    char digits[10];
-    const auto end = std::to_chars(digits, digits + sizeof digits, chance.randomBelow(bound)).ptr;
-    out.append(count - (end - digits), '0');
-    out.append(digits, end - digits);
+        value *= 10;
+    value = chance.randomBelow(value);
+    for (char* digit = at + count - 1; digit >= at; --digit, value /= 10)
+        *digit = static_cast<char>('0' + value % 10);
+    return at + count;
+}
+
+char* writeHex(char* at, quint64 value, int digits) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    for (char* digit = at + digits - 1; digit >= at; --digit, value >>= 4)
+        *digit = hexDigits[value & 0xF];
+    return at + digits;
 }
 
 } // namespace
 
 void appendField(QByteArray& out, QByteArrayView value) {
     if (!needsQuotes(value)) {
-        out.append(value);
+        appendBytes(out, value);
         return;
     }
     out.append('"');
@@ -178,8 +205,12 @@ void appendField(QByteArray& out, QByteArrayView value) {
     out.append('"');
 }
 
+void appendLineEnd(QByteArray& out) {
+    appendBytes(out, lineEnd);
+}
+
 void appendFillerLine(QByteArray& out) {
-    out.append(fieldCount - 1, ',');
+    appendCommas(out, fieldCount - 1);
 }
 
 void appendHeaderLine(QByteArray& out) {
@@ -195,18 +226,33 @@ void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
         values::appendIsoDate(out, *date);
 }
 
+// 8-4-4-4-12 lower-case hexadecimal digits, written in place (a decision line has one).
 void LineBuilder::appendUuid(QByteArray& out) const {
-    out.append(chance_.createUuid().toByteArray(QUuid::WithoutBraces));
+    const QUuid id = chance_.createUuid();
+    char text[36];
+    char* at = writeHex(text, id.data1, 8);
+    *at++ = '-';
+    at = writeHex(at, id.data2, 4);
+    *at++ = '-';
+    at = writeHex(at, id.data3, 4);
+    *at++ = '-';
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2)
+            *at++ = '-';
+        at = writeHex(at, id.data4[i], 2);
+    }
+    appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 // "PHC", three digits, a hyphen and thirteen digits. The thirteen are drawn as nine and four:
 // a decision line costs three draws instead of sixteen.
 void LineBuilder::appendReshNumber(QByteArray& out) const {
-    out.append("PHC");
-    appendRandomDigits(out, chance_, 3);
-    out.append('-');
-    appendRandomDigits(out, chance_, 9);
-    appendRandomDigits(out, chance_, 4);
+    char text[20] = {'P', 'H', 'C'};
+    char* at = writeRandomDigits(text + 3, chance_, 3);
+    *at++ = '-';
+    at = writeRandomDigits(at, chance_, 9);
+    writeRandomDigits(at, chance_, 4);
+    appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 void LineBuilder::appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const {
@@ -232,7 +278,7 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
     if (reshDate) {
         values::appendIsoDate(line.at(14), *reshDate);
         values::appendIsoDate(line.at(15), *reshDate);
-        out.append("T10:00:00");
+        appendBytes(out, "T10:00:00");
     }
     appendField(line.at(16), row.utf8(Col_ONMSZ_sprOrg_ECP_CodeRUV));
     appendField(line.at(20), row.utf8(Col_Mera_sprMera_ECP_KodMSZ));
@@ -247,7 +293,7 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
     appendField(line.at(49), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ));
     appendField(line.at(50), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya));
     appendField(line.at(51), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory));
-    line.at(52).append(istor ? "true" : "false");
+    appendBytes(line.at(52), istor ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
     return true;
 }
@@ -263,7 +309,7 @@ bool LineBuilder::appendPayline(QByteArray& out, const RecordRow& row) const {
     appendDate(line.at(32), row.utf8(Col_Mera_DataOkonchaniyaDeistviya));
     line.finish();
     if (!row.isEmpty(Col_LicoOsnovanie_SNILS)) {
-        out.append(lineEnd);
+        appendLineEnd(out);
         appendLicoOsnovanieLine(out, row);
     }
     return true;

@@ -18,12 +18,13 @@ class RecordRow;
 namespace package {
 
 constexpr int fieldCount = 107;
-constexpr QByteArrayView lineEnd = "\r\n";
 
 // A value as one field: quoted with inner quotes doubled when it holds a comma, a quote or
 // a line break, so that a line keeps its 107 fields for every CSV reader.
 void appendField(QByteArray& out, QByteArrayView value);
 
+// CR LF, the end of every line of a package.
+void appendLineEnd(QByteArray& out);
 // The 107 field names.
 void appendHeaderLine(QByteArray& out);
 // A line of 107 empty fields.

@@ -1,0 +1,76 @@
+// The whole road in one process, timed step by step: import, enrichment, select all, export.
+//   build/release/bench/road_bench FILE.csv HOME
+// HOME holds the two reference workbooks; the package is written to HOME/Выгрузки данных/.
+// Prints wall and CPU time of every step (the CPU time stays honest on a busy machine) and
+// the peak resident memory per record.
+
+#include "app/TF_function.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Usage {
+    double cpuSeconds;
+    long peakKilobytes;
+};
+
+Usage usage() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_maxrss};
+}
+
+void timed(const char* name, const std::function<void()>& step) {
+    const Usage before = usage();
+    QElapsedTimer wall;
+    wall.start();
+    step();
+    const Usage after = usage();
+    std::printf("%-28s %7.3f s wall %7.3f s CPU\n", name, double(wall.elapsed()) / 1000.0,
+                after.cpuSeconds - before.cpuSeconds);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: road_bench FILE.csv HOME\n");
+        return 2;
+    }
+    TF_function f;
+    f.programDir = QString::fromLocal8Bit(argv[2]);
+    f.controls.E_ImportCsv1_openFile = QString::fromLocal8Bit(argv[1]);
+    f.controls.E_ExportKodPIRuv = QStringLiteral("2900101");
+
+    QElapsedTimer total;
+    total.start();
+    timed("start (references)", [&] {
+        f.setStartParamApp();
+        f.sprLoadAll();
+    });
+    timed("import-egisso", [&] { f.importFromCSV1(); });
+    timed("enrich", [&] {
+        f.addStorageDataFromSpr();
+        f.clearSelectData();
+    });
+    timed("select all", [&] { f.selectDataFromStorageToSelect(); });
+    timed("export", [&] { f.exportSelectDataFromCSV1(); });
+
+    const int records = f.data.storageData.rowCount();
+    const Usage end = usage();
+    std::printf("%d records, %d decisions, %d payments: %.3f s wall, %.3f s CPU, %.0f records/s\n", records,
+                f.data.exportReshCount, f.data.exportFactCount, double(total.elapsed()) / 1000.0, end.cpuSeconds,
+                records / (double(total.elapsed()) / 1000.0));
+    std::printf("peak memory %ld KB, %.0f bytes per record\n", end.peakKilobytes,
+                records ? end.peakKilobytes * 1024.0 / records : 0.0);
+    return f.reportedErrors > 0 ? 1 : 0;
+}
