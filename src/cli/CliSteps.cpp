@@ -1,6 +1,7 @@
 #include "cli/CliSteps.h"
 
 #include "app/TF_function.h"
+#include "cli/ExportSteps.h"
 #include "cli/ImportSteps.h"
 #include "cli/RefsSteps.h"
 #include "cli/UpdateSteps.h"
@@ -35,23 +36,53 @@ QList<CliStep> makeSteps() {
                   {},
                   QStringLiteral("enrich                        complete the records from the references"),
                   runEnrich});
-    steps.append({QStringLiteral("select"),
+    steps.append(
+        {QStringLiteral("select"),
+         0,
+         {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},
+         {},
+         QStringLiteral(
+             "select [--org NAME] [--mera NAME] [--snils SNILS]   add matching records to the selection"),
+         runSelect});
+    steps.append({QStringLiteral("clear"),
                   0,
-                  {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},
                   {},
-                  QStringLiteral("select [--org NAME] [--mera NAME] [--snils SNILS]   add matching records to the selection"),
-                  runSelect});
-    steps.append({QStringLiteral("clear"), 0, {}, {}, QStringLiteral("clear                         empty the selection"),
+                  {},
+                  QStringLiteral("clear                         empty the selection"),
                   [](TF_function& f, const StepArguments&) { f.clearSelectData(); }});
+    steps.append(
+        {QStringLiteral("export"),
+         0,
+         {QStringLiteral("--supplier")},
+         {QStringLiteral("--supplier")},
+         QStringLiteral(
+             "export --supplier CODE        write the selection as a package into DIR/Выгрузки данных/"),
+         runExport});
     steps.append({QStringLiteral("check-update"), 0, {QStringLiteral("--url")}, {},
                   QStringLiteral("check-update [--url URL]      ask the update endpoint (the built-in one, or URL)"),
                   runCheckUpdate});
-    steps.append({QStringLiteral("dump-storage"), 1, {}, {},
+    steps.append({QStringLiteral("dump-storage"),
+                  1,
+                  {},
+                  {},
                   QStringLiteral("dump-storage FILE|-           write the table of all records as CSV"),
-                  [](TF_function& f, const StepArguments& args) { dumpRecordTable(f.data.storageData, args.files[0]); }});
-    steps.append({QStringLiteral("dump-selection"), 1, {}, {},
+                  [](TF_function& f, const StepArguments& args) {
+                      dumpRecordTable(f.data.storageData, args.files[0]);
+                  }});
+    steps.append({QStringLiteral("dump-selection"),
+                  1,
+                  {},
+                  {},
                   QStringLiteral("dump-selection FILE|-         write the selection as CSV"),
-                  [](TF_function& f, const StepArguments& args) { dumpRecordTable(f.data.selectData, args.files[0]); }});
+                  [](TF_function& f, const StepArguments& args) {
+                      dumpRecordTable(f.data.selectData, args.files[0]);
+                  }});
+    steps.append({QStringLiteral("convert"),
+                  1,
+                  {QStringLiteral("--supplier")},
+                  {QStringLiteral("--supplier")},
+                  QStringLiteral("convert FILE --supplier CODE  import-egisso FILE, enrich, select, export"),
+                  runConvert});
     return steps;
 }
 
