@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -424,8 +425,14 @@ void TF_main::startSequence() {
     });
 }
 
+// Every line is a block of its own: the first one too, even when it is empty.
 void TF_main::appendLogLine(const QString& line) {
-    M_Log->appendPlainText(line);
+    QTextCursor cursor(M_Log->document());
+    cursor.movePosition(QTextCursor::End);
+    if (logStarted)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    logStarted = true;
     QScrollBar* scroll = M_Log->verticalScrollBar();
     scroll->setValue(scroll->maximum());
 }

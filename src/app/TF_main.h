@@ -55,6 +55,7 @@ private:
     QTabWidget* PC_data = nullptr;
     QWidget* TS_Log = nullptr;
     QPlainTextEdit* M_Log = nullptr;
+    bool logStarted = false;
     QTableView* SG_StorageData = nullptr;
     QLabel* L_StorageData_StatLabel = nullptr;
     QTableView* SG_SelectData = nullptr;

@@ -1,0 +1,392 @@
+// The real main window on the offscreen platform, driven the way the operator drives it.
+
+#include "LocalHttpServer.h"
+
+#include "app/OperationError.h"
+#include "app/TF_function.h"
+#include "app/TF_main.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString referencesHeading = QStringLiteral("Загрузка данных из различных справочников");
+const QString updateHeading = QStringLiteral("Проверка обновлений программы через интернет");
+
+QByteArray updateDocument(const QByteArray& version, const QByteArray& link) {
+    return R"({"Orlavex": {"updateVersion": ")" + version +
+           R"(", "updateDate": "01.02.2027", "updateDescription": "Исправления", "updateDownloadLink": ")" +
+           link + R"("}})";
+}
+
+// Answers every modal dialog that comes up with `answer`, noting its text.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                texts.append(box->text());
+            answer_(dialog);
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+};
+
+std::function<void(QWidget*)> pressButton(QMessageBox::StandardButton which) {
+    return [which](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->button(which)->click(); };
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+public slots:
+    // Stands in for the desktop's browser.
+    void openedByDesktop(const QUrl& url) { opened.append(url.toString()); }
+
+private slots:
+    void init();
+    void cleanup();
+    void showsTheControlsWithTheirNamesAndTexts();
+    void startSequence_data();
+    void startSequence();
+    void operatorImportsSelectsAndClears();
+    void failureOfAnOperationIsShownAndTheProgramGoesOn();
+    void fileDialogSetsOrKeepsThePath();
+
+private:
+    // A window over a fresh operations object working in a temporary program folder.
+    void openWindow(const QString& updateEndpoint, bool withReferences);
+    template <class Widget> Widget* control(const char* name) const {
+        auto* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void waitForStart();
+
+    QStringList opened;
+    bool updateFinished = false;
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<TF_function> f;
+    std::unique_ptr<TF_main> window;
+};
+
+void WindowTest::init() {
+    opened.clear();
+    home = std::make_unique<QTemporaryDir>();
+    server = std::make_unique<LocalHttpServer>();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedByDesktop");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedByDesktop");
+}
+
+void WindowTest::cleanup() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    window.reset();
+    f.reset();
+    server.reset();
+    home.reset();
+}
+
+void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences) {
+    if (withReferences) {
+        for (const QString& name :
+             {QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"), QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")})
+            QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home->filePath(name)));
+    }
+    f = std::make_unique<TF_function>();
+    f->programDir = home->path();
+    f->updateEndpoint = updateEndpoint;
+    updateFinished = false;
+    connect(f.get(), &TF_function::appUpdateCheckFinished, this, [this] { updateFinished = true; });
+    window = std::make_unique<TF_main>(*f);
+    window->show();
+}
+
+// The start sequence has run and the update check is over.
+void WindowTest::waitForStart() {
+    QTRY_VERIFY(updateFinished);
+    QTRY_VERIFY(!control<QLabel>("L_SelectData_StatLabel")->text().isEmpty());
+}
+
+void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
+    openWindow(QString(), false);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Тарволин Версия: 1.2"));
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
+    QCOMPARE(window->font().pixelSize(), 13);
+
+    auto* tabs = control<QTabWidget>("PC_data");
+    const QStringList captions = {QStringLiteral("Логи"),
+                                  QStringLiteral("Все записи"),
+                                  QStringLiteral("Выборка записей"),
+                                  QStringLiteral("Импорт данных"),
+                                  QStringLiteral("Обработка данных"),
+                                  QStringLiteral("Экспорт данных"),
+                                  QStringLiteral("О программе")};
+    const QStringList names = {QStringLiteral("TS_Log"),        QStringLiteral("TS_StorageData"),
+                               QStringLiteral("TS_SelectData"), QStringLiteral("TS_Import"),
+                               QStringLiteral("TS_Processing"), QStringLiteral("TS_Export"),
+                               QStringLiteral("TS_About")};
+    QCOMPARE(tabs->count(), captions.size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        QCOMPARE(tabs->tabText(i), captions[i]);
+        QCOMPARE(tabs->widget(i)->objectName(), names[i]);
+    }
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TS_Log"));
+
+    const struct {
+        const char* name;
+        QString text;
+    } buttons[] = {
+        {"B_ImportCsv1_openFile", QStringLiteral("Открыть")},
+        {"B_ImportCsv1_run", QStringLiteral("Импортировать")},
+        {"BitBtn4", QStringLiteral("Открыть")},
+        {"BitBtn3", QStringLiteral("Импортировать")},
+        {"B_addSprInfo", QStringLiteral("Добавить данные из справочников")},
+        {"BitBtn2", QStringLiteral("Добавить записи в выборку")},
+        {"BitBtn1", QStringLiteral("Отчистить выборку записей")},
+        {"B_exportSelectDataToCSFile", QStringLiteral("Выгрузить выбранные записи в пакет")},
+        {"B_exportSelectDataTo5Xlsx", QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")},
+        {"B_OpenOffSite", QStringLiteral("Открыть сайт")}};
+    for (const auto& button : buttons)
+        QCOMPARE(control<QPushButton>(button.name)->text(), button.text);
+
+    for (const char* name :
+         {"E_ImportCsv1_openFile", "E_ImportCsv2_openFile", "E_filter_SNILS", "E_ExportKodPIRuv"})
+        QVERIFY(control<QLineEdit>(name)->text().isEmpty());
+    QCOMPARE(control<QLineEdit>("E_ExportKodRegiona")->text(), QStringLiteral("29"));
+    for (const char* name : {"CB_filter_ONMSZ", "CB_filter_Mera"}) {
+        QVERIFY(control<QComboBox>(name)->isEditable());
+        QCOMPARE(control<QComboBox>(name)->currentText(), QStringLiteral("Все"));
+    }
+    QVERIFY(control<QRadioButton>("RB_export_summ4")->isChecked());
+    QCOMPARE(control<QRadioButton>("RB_export_summ2")->text(), QStringLiteral("Ставить сумму-эквивалнет"));
+
+    QCOMPARE(control<QLabel>("L_About_version")->text(), QStringLiteral("Версия программы: 1.2"));
+    QCOMPARE(control<QLabel>("L_About_dataBuild")->text(), QStringLiteral("Дата сборки: 09.12.2026"));
+    QVERIFY(control<QLabel>("L_About_contacts")->text().contains(u'\n'));
+    QCOMPARE(control<QLabel>("L_Progress")->text(), QStringLiteral("Индикатор процесса выполнения"));
+
+    QVERIFY(control<QGroupBox>("GroupBox7")->isHidden());
+    QVERIFY(control<QWidget>("P_Progress")->isHidden());
+    QVERIFY(!control<QPlainTextEdit>("M_Log")->isReadOnly());
+
+    QCOMPARE(control<QFileDialog>("OD_ImportCsv1_openFile")->nameFilters(),
+             QStringList{QStringLiteral("CSV файлы (*.csv)")});
+    QCOMPARE(control<QFileDialog>("OD_ImportCsv2_openFile")->nameFilters(),
+             QStringList{QStringLiteral("All Files (*)")});
+
+    // Blank until the start sequence draws them.
+    for (const char* name : {"SG_StorageData", "SG_SelectData"}) {
+        QCOMPARE(control<QTableView>(name)->model()->rowCount(), 0);
+        QVERIFY(control<QTableView>(name)->horizontalHeader()->isHidden());
+    }
+}
+
+void WindowTest::startSequence_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QMessageBox::StandardButton>("reply");
+    QTest::addColumn<int>("offers");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<bool>("stillOpen");
+
+    const QByteArray web = "https://tarvolin.example.ru/download";
+    QTest::newRow("current version") << updateDocument("1.2", web) << false << QMessageBox::Cancel << 0
+                                     << QStringList{} << true;
+    QTest::newRow("older version, cancelled")
+        << updateDocument("1.1", web) << false << QMessageBox::Cancel << 1 << QStringList{} << true;
+    QTest::newRow("newer version, accepted") << updateDocument("1.3", web) << false << QMessageBox::Ok << 1
+                                             << QStringList{QString::fromLatin1(web)} << false;
+    QTest::newRow("file address refused") << updateDocument("1.3", "file:///tmp/setup.sh") << false
+                                          << QMessageBox::Ok << 1 << QStringList{} << true;
+    QTest::newRow("not json") << QByteArray("<html>") << false << QMessageBox::Ok << 0 << QStringList{}
+                              << true;
+    QTest::newRow("no answer") << QByteArray() << true << QMessageBox::Ok << 0 << QStringList{} << true;
+}
+
+// Whatever the update endpoint does, the start goes on to the references and the grids.
+void WindowTest::startSequence() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, silent);
+    QFETCH(QMessageBox::StandardButton, reply);
+    QFETCH(int, offers);
+    QFETCH(QStringList, opened);
+    QFETCH(bool, stillOpen);
+
+    server->answer("/run.php",
+                   silent ? LocalHttpServer::Answer::silence() : LocalHttpServer::Answer::json(answer));
+    DialogAnswerer answerer(pressButton(reply));
+    openWindow(server->url(QStringLiteral("/run.php")), true);
+    f->updateTimeoutMs = 300;
+    waitForStart();
+
+    const QString mainDir = QDir::toNativeSeparators(home->path()) + QDir::separator();
+    const QString rule(114, u'-');
+    const QStringList startBlock = {QString(),
+                                    rule,
+                                    QStringLiteral("Определение стартовых параметров"),
+                                    rule,
+                                    QStringLiteral("Папка приложения: ") + mainDir,
+                                    QStringLiteral("Путь к справочнику организаций: ") + mainDir +
+                                        QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"),
+                                    QStringLiteral("Путь к справочнику мер: ") + mainDir +
+                                        QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx"),
+                                    QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") +
+                                        mainDir + QStringLiteral("Выгрузки данных") + QDir::separator()};
+    QCOMPARE(f->logLines.mid(0, startBlock.size()), startBlock);
+    QCOMPARE(f->logLines.at(startBlock.size() + 1), QString()); // the references follow at once
+    QCOMPARE(f->logLines.at(startBlock.size() + 3), referencesHeading);
+
+    QTRY_COMPARE(answerer.texts.size(), offers);
+    QCOMPARE(this->opened, opened);
+    QCOMPARE(window->isVisible(), stillOpen);
+
+    // The references were loaded and the grids drawn.
+    QVERIFY(control<QComboBox>("CB_filter_ONMSZ")->count() > 1);
+    QCOMPARE(control<QComboBox>("CB_filter_ONMSZ")->itemText(0), QStringLiteral("Все"));
+    QVERIFY(!control<QTableView>("SG_StorageData")->horizontalHeader()->isHidden());
+    QCOMPARE(control<QLabel>("L_StorageData_StatLabel")->text(), QStringLiteral("Всего записей: 0"));
+
+    // The log shows every line, scrolled to its end.
+    auto* log = control<QPlainTextEdit>("M_Log");
+    QCOMPARE(log->toPlainText().split(u'\n'), f->logLines);
+    QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+}
+
+void WindowTest::operatorImportsSelectsAndClears() {
+    openWindow(QString(), true);
+    waitForStart();
+    auto* storageGrid = control<QTableView>("SG_StorageData");
+    auto* selectGrid = control<QTableView>("SG_SelectData");
+    QAbstractItemModelTester storageTester(storageGrid->model());
+    QAbstractItemModelTester selectTester(selectGrid->model());
+
+    // The import shows its progress panel while it runs, and hides it after.
+    QList<bool> panelShown;
+    connect(f.get(), &TF_function::progressChanged, this,
+            [&] { panelShown.append(control<QWidget>("P_Progress")->isVisible()); });
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    control<QPushButton>("B_ImportCsv1_run")->click();
+    QVERIFY(!panelShown.isEmpty());
+    QVERIFY(!panelShown.contains(false));
+    QVERIFY(control<QWidget>("P_Progress")->isHidden());
+
+    const int records = f->data.storageData.rowCount();
+    QVERIFY(records > 1);
+    QCOMPARE(storageGrid->model()->rowCount(), records);
+    QCOMPARE(control<QLabel>("L_StorageData_StatLabel")->text(),
+             QStringLiteral("Всего записей: %1").arg(records));
+    QVERIFY(storageGrid->horizontalHeader()->styleSheet().contains(QStringLiteral("rgb(255, 169, 92)")));
+    QCOMPARE(storageGrid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(selectGrid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(storageGrid->columnWidth(41), 490);
+    QCOMPARE(storageGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // The filter is read from the control when the button is pressed.
+    const QString snils = f->data.storageData.cell(0, Col_Poluchatel_SNILS);
+    control<QLineEdit>("E_filter_SNILS")->setText(snils);
+    control<QPushButton>("BitBtn2")->click();
+    const int matching = f->data.selectData.rowCount();
+    QVERIFY(matching > 0 && matching < records);
+    QCOMPARE(selectGrid->model()->rowCount(), matching);
+    QCOMPARE(selectGrid->model()->index(0, Col_Poluchatel_SNILS).data().toString(), snils);
+    QCOMPARE(control<QLabel>("L_SelectData_StatLabel")->text(),
+             QStringLiteral("Всего записей: %1").arg(matching));
+
+    control<QTabWidget>("PC_data")->setCurrentIndex(2);
+    control<QLineEdit>("E_filter_SNILS")->clear();
+    control<QPushButton>("BitBtn2")->click();
+    QCOMPARE(selectGrid->model()->rowCount(), matching + records);
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
+
+    // After the selection shrank, nothing of the longer one is left in the grid.
+    control<QPushButton>("BitBtn1")->click();
+    QCOMPARE(selectGrid->model()->rowCount(), 0);
+    QCOMPARE(control<QLabel>("L_SelectData_StatLabel")->text(), QStringLiteral("Всего записей: 0"));
+    QVERIFY(selectGrid->horizontalHeader()->styleSheet().isEmpty());
+    QVERIFY(!selectGrid->horizontalHeader()->isHidden());
+    QCOMPARE(f->logLines.last(), QStringLiteral("Выборка записей очищена"));
+}
+
+void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
+    openWindow(QString(), false);
+    waitForStart();
+    // A failure raised inside the selection, as a full disk or a broken file would raise it.
+    const QMetaObject::Connection failing = connect(f.get(), &TF_function::selectDataRendered, this, [] {
+        throw OperationError(QStringLiteral("Не удалось записать файл"));
+    });
+    DialogAnswerer answerer(pressButton(QMessageBox::Ok));
+    control<QPushButton>("BitBtn2")->click();
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("Не удалось записать файл")});
+
+    disconnect(failing);
+    control<QPushButton>("BitBtn1")->click();
+    QCOMPARE(f->logLines.last(), QStringLiteral("Выборка записей очищена"));
+    QVERIFY(window->isVisible());
+}
+
+void WindowTest::fileDialogSetsOrKeepsThePath() {
+    openWindow(QString(), false);
+    // The platform's own dialog is no widget the test can answer.
+    control<QFileDialog>("OD_ImportCsv1_openFile")->setOption(QFileDialog::DontUseNativeDialog);
+    auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
+    path->setText(QStringLiteral("C:\\Данные\\прежний.csv"));
+    {
+        DialogAnswerer cancel([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+        control<QPushButton>("B_ImportCsv1_openFile")->click();
+    }
+    QCOMPARE(path->text(), QStringLiteral("C:\\Данные\\прежний.csv"));
+
+    const QString chosen = QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv");
+    {
+        DialogAnswerer choose([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            files->setDirectory(QFileInfo(chosen).absolutePath());
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(chosen).fileName());
+            static_cast<QDialog*>(files)->accept();
+        });
+        control<QPushButton>("B_ImportCsv1_openFile")->click();
+    }
+    QCOMPARE(path->text(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+}
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
