@@ -92,7 +92,6 @@ QString missingField(qsizetype lineNumber, QStringView name) {
 QString RecordBuilder::convert(const MappedField& mapped, QByteArrayView text, qsizetype lineNumber) {
     switch (mapped.conversion) {
     case Conversion::None:
-        converted_.append(text);
         break;
     case Conversion::Digits:
         values::appendDigits(converted_, text);
@@ -128,24 +127,33 @@ QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizety
             return QString();
     }
 
-    // The cells are gathered first and the row is built once from all of them.
+    // The cells are gathered first and the row is built once from all of them. A field kept
+    // as it stands is a view into the line; a converted one lies in converted_, whose views
+    // are taken once it has stopped growing.
+    std::array<QByteArrayView, storageDataColCount> cells{};
+    struct ConvertedCell {
+        int column;
+        qsizetype begin;
+        qsizetype end;
+    };
+    QVarLengthArray<ConvertedCell, storageDataColCount> convertedCells;
     converted_.resize(0);
-    QVarLengthArray<qsizetype, storageDataColCount + 1> ends;
     for (size_t k = 0; k < layout_.fields.size(); ++k) {
         const MappedField& mapped = layout_.fields[k];
         if (fieldPositions_[k] >= fieldCount)
             return missingField(lineNumber, mapped.header);
-        if (QString error = convert(mapped, fields[fieldPositions_[k]], lineNumber); !error.isEmpty())
+        const QByteArrayView field = fields[fieldPositions_[k]];
+        if (mapped.conversion == Conversion::None) {
+            cells[mapped.column] = field;
+            continue;
+        }
+        const qsizetype begin = converted_.size();
+        if (QString error = convert(mapped, field, lineNumber); !error.isEmpty())
             return error;
-        ends.append(converted_.size());
+        convertedCells.append({mapped.column, begin, converted_.size()});
     }
-
-    std::array<QByteArrayView, storageDataColCount> cells{};
-    qsizetype begin = 0;
-    for (size_t k = 0; k < layout_.fields.size(); ++k) {
-        cells[layout_.fields[k].column] = QByteArrayView(converted_.constData() + begin, ends[k] - begin);
-        begin = ends[k];
-    }
+    for (const ConvertedCell& cell : convertedCells)
+        cells[cell.column] = QByteArrayView(converted_.constData() + cell.begin, cell.end - cell.begin);
     for (const FixedCell& fixed : layout_.fixedCells)
         cells[fixed.column] = fixed.value;
     // The number the renumbering will give the row, so that it finds the row already right.

@@ -60,10 +60,23 @@ const std::array<Utf8Sequence, 128>& windows1251Utf8() {
 
 char* decodeWindows1251(QByteArrayView raw, char* out) {
     const std::array<Utf8Sequence, 128>& table = windows1251Utf8();
-    for (const char byte : raw) {
-        const auto b = static_cast<unsigned char>(byte);
+    const char* in = raw.data();
+    const char* const end = in + raw.size();
+    while (in < end) {
+        // Runs of ASCII (digits, dates, codes, separators: most of a record) go eight bytes at a time.
+        if (end - in >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, in, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                std::memcpy(out, in, 8);
+                in += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(*in++);
         if (b < 0x80) {
-            *out++ = byte;
+            *out++ = static_cast<char>(b);
         } else {
             const Utf8Sequence& sequence = table[b - 0x80];
             std::memcpy(out, sequence.bytes, sizeof sequence.bytes);
