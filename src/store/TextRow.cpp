@@ -41,7 +41,7 @@ TextRow TextRow::fromUtf8(std::span<const QByteArrayView> cells) {
     }
 
     TextRow row;
-    row.block_.resize(header + textSize);
+    row.block_ = QByteArray(header + textSize, Qt::Uninitialized); // exactly: resize() would round up
     char* data = row.block_.data();
     data[0] = static_cast<char>(size);
     qsizetype at = header;
