@@ -69,6 +69,19 @@ QHBoxLayout* row(QGroupBox* group) {
     return layout;
 }
 
+// A file import group: the path edit under its label, then the open and import buttons.
+QGroupBox* fileImportGroup(const QString& title, QVBoxLayout* page, QLineEdit* path, QPushButton* open,
+                           QPushButton* import) {
+    QGroupBox* group = topGroup(title, page);
+    row(group)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
+    row(group)->addWidget(path);
+    QHBoxLayout* buttons = row(group);
+    buttons->addWidget(open);
+    buttons->addWidget(import);
+    buttons->addStretch();
+    return group;
+}
+
 // A tab page whose groups sit at the top, the rest of the page left empty.
 QWidget* pageOf(QVBoxLayout* layout) {
     layout->addStretch();
@@ -193,28 +206,17 @@ QWidget* TF_main::buildSelectTab() {
 QWidget* TF_main::buildImportTab() {
     auto* layout = new QVBoxLayout;
 
-    QGroupBox* egisso =
-        topGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout);
-    row(egisso)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
     E_ImportCsv1_openFile = named(new QLineEdit, "E_ImportCsv1_openFile");
-    row(egisso)->addWidget(E_ImportCsv1_openFile);
     B_ImportCsv1_openFile = named(new QPushButton(QStringLiteral("Открыть")), "B_ImportCsv1_openFile");
     B_ImportCsv1_run = named(new QPushButton(QStringLiteral("Импортировать")), "B_ImportCsv1_run");
-    QHBoxLayout* egissoButtons = row(egisso);
-    egissoButtons->addWidget(B_ImportCsv1_openFile);
-    egissoButtons->addWidget(B_ImportCsv1_run);
-    egissoButtons->addStretch();
+    fileImportGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout,
+                    E_ImportCsv1_openFile, B_ImportCsv1_openFile, B_ImportCsv1_run);
 
-    QGroupBox* sfr = topGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout);
-    row(sfr)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
     E_ImportCsv2_openFile = named(new QLineEdit, "E_ImportCsv2_openFile");
-    row(sfr)->addWidget(E_ImportCsv2_openFile);
     BitBtn4 = named(new QPushButton(QStringLiteral("Открыть")), "BitBtn4");
     BitBtn3 = named(new QPushButton(QStringLiteral("Импортировать")), "BitBtn3");
-    QHBoxLayout* sfrButtons = row(sfr);
-    sfrButtons->addWidget(BitBtn4);
-    sfrButtons->addWidget(BitBtn3);
-    sfrButtons->addStretch();
+    QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout,
+                                     E_ImportCsv2_openFile, BitBtn4, BitBtn3);
     for (const QString& warning :
          {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
           QStringLiteral("Использовать на свой страх и риск!!!")}) {
