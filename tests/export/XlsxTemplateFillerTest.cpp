@@ -199,6 +199,10 @@ struct FailingWrite {
     const char* message; // %1 the template, %2 the output
 };
 
+void PrintTo(const FailingWrite& failing, std::ostream* out) {
+    *out << failing.name;
+}
+
 class XlsxTemplateFillerErrors : public testing::TestWithParam<FailingWrite> {};
 
 TEST_P(XlsxTemplateFillerErrors, leaveNoFile) {
@@ -223,7 +227,7 @@ TEST_P(XlsxTemplateFillerErrors, leaveNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, XlsxTemplateFillerErrors,
+    XlsxTemplateFiller, XlsxTemplateFillerErrors,
     testing::Values(FailingWrite{"missingFolder", "lo_template.xlsx", "Нет папки/out.xlsx", 2, 5,
                                  "Не удалось записать книгу «%2»: "},
                     FailingWrite{"outputIsAFolder", "lo_template.xlsx", "Папка", 2, 5,

@@ -88,6 +88,10 @@ struct BadWorkbook {
     const char* message;
 };
 
+void PrintTo(const BadWorkbook& bad, std::ostream* out) {
+    *out << bad.file << ", " << bad.sheet;
+}
+
 class XlsxReaderErrors : public testing::TestWithParam<BadWorkbook> {};
 
 TEST_P(XlsxReaderErrors, nameTheFileAndTheFault) {
