@@ -36,7 +36,6 @@ public:
     XlsxPackage(const XlsxPackage&) = delete;
     XlsxPackage& operator=(const XlsxPackage&) = delete;
 
-    const QString& path() const { return path_; }
     QStringList entryNames() const;
     bool contains(const QString& entryName) const;
     // The uncompressed bytes of an entry; a missing entry is a WorkbookError.
