@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -28,17 +29,22 @@ qint64 residentBytes() {
     return status.readAll().split(' ').value(1).toLongLong() * 4096;
 }
 
-// The best and the median of a few runs, in milliseconds.
+// The best and the median of a few runs, in milliseconds of wall-clock time, and the best in
+// milliseconds of processor time (what the figure would be on a machine with nothing else to do).
 void report(const char* what, const std::function<void()>& run) {
     std::vector<double> times;
+    std::vector<double> processorTimes;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const std::clock_t processorStart = std::clock();
         timer.start();
         run();
         times.push_back(timer.nsecsElapsed() / 1e6);
+        processorTimes.push_back(double(std::clock() - processorStart) * 1000 / CLOCKS_PER_SEC);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-48s best %8.1f ms, median %8.1f ms\n", what, times.front(), times[runs / 2]);
+    std::printf("%-40s best %7.1f ms, median %7.1f ms, processor time %7.1f ms\n", what, times.front(),
+                times[runs / 2], *std::min_element(processorTimes.begin(), processorTimes.end()));
 }
 
 void fillOrganisations(ReferenceTable& sprOrg) {
