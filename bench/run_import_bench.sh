@@ -42,5 +42,11 @@ for lines in 100000 1000000; do
     per_record=$(((rss_kb - base_kb) * 1024 / records))
     printf '%-8s %-7s %8s %8s %10d %9d %s\n' "$lines" import "$wall" "$cpu" $((rss_kb / 1024)) "$per_record" \
         "records $records; wall x$(echo "scale=2; $wall / $iconv_wall" | bc), cpu x$(echo "scale=2; $cpu / $iconv_cpu" | bc) of iconv"
+
+    # The floor for any import that keeps its records in memory: writing as many fresh bytes
+    # as the import holds. On machines where a page fault is dear it weighs more than iconv.
+    measure /dev/null python3 -c "b'\x01' * $(((rss_kb - base_kb) * 1024))"
+    printf '%-8s %-7s %8s %8s %10d %9s %s\n' "$lines" touch "$wall" "$cpu" $((rss_kb / 1024)) - \
+        "writing the import's memory once"
 done
 echo "B/record: peak memory above the program's own ${base_kb} KB, per imported record"

@@ -1,5 +1,7 @@
 // The import steps of tarvolin-cli on small files, checked against the dumped table.
 
+#include "import/ImportTestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,13 +45,9 @@ TEST(CliImport, BothImportsAppendToOneTable) {
 // A file that stops the import leaves the table as it was and sets the exit status.
 TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
     QTemporaryDir home;
-    const QString badSfr = home.filePath(u"плохой.csv"_qs);
     QByteArray text = readAll(fixtures + u"sfr_small.csv"_qs);
     text.replace("2017-2-14", "14.02.2017");
-    QFile file(badSfr);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
+    const QString badSfr = writeNewFile(home, text);
 
     const QString dump = home.filePath(QStringLiteral("storage.csv"));
     const CliRun run = runCli(home.path(), {u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs,

@@ -1,6 +1,7 @@
 // The two CSV imports as operations: log lines, header checks, filters, conversions, stops.
 
 #include "app/TF_function.h"
+#include "import/ImportTestFiles.h"
 
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -43,24 +44,6 @@ QString sfrLine(const QString& birthDate) {
            birthDate + u";;;;;;2024-03-05;2024-03-06;;1500.5;1 200,00"_qs;
 }
 
-QByteArray windows1251(const QString& text) {
-    QByteArray bytes;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0410 && u <= 0x044F)
-            bytes.append(static_cast<char>(u - 0x0410 + 0xC0));
-        else if (u == u'ё')
-            bytes.append('\xB8');
-        else if (u == u'Ё')
-            bytes.append('\xA8');
-        else if (u < 0x80)
-            bytes.append(static_cast<char>(u));
-        else
-            ADD_FAILURE() << "no Windows-1251 byte in the test helper for U+" << std::hex << int(u);
-    }
-    return bytes;
-}
-
 class CsvImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,13 +53,7 @@ protected:
         f.logLines.clear();
     }
 
-    QString writeFile(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++files));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString writeFile(const QByteArray& bytes) { return writeNewFile(dir, bytes); }
     QString writeLines(const QStringList& lines) { return writeFile(lines.join(u"\r\n").toUtf8()); }
 
     void importEgisso(const QString& path) {
@@ -112,7 +89,6 @@ protected:
 
     QTemporaryDir dir;
     TF_function f;
-    int files = 0;
 };
 
 TEST_F(CsvImportTest, EgissoStoresFactLinesAsTheyStand) {
@@ -248,7 +224,7 @@ TEST_F(CsvImportTest, EncodingsOfTheFile) {
         egissoHeader + u"\r\n"_qs + egissoLine(u"Fact"_qs, u"1"_qs, u"Ёлкина"_qs) + u"\r\n"_qs;
     QStringEncoder utf16le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QStringEncoder utf16be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
-    const QByteArray files[] = {windows1251(text), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(),
+    const QByteArray files[] = {toWindows1251(text), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(),
                                 utf16le.encode(text), utf16be.encode(text)};
     for (const QByteArray& bytes : files)
         importEgisso(writeFile(bytes));

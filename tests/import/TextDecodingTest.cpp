@@ -1,6 +1,7 @@
 // Reading input files line by line as UTF-8: byte-order marks, Windows-1251, line ends.
 
 #include "import/TextDecoding.h"
+#include "import/ImportTestFiles.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -11,31 +12,6 @@ namespace {
 
 const QString russianText = u"СНИЛС_получателя;Фамилия\r\nИванов;Пётр «Ёж» №5\r\n"_qs;
 const QStringList russianLines = {u"СНИЛС_получателя;Фамилия"_qs, u"Иванов;Пётр «Ёж» №5"_qs};
-
-// Windows-1251 bytes of the Russian text above, written out by hand.
-QByteArray windows1251Bytes() {
-    QByteArray bytes;
-    for (const QChar c : russianText) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            bytes.append(static_cast<char>(u));
-        else if (u >= 0x0410 && u <= 0x044F)
-            bytes.append(static_cast<char>(u - 0x0410 + 0xC0));
-        else if (u == u'Ё')
-            bytes.append('\xA8');
-        else if (u == u'ё')
-            bytes.append('\xB8');
-        else if (u == u'«')
-            bytes.append('\xAB');
-        else if (u == u'»')
-            bytes.append('\xBB');
-        else if (u == u'№')
-            bytes.append('\xB9');
-        else
-            ADD_FAILURE() << "no Windows-1251 byte for U+" << std::hex << int(u);
-    }
-    return bytes;
-}
 
 QByteArray utf16Bytes(QStringEncoder::Encoding encoding) {
     QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
@@ -50,16 +26,8 @@ struct ReadResult {
 
 class TextDecodingTest : public ::testing::Test {
 protected:
-    QString writeFile(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("f%1.csv").arg(++files));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     ReadResult read(const QByteArray& bytes) {
-        TextLineReader reader(writeFile(bytes));
+        TextLineReader reader(writeNewFile(dir, bytes));
         EXPECT_TRUE(reader.open()) << reader.errorString().toStdString();
         ReadResult result{reader.encoding(), reader.lineCount(), {}};
         QByteArrayView line;
@@ -70,7 +38,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    int files = 0;
 };
 
 TEST_F(TextDecodingTest, ReadsEachEncodingAsUtf8) {
@@ -80,7 +47,7 @@ TEST_F(TextDecodingTest, ReadsEachEncodingAsUtf8) {
         TextEncoding encoding;
     };
     const Case cases[] = {
-        {"Windows-1251", windows1251Bytes(), TextEncoding::Windows1251},
+        {"Windows-1251", toWindows1251(russianText), TextEncoding::Windows1251},
         {"UTF-8 without mark", russianText.toUtf8(), TextEncoding::Utf8},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + russianText.toUtf8(), TextEncoding::Utf8},
         {"UTF-16 LE", utf16Bytes(QStringEncoder::Utf16LE), TextEncoding::Utf16LE},
