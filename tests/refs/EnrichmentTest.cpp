@@ -18,10 +18,9 @@ QStringList record(const QString& organisationCode, const QString& measureId) {
     return cells;
 }
 
-QStringList filled(int width, const QString& prefix, const QString& key) {
-    QStringList cells;
-    for (int cell = 0; cell < width; ++cell)
-        cells.append(prefix + QString::number(cell));
+// A reference row whose key (cell 1) is `key`.
+QStringList referenceRow(int width, const QString& prefix, const QString& key) {
+    QStringList cells = filled(width, prefix);
     cells[1] = key;
     return cells;
 }
@@ -60,14 +59,14 @@ class Enrichment : public ::testing::Test {
 protected:
     void SetUp() override {
         AppData& data = run.f.data;
-        data.sprOrg.appendRow(filled(sprOrgColCount, u"орг"_qs, u"4523"_qs));
-        data.sprOrg.appendRow(filled(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
-        QStringList withoutInn = filled(sprOrgColCount, u"без ИНН"_qs, u"4524"_qs);
+        data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+        data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
+        QStringList withoutInn = referenceRow(sprOrgColCount, u"без ИНН"_qs, u"4524"_qs);
         withoutInn[sprOrg_ECP_INN].clear();
         data.sprOrg.appendRow(withoutInn);
-        data.sprMera.appendRow(filled(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
-        data.sprMera.appendRow(filled(sprMeraColCount, u"дубль"_qs, u"id-1"_qs));
-        data.sprMera.appendRow(filled(sprMeraColCount, u"вторая"_qs, u"id-2"_qs));
+        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
+        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"дубль"_qs, u"id-1"_qs));
+        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"вторая"_qs, u"id-2"_qs));
 
         data.storageData.appendRow(record(u"4523"_qs, u"id-1"_qs));
         QStringList earlier = record(u" 4523"_qs, QString()); // a leading blank is part of the key
@@ -137,8 +136,8 @@ TEST_F(Enrichment, EmptyReferenceStopsOnlyItsOwnPass) {
 
 TEST(EnrichmentOfNothing, LogsBothStopMessagesAndStillRedraws) {
     ProgramRun run;
-    run.f.data.sprOrg.appendRow(filled(sprOrgColCount, u"орг"_qs, u"4523"_qs));
-    run.f.data.sprMera.appendRow(filled(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
+    run.f.data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+    run.f.data.sprMera.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
     QSignalSpy rendered(&run.f, &TF_function::storageDataRendered);
     QSignalSpy logTab(&run.f, &TF_function::logTabRequested);
 

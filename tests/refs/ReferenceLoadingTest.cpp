@@ -44,13 +44,6 @@ QList<QStringList> tableRows(const ReferenceTable& table) {
     return all;
 }
 
-QStringList filled(int width, const QString& prefix) {
-    QStringList cells;
-    for (int cell = 0; cell < width; ++cell)
-        cells.append(prefix + QString::number(cell));
-    return cells;
-}
-
 TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
     ProgramRun run;
     const QStringList first = {u"КЦСО"_qs,      u"4523"_qs,          u"2900101"_qs,  u"2901012345"_qs,
