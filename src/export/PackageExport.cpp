@@ -1,11 +1,11 @@
 #include "export/PackageExport.h"
 
 #include "app/TF_function.h"
+#include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -19,46 +19,6 @@ namespace {
 constexpr qsizetype chunkSize = 4 << 20;
 // A warning names at most this many record numbers.
 constexpr int shownRecordNumbers = 100;
-
-// The first row of a table holding each text of one column, found as the rows are offered
-// in order. An open-addressing table of row numbers with a part of their text's hash: the
-// texts stay in the rows, and a row is only read when the hashes agree.
-class FirstRowOfText {
-public:
-    FirstRowOfText(const RecordTable& table, int column) : table_(table), column_(column) {
-        size_t capacity = 16;
-        while (capacity < 2 * static_cast<size_t>(table.rowCount()))
-            capacity *= 2;
-        slots_.assign(capacity, Slot{});
-    }
-
-    // The first row up to `row` whose cell equals the cell of `row` (`row` itself when none).
-    int firstOf(int row) {
-        const QByteArrayView text = table_.cellUtf8(row, column_);
-        const quint64 hash = qHash(text);
-        const auto check = static_cast<quint32>(hash >> 32);
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
-            if (slot.row == noRow) {
-                slot = {row, check};
-                return row;
-            }
-            if (slot.check == check && table_.cellUtf8(slot.row, column_) == text)
-                return slot.row;
-        }
-    }
-
-private:
-    static constexpr int noRow = -1;
-    struct Slot {
-        int row = noRow;
-        quint32 check = 0;
-    };
-    const RecordTable& table_;
-    int column_;
-    std::vector<Slot> slots_;
-};
 
 // The names of one reference column met in the selection, each with its place in the
 // package order: the position of the first reference row with that name, so that a name
@@ -141,7 +101,7 @@ PackagePlan planPackage(const AppData& data) {
     PackagePlan plan;
     NameOrder organisations(data.sprOrg, sprOrg_Name);
     NameOrder measures(data.sprMera, sprMera_Name);
-    FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
+    exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const RecordRow& row = selection.row(i);
@@ -246,9 +206,10 @@ QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIco
         return QStringLiteral(" Не удалось создать папку ") + exportDir;
     f.data.exportReshCount = plan.groupCount;
     f.data.exportFactCount = plan.factCount;
-    const QString link = package::freeFileName(exportDir + dateStrDir + QStringLiteral("_resh-") +
-                                               QString::number(plan.groupCount) + QStringLiteral("_fact-") +
-                                               QString::number(plan.factCount));
+    const QString link = exports::freeFileName(exportDir + dateStrDir + QStringLiteral("_resh-") +
+                                                   QString::number(plan.groupCount) +
+                                                   QStringLiteral("_fact-") + QString::number(plan.factCount),
+                                               QStringLiteral(".csv"));
     f.log(QStringLiteral("Файл выгрузки: ") + link);
     const QString failure = writePackage(f, plan, PIcode, link);
     if (!failure.isEmpty())
@@ -261,19 +222,12 @@ QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIco
 namespace package {
 
 bool hasRepeatedRecordNumbers(const RecordTable& table) {
-    FirstRowOfText numbers(table, Col_NomerZapisi);
+    exports::FirstRowOfText numbers(table, Col_NomerZapisi);
     for (int i = 0; i < table.rowCount(); ++i) {
         if (numbers.firstOf(i) != i)
             return true;
     }
     return false;
-}
-
-QString freeFileName(const QString& stem) {
-    QString name = stem + QStringLiteral(".csv");
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'_' + QString::number(n) + QStringLiteral(".csv");
-    return name;
 }
 
 } // namespace package

@@ -12,8 +12,4 @@ namespace package {
 // record twice and is not exported.
 bool hasRepeatedRecordNumbers(const RecordTable& table);
 
-// `stem` + ".csv" when no such file exists, otherwise the first free of `stem` + "_2.csv",
-// "_3.csv", ...: a package once written is never replaced.
-QString freeFileName(const QString& stem);
-
 } // namespace package
