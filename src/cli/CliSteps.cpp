@@ -4,6 +4,7 @@
 #include "cli/ExportSteps.h"
 #include "cli/ImportSteps.h"
 #include "cli/RefsSteps.h"
+#include "cli/RegionalSteps.h"
 #include "cli/UpdateSteps.h"
 
 namespace {
@@ -58,9 +59,22 @@ QList<CliStep> makeSteps() {
          QStringLiteral(
              "export --supplier CODE        write the selection as a package into DIR/Выгрузки данных/"),
          runExport});
-    steps.append({QStringLiteral("check-update"), 0, {QStringLiteral("--url")}, {},
-                  QStringLiteral("check-update [--url URL]      ask the update endpoint (the built-in one, or URL)"),
-                  runCheckUpdate});
+    steps.append(
+        {QStringLiteral("export-regional"),
+         0,
+         {QStringLiteral("--region"), QStringLiteral("--sum")},
+         {QStringLiteral("--region"), QStringLiteral("--sum")},
+         QStringLiteral(
+             "export-regional --region CODE --sum 1|2|3|4   fill the regional template per organisation "
+             "and measure (sum: 1 amount, 2 equivalent, 3 their product, 4 none)"),
+         runExportRegional});
+    steps.append(
+        {QStringLiteral("check-update"),
+         0,
+         {QStringLiteral("--url")},
+         {},
+         QStringLiteral("check-update [--url URL]      ask the update endpoint (the built-in one, or URL)"),
+         runCheckUpdate});
     steps.append({QStringLiteral("dump-storage"),
                   1,
                   {},

@@ -1,0 +1,266 @@
+// The regional measures export (exportSelectDateFormXLSX5): the selection written into copies
+// of the regional template, one workbook per organisation and measure, in a folder per run.
+
+#include "app/TF_function.h"
+#include "export/ExportCommon.h"
+#include "export/PackageExport.h"
+#include "export/XlsxTemplateFiller.h"
+#include "store/ValueHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace {
+
+// The template's second worksheet takes the region code in B1 and one row per recipient from row 5.
+constexpr int filledSheet = 2;
+constexpr int firstRecipientRow = 5;
+
+enum SummChoice { Summa = 1, SummaEcvivalent = 2, Product = 3, Nothing = 4 };
+
+// A record's place among the workbooks: organisation, measure and recipient each by the first
+// selected row that holds it (so in order of first appearance), then the record's own row.
+struct RegionalKey {
+    int organisation;
+    int measure;
+    int recipient;
+    int row;
+
+    auto operator<=>(const RegionalKey&) const = default;
+    bool sameWorkbook(const RegionalKey& other) const {
+        return organisation == other.organisation && measure == other.measure;
+    }
+    bool sameRecipient(const RegionalKey& other) const {
+        return sameWorkbook(other) && recipient == other.recipient;
+    }
+};
+
+// The selection sorted into workbooks and recipient groups, and the number of distinct names.
+struct RegionalPlan {
+    std::vector<RegionalKey> records;
+    int onmszCount = 0;
+    int meraCount = 0;
+    int snilsCount = 0;
+};
+
+RegionalPlan planWorkbooks(const RecordTable& selection) {
+    RegionalPlan plan;
+    exports::FirstRowOfText organisations(selection, Col_ONMSZ_sprOrg_name);
+    exports::FirstRowOfText measures(selection, Col_Mera_sprMera_Name);
+    exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
+    plan.records.reserve(selection.rowCount());
+    for (int i = 0; i < selection.rowCount(); ++i) {
+        const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};
+        plan.onmszCount += key.organisation == i;
+        plan.meraCount += key.measure == i;
+        plan.snilsCount += key.recipient == i;
+        plan.records.push_back(key);
+    }
+    std::sort(plan.records.begin(), plan.records.end());
+    return plan;
+}
+
+// The leading records that `same` finds alike with the first one.
+std::span<const RegionalKey> leadingRun(std::span<const RegionalKey> records,
+                                        bool (RegionalKey::*same)(const RegionalKey&) const) {
+    size_t end = 1;
+    while (end < records.size() && (records[end].*same)(records.front()))
+        ++end;
+    return records.first(end);
+}
+
+// A sum in hundredths, read as the package files read sums; nothing for a text that is no
+// number or lies beyond what the totals can hold.
+std::optional<qint64> readHundredths(QByteArrayView text) {
+    QByteArray normal;
+    if (!values::appendSumm(normal, text))
+        return std::nullopt;
+    normal.remove(normal.size() - 3, 1); // the point before the two decimals
+    qint64 value = 0;
+    const auto result = std::from_chars(normal.constData(), normal.constData() + normal.size(), value);
+    if (result.ec != std::errc() || result.ptr != normal.constData() + normal.size())
+        return std::nullopt;
+    return value;
+}
+
+// What one record adds to its group's sum, in hundredths (ten-thousandths for a product).
+std::optional<qint64> summTerm(const RecordRow& row, int deistvSumm) {
+    const std::optional<qint64> summa = readHundredths(row.utf8(Col_Mera_Summa));
+    if (deistvSumm == Summa)
+        return summa;
+    const std::optional<qint64> ecvivalent = readHundredths(row.utf8(Col_Mera_SummaEcvivalent));
+    if (deistvSumm == SummaEcvivalent)
+        return ecvivalent;
+    qint64 product = 0;
+    if (!summa || !ecvivalent || qMulOverflow(*summa, *ecvivalent, &product))
+        return std::nullopt;
+    return product;
+}
+
+// The group's sum as the operator chose it: the total of the sums, of the equivalents or of
+// their products. Totalled in whole hundredths (ten-thousandths), so nothing is lost to
+// binary fractions; empty for "nothing" and where no record has a number to add.
+QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> group, int deistvSumm) {
+    if (deistvSumm == Nothing)
+        return QString();
+    qint64 total = 0;
+    bool counted = false;
+    for (const RegionalKey& key : group) {
+        const std::optional<qint64> term = summTerm(selection.row(key.row), deistvSumm);
+        if (!term)
+            continue;
+        if (qAddOverflow(total, *term, &total))
+            return QString();
+        counted = true;
+    }
+    if (!counted)
+        return QString();
+    const QString scale = deistvSumm == Product ? QStringLiteral("E-4") : QStringLiteral("E-2");
+    return TF_function::formatSumm(QString::number(total) + scale);
+}
+
+// The earliest decision date of the group that lies before today, as the record writes it;
+// today (dd.MM.yyyy) when there is none.
+QString earliestDecisionDate(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
+    QDate earliest = today;
+    QByteArrayView earliestText;
+    for (const RegionalKey& key : group) {
+        const QByteArrayView text = selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii);
+        const std::optional<QDate> date = values::readRegionalDate(text, today);
+        if (date && *date < earliest) {
+            earliest = *date;
+            earliestText = text;
+        }
+    }
+    if (!earliestText.isNull())
+        return QString::fromUtf8(earliestText);
+    QByteArray todayText;
+    values::appendRegionalDate(todayText, today);
+    return QString::fromLatin1(todayText);
+}
+
+// What one run needs to write its workbooks.
+struct RegionalRun {
+    TF_function& f;
+    QString templateLink;
+    QString onmszDir; // the run folder, ending with the separator
+    QString regionCode{};
+    int deistvSumm = 0;
+    QString error{};
+};
+
+// A name as a folder or file name: blanks and control characters around it dropped, blanks
+// inside made low lines, and only letters, digits, hyphen-minus and low line kept.
+QString cleanName(QByteArrayView utf8) {
+    QString name = QString::fromUtf8(utf8);
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && name[begin] <= u' ')
+        ++begin;
+    while (end > begin && name[end - 1] <= u' ')
+        --end;
+    return TF_function::strClearDir(TF_function::strReplaceSpaceToUnderline(name.sliced(begin, end - begin)));
+}
+
+// The cells of a workbook: the region code, then a row per recipient in order of first appearance.
+QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalKey> workbook) {
+    const RecordTable& selection = run.f.data.selectData;
+    const QDate today = run.f.chance.today();
+    QList<xlsx::CellValue> cells{{1, 2, run.regionCode}};
+    int row = firstRecipientRow;
+    for (std::span<const RegionalKey> rest = workbook; !rest.empty(); ++row) {
+        const std::span<const RegionalKey> group = leadingRun(rest, &RegionalKey::sameRecipient);
+        rest = rest.subspan(group.size());
+        const QString first = run.f.genReshNumber();
+        const QString second = run.f.genReshNumber();
+        cells.append({{row, 1, first},
+                      {row, 2, second},
+                      {row, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
+                      {row, 4, QString::number(group.size())},
+                      {row, 5, earliestDecisionDate(selection, group, today)},
+                      {row, 6, groupSumm(selection, group, run.deistvSumm)}});
+    }
+    return cells;
+}
+
+// Writes the workbook of one organisation and measure into the organisation's folder. After
+// a failure, here or before, later workbooks are not written.
+void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
+    const RecordRow& first = run.f.data.selectData.row(workbook.front().row);
+    const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
+    const QString onmszMeraDir =
+        organisation.isEmpty() ? run.onmszDir : run.onmszDir + organisation + QDir::separator();
+    if (!QDir().mkpath(onmszMeraDir))
+        run.error = QStringLiteral(" Невозможно создать папку для выгрузки");
+    if (!run.error.isEmpty())
+        return;
+    // Two measures whose names clean to the same text must not share a file.
+    const QString exportfileLink =
+        exports::freeFileName(onmszMeraDir + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
+                                  QStringLiteral("_fact-") + QString::number(workbook.size()),
+                              QStringLiteral(".xlsx"));
+    try {
+        xlsx::writeFilledCopy(run.templateLink, exportfileLink, filledSheet, workbookCells(run, workbook));
+    } catch (const xlsx::WorkbookError& failure) {
+        run.error = u' ' + QString::fromUtf8(failure.what()); // the message names the file
+    }
+}
+
+// The checks of the template, the region code and the sum choice; each failing one replaces
+// the error of the one before.
+void checkInputs(RegionalRun& run) {
+    const ControlValues& controls = run.f.controls;
+    if (!QFileInfo::exists(run.templateLink))
+        run.error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
+    if (!controls.E_ExportKodRegiona.isEmpty() && TF_function::IsInteger(controls.E_ExportKodRegiona))
+        run.regionCode = controls.E_ExportKodRegiona;
+    else
+        run.error = QStringLiteral(" Не указан код региона");
+    const bool choices[] = {controls.RB_export_summ1, controls.RB_export_summ2, controls.RB_export_summ3,
+                            controls.RB_export_summ4};
+    const auto checked = std::find(std::begin(choices), std::end(choices), true);
+    if (checked != std::end(choices))
+        run.deistvSumm = static_cast<int>(checked - std::begin(choices)) + 1;
+    else
+        run.error = QStringLiteral(" Не выбрано действие которое нужно осуществить");
+}
+
+} // namespace
+
+void TF_function::exportSelectDateFormXLSX5() {
+    logCap(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
+    RegionalRun run{.f = *this,
+                    .templateLink = data.mainDir + QStringLiteral("Шаб_5мер.xlsx"),
+                    .onmszDir = data.exportDir +
+                                chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) +
+                                QDir::separator()};
+    checkInputs(run);
+
+    if (run.error.isEmpty()) {
+        const RegionalPlan plan = planWorkbooks(data.selectData);
+        log(QStringLiteral("Формирование разных выборок:"));
+        log(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(plan.onmszCount));
+        log(QStringLiteral("Количество найденных мер: ") + QString::number(plan.meraCount));
+        log(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(plan.snilsCount));
+        if (package::hasRepeatedRecordNumbers(data.selectData)) {
+            run.error += QStringLiteral("Обнаружены дублирующиеся записи");
+            clearSelectData();
+        } else {
+            for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
+                const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
+                rest = rest.subspan(workbook.size());
+                writeWorkbook(run, workbook);
+            }
+        }
+    }
+
+    if (!run.error.isEmpty())
+        logError(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + run.error);
+}

@@ -1,0 +1,393 @@
+// The regional measures export: the checks, the run folder and the names of the workbooks, the
+// workbooks read back, and the failures that must neither replace nor half-write a workbook.
+
+#include "PackageTestSupport.h"
+
+#include "refs/XlsxReader.h"
+
+#include <QDirIterator>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString ruleLine(114, u'-');
+const QString caption = u"Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"_qs;
+const QString stamp = u"2026-12-15_13-05-09"_qs; // the pinned "now"
+const QString today = u"15.12.2026"_qs;
+const QString cancelled = u"Выгрузка отменена, обнаружены ошпибки: "_qs;
+const QString templateName = u"Шаб_5мер.xlsx"_qs;
+const QStringList titleRow{u"Номер решения 1"_qs,   u"Номер решения 2"_qs, u"СНИЛС"_qs,
+                           u"Количество фактов"_qs, u"Дата решения"_qs,    u"Сумма"_qs};
+
+// A template of the fixtures: its file and the names of its two worksheets.
+struct Template {
+    const char* file;
+    QString notesSheet;
+    QString formSheet;
+};
+const Template loTemplate{"lo_template.xlsx", u"Пояснения"_qs, u"Региональные меры"_qs};
+const Template openpyxlTemplate{"openpyxl_template.xlsx", u"Лист1"_qs, u"Форма"_qs};
+
+QString fixture(const char* name) {
+    return QStringLiteral(TARVOLIN_FIXTURES "/regional/") + QString::fromUtf8(name);
+}
+
+// The n-th decision number of a run, from 0: the pinned chance draws 1, 2, 3, ..., a digit each.
+QString pinnedReshNumber(int n) {
+    QString digits;
+    for (int draw = 16 * n + 1; digits.size() < 16; ++draw)
+        digits += QChar(u'0' + draw % 10);
+    return u"PHC"_qs + digits.left(3) + u'-' + digits.mid(3);
+}
+
+// Rows without their trailing empty cells, and without trailing empty rows.
+QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows) {
+    for (QStringList& row : rows) {
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+// The expected form: the template's header with the region code, then the recipient rows.
+QList<QStringList> expectedForm(const QString& regionCode, const QList<QStringList>& recipients) {
+    QList<QStringList> rows{
+        {u"Код региона:"_qs, regionCode}, {u"Сведения о назначенных мерах"_qs}, {}, titleRow};
+    return rows + recipients;
+}
+
+class RegionalExport : public ::testing::Test, public PackageRun {
+protected:
+    RegionalExport() {
+        useTemplate(loTemplate);
+        f.controls.RB_export_summ4 = false;
+        f.controls.RB_export_summ1 = true;
+    }
+
+    void useTemplate(const Template& t) {
+        QFile::remove(templatePath());
+        EXPECT_TRUE(QFile::copy(fixture(t.file), templatePath()));
+    }
+    QString templatePath() const { return f.data.mainDir + templateName; }
+    QString runDir() const { return f.data.exportDir + stamp + u'/'; }
+
+    void select(int number, const QString& snils, const QString& organisation, const QString& measure,
+                const QString& decisionDate = QString(), const QString& summa = QString(),
+                const QString& ecvivalent = QString()) {
+        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(number)},
+                                            {Col_Poluchatel_SNILS, snils},
+                                            {Col_Mera_DataResheniyaONaznachenii, decisionDate},
+                                            {Col_Mera_Summa, summa},
+                                            {Col_Mera_SummaEcvivalent, ecvivalent},
+                                            {Col_ONMSZ_sprOrg_name, organisation},
+                                            {Col_Mera_sprMera_Name, measure}}));
+    }
+
+    // The log of the export, without its heading.
+    QStringList exportLog() const {
+        EXPECT_EQ(f.logLines.mid(0, 4), (QStringList{QString(), ruleLine, caption, ruleLine}));
+        return f.logLines.mid(4);
+    }
+    static QStringList countLines(int onmsz, int mera, int snils) {
+        return {u"Формирование разных выборок:"_qs,
+                u"Количество найденных ОНМСЗ: "_qs + QString::number(onmsz),
+                u"Количество найденных мер: "_qs + QString::number(mera),
+                u"Количество найденных СНИЛС: "_qs + QString::number(snils)};
+    }
+
+    // Every file below the export folder, relative to the run folder, sorted.
+    QStringList writtenFiles() const {
+        QStringList files;
+        QDirIterator it(f.data.exportDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next().mid(runDir().size()));
+        files.sort();
+        return files;
+    }
+    QList<QStringList> form(const QString& workbook, const Template& t = loTemplate) const {
+        return withoutTrailingBlanks(xlsx::readSheetRectangle(runDir() + workbook, t.formSheet));
+    }
+};
+
+TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipient) {
+    for (const Template& t : {loTemplate, openpyxlTemplate}) {
+        SCOPED_TRACE(t.file);
+        useTemplate(t);
+        QDir(f.data.exportDir).removeRecursively();
+        f.data.selectData.clear();
+        drawCount = 0;
+        select(1, u"111-222-333 44"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"10.03.2024"_qs,
+               u"1000,50"_qs);
+        select(2, u"555-666-777 88"_qs, u" ОСЗН  Котлас "_qs, u"Пособие на ребёнка"_qs, u"01.01.2027"_qs,
+               u"980"_qs);
+        select(3, u"111-222-333 44"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"05.01.2024"_qs,
+               u"0.25"_qs);
+        select(4, u"555-666-777 88"_qs, u"УСЗН г. Архангельск"_qs, u"Компенсация ЖКУ"_qs, QString(),
+               u"нет"_qs);
+        select(5, u"999"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"не дата"_qs, u"1.5"_qs);
+        f.logLines.clear();
+        f.exportSelectDateFormXLSX5();
+
+        EXPECT_EQ(exportLog(), countLines(2, 2, 3));
+        EXPECT_EQ(f.reportedErrors, 0);
+        EXPECT_EQ(f.data.selectData.rowCount(), 5);
+        ASSERT_EQ(writtenFiles(), (QStringList{u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
+                                               u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs,
+                                               u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs}));
+        // Workbooks in order of first appearance: organisation, then measure; recipients likewise.
+        EXPECT_EQ(form(u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs, t),
+                  expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"111-222-333 44"_qs,
+                                           u"2"_qs, u"05.01.2024"_qs, u"1000.75"_qs},
+                                          {pinnedReshNumber(2), pinnedReshNumber(3), u"999"_qs, u"1"_qs,
+                                           today, u"1.50"_qs}}));
+        EXPECT_EQ(form(u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs, t),
+                  expectedForm(u"29"_qs, {{pinnedReshNumber(4), pinnedReshNumber(5), u"555-666-777 88"_qs,
+                                           u"1"_qs, today}}));
+        EXPECT_EQ(form(u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs, t),
+                  expectedForm(u"29"_qs, {{pinnedReshNumber(6), pinnedReshNumber(7), u"555-666-777 88"_qs,
+                                           u"1"_qs, today, u"980.00"_qs}}));
+        // The first worksheet is the template's.
+        EXPECT_EQ(xlsx::readSheetRectangle(runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
+                                           t.notesSheet),
+                  xlsx::readSheetRectangle(templatePath(), t.notesSheet));
+    }
+}
+
+TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
+    struct Case {
+        bool* choice;
+        QString withNumbers;
+        QString withoutNumbers;
+    };
+    const Case cases[] = {{&f.controls.RB_export_summ1, u"0.30"_qs, QString()},
+                          {&f.controls.RB_export_summ2, u"9.50"_qs, QString()},
+                          {&f.controls.RB_export_summ3, u"0.90"_qs, QString()},
+                          {&f.controls.RB_export_summ4, QString(), QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withNumbers.toStdString());
+        QDir(f.data.exportDir).removeRecursively();
+        f.data.selectData.clear();
+        f.controls.RB_export_summ1 = false;
+        *c.choice = true;
+        // 0.1 + 0.2 is 0.30 exactly; a text that is no number adds nothing.
+        select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0,1"_qs, u"2"_qs);
+        select(2, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0.2"_qs, u"3,5"_qs);
+        select(3, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"x"_qs, u"4"_qs);
+        select(4, u"2"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1 000"_qs, QString());
+        f.exportSelectDateFormXLSX5();
+        *c.choice = false;
+
+        const QList<QStringList> rows = form(u"Орг/Мера_fact-4.xlsx"_qs);
+        ASSERT_EQ(rows.size(), 6);
+        EXPECT_EQ(rows[4].value(5), c.withNumbers);
+        EXPECT_EQ(rows[5].value(5), c.withoutNumbers);
+    }
+}
+
+TEST_F(RegionalExport, FailedChecksWriteNothingAndOnlyTheLastOneIsReported) {
+    struct Case {
+        bool withTemplate;
+        QString region;
+        bool summChosen;
+        QString error;
+    };
+    const Case cases[] = {
+        {false, u"29"_qs, true, u" Не найден шаблон оформления региональных мер."_qs},
+        {true, u"2a9"_qs, true, u" Не указан код региона"_qs},
+        {true, QString(), true, u" Не указан код региона"_qs},
+        {true, u"29"_qs, false, u" Не выбрано действие которое нужно осуществить"_qs},
+        {false, u"2a9"_qs, true, u" Не указан код региона"_qs},
+        {false, u"2a9"_qs, false, u" Не выбрано действие которое нужно осуществить"_qs},
+    };
+    select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString() + " / " + c.region.toStdString());
+        if (c.withTemplate)
+            useTemplate(loTemplate);
+        else
+            QFile::remove(templatePath());
+        f.controls.E_ExportKodRegiona = c.region;
+        f.controls.RB_export_summ1 = c.summChosen;
+        f.logLines.clear();
+        f.reportedErrors = 0;
+        f.exportSelectDateFormXLSX5();
+
+        EXPECT_EQ(exportLog(), QStringList{cancelled + c.error});
+        EXPECT_EQ(f.reportedErrors, 1);
+        EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
+        EXPECT_EQ(f.data.selectData.rowCount(), 1);
+    }
+}
+
+TEST_F(RegionalExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
+    select(7, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
+    select(8, u"2"_qs, u"Орг"_qs, u"Мера"_qs);
+    select(7, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
+    f.exportSelectDateFormXLSX5();
+
+    const QStringList cleared{u"Выборка записей очищена"_qs,
+                              cancelled + u"Обнаружены дублирующиеся записи"_qs};
+    EXPECT_EQ(exportLog(), countLines(1, 1, 2) + cleared);
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(f.data.selectData.rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
+}
+
+TEST_F(RegionalExport, AnEmptySelectionMakesNoFolder) {
+    f.exportSelectDateFormXLSX5();
+
+    EXPECT_EQ(exportLog(), countLines(0, 0, 0));
+    EXPECT_EQ(f.reportedErrors, 0);
+    EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
+}
+
+TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
+    select(1, u"без имён"_qs, QString(), QString());
+    select(2, u"мера с точкой"_qs, u"Орг"_qs, u"Мера."_qs);
+    select(3, u"мера"_qs, u"Орг"_qs, u"Мера"_qs);
+    select(4, u"орг с точкой"_qs, u"Орг."_qs, u"Мера"_qs);
+    f.exportSelectDateFormXLSX5();
+
+    EXPECT_EQ(f.reportedErrors, 0);
+    ASSERT_EQ(writtenFiles(), (QStringList{u"_fact-1.xlsx"_qs, u"Орг/Мера_fact-1.xlsx"_qs,
+                                           u"Орг/Мера_fact-1_2.xlsx"_qs, u"Орг/Мера_fact-1_3.xlsx"_qs}));
+    const std::pair<QString, QString> recipients[] = {{u"_fact-1.xlsx"_qs, u"без имён"_qs},
+                                                      {u"Орг/Мера_fact-1.xlsx"_qs, u"мера с точкой"_qs},
+                                                      {u"Орг/Мера_fact-1_2.xlsx"_qs, u"мера"_qs},
+                                                      {u"Орг/Мера_fact-1_3.xlsx"_qs, u"орг с точкой"_qs}};
+    for (const auto& [workbook, snils] : recipients)
+        EXPECT_EQ(form(workbook).value(4).value(2), snils) << workbook.toStdString();
+}
+
+TEST_F(RegionalExport, AFolderThatCannotBeMadeStopsTheLaterWorkbooks) {
+    select(1, u"1"_qs, u"А"_qs, u"М"_qs);
+    select(2, u"2"_qs, u"Б"_qs, u"М"_qs);
+    select(3, u"3"_qs, u"В"_qs, u"М"_qs);
+    ASSERT_TRUE(QDir().mkpath(runDir()));
+    QFile inTheWay(runDir() + u"Б"_qs);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    f.exportSelectDateFormXLSX5();
+
+    EXPECT_EQ(exportLog().last(), cancelled + u" Невозможно создать папку для выгрузки"_qs);
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs}));
+}
+
+TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
+    const QString longMeasure(130, u'Ж'); // 260 bytes: longer than a file name may be
+    select(1, u"1"_qs, u"А"_qs, u"М"_qs);
+    select(2, u"2"_qs, u"А"_qs, longMeasure);
+    select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
+    f.exportSelectDateFormXLSX5();
+
+    EXPECT_TRUE(exportLog().last().startsWith(cancelled + u" Не удалось записать книгу «"_qs))
+        << exportLog().last().toStdString();
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
+    EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
+}
+
+// --- Through tarvolin-cli, read back by openpyxl ---
+
+const QByteArray egissoFile =
+    "RecType;ID;LMSZID;categoryID;comment;ONMSZCode;SNILS_recip;FamilyName_recip;Name_recip;Patronymic_recip;"
+    "Gender_recip;BirthDate_recip;SNILS_reason;FamilyName_reason;Name_reason;Patronymic_reason;Gender_reason;"
+    "BirthDate_reason;decision_date;dateStart;dateFinish;FormCode;amount;measuryCode;equivalentAmount\r\n"
+    "Fact;f1;1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4523;123-456-789 01;Иванова;Мария;Петровна;Female;"
+    "12.03.1984;;;;;;;15.02.2024;01.02.2024;31.12.2024;01;1234,50;01;1234,50\r\n"
+    "Fact;f2;1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4523;123-456-789 01;Иванова;Мария;Петровна;Female;"
+    "12.03.1984;;;;;;;15.01.2024;01.01.2024;31.12.2024;01;100;01;100\r\n"
+    "Fact;f3;5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;c2;;4524;555-666-777 88;Петров;Пётр;Петрович;Male;"
+    "01.02.1960;;;;;;;20.05.2024;01.06.2024;31.12.2024;01;980.00;02;980\r\n";
+
+// Every worksheet of a workbook as openpyxl reads it (cells as text, empty as ""), and the
+// fill colour of B1 on the second worksheet.
+QJsonObject readWithOpenpyxl(const QString& path) {
+    const QString script = QStringLiteral(
+        "import json, sys, openpyxl\n"
+        "book = openpyxl.load_workbook(sys.argv[1])\n"
+        "sheets = [[['' if v is None else str(v) for v in row] for row in ws.iter_rows(values_only=True)]\n"
+        "          for ws in book.worksheets]\n"
+        "json.dump({'names': book.sheetnames, 'sheets': sheets,\n"
+        "           'fill': book.worksheets[1]['B1'].fill.fgColor.rgb}, sys.stdout)\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QList<QStringList> jsonRows(const QJsonValue& sheet) {
+    QList<QStringList> rows;
+    for (const QJsonValue& row : sheet.toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return withoutTrailingBlanks(rows);
+}
+
+TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
+    QTemporaryDir home;
+    for (const QString& workbook :
+         {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs, templateName})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + workbook, home.filePath(workbook)));
+    QFile input(home.filePath(u"egisso.csv"_qs));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(egissoFile);
+    input.close();
+
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI),
+              {u"--home"_qs, home.path(), u"import-egisso"_qs, input.fileName(), u"enrich"_qs, u"select"_qs,
+               u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"3"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    const QString exportDir = home.path() + u"/Выгрузки данных/"_qs;
+    const QStringList runs = QDir(exportDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"_qs).match(runs[0]).hasMatch());
+    const QString runDir = exportDir + runs[0] + u'/';
+    const QString first = runDir + u"ГБУ_АО_Архангельский_КЦСО/ЕДВ_ветеранам_труда_fact-2.xlsx"_qs;
+    const QString second = runDir + u"ГБУ_АО_Северодвинский_КЦСО/Компенсация_ЖКУ_fact-1.xlsx"_qs;
+    ASSERT_TRUE(QFileInfo::exists(first));
+    ASSERT_TRUE(QFileInfo::exists(second));
+
+    const QJsonObject sample = readWithOpenpyxl(QStringLiteral(TARVOLIN_EXAMPLES "/") + templateName);
+    const QJsonObject written = readWithOpenpyxl(first);
+    EXPECT_EQ(written[u"names"_qs], sample[u"names"_qs]);
+    EXPECT_EQ(written[u"sheets"_qs].toArray()[0], sample[u"sheets"_qs].toArray()[0]);
+    EXPECT_EQ(written[u"fill"_qs], sample[u"fill"_qs]);
+    const QList<QStringList> rows = jsonRows(written[u"sheets"_qs].toArray()[1]);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0], (QStringList{u"Код региона:"_qs, u"29"_qs}));
+    EXPECT_EQ(rows[3], titleRow);
+    // 1234.50 * 1234.50 + 100 * 100
+    EXPECT_EQ(rows[4].mid(2),
+              (QStringList{u"123-456-789 01"_qs, u"2"_qs, u"15.01.2024"_qs, u"1533990.25"_qs}));
+    const QRegularExpression reshNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
+    EXPECT_TRUE(reshNumber.match(rows[4][0]).hasMatch() && reshNumber.match(rows[4][1]).hasMatch())
+        << rows[4][0].toStdString();
+    EXPECT_EQ(jsonRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
+              (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"20.05.2024"_qs, u"960400.00"_qs}));
+}
+
+TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {
+    QTemporaryDir home;
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"export-regional"_qs, u"--region"_qs,
+                                             u"29"_qs, u"--sum"_qs, u"5"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_NE(cli.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains(u"--sum takes 1, 2, 3 or 4"_qs));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
+}
+
+} // namespace
