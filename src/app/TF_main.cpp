@@ -388,6 +388,7 @@ void TF_main::connectButtons() {
     onClick(BitBtn2, [f] { f->selectDataFromStorageToSelect(); });
     onClick(BitBtn1, [f] { f->clearSelectData(); });
     onClick(B_exportSelectDataToCSFile, [f] { f->exportSelectDataFromCSV1(); });
+    onClick(B_exportSelectDataTo5Xlsx, [f] { f->exportSelectDateFormXLSX5(); });
     connect(B_OpenOffSite, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }

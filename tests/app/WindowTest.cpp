@@ -319,6 +319,26 @@ void WindowTest::operatorImportsSelectsAndClears() {
     QCOMPARE(storageGrid->columnWidth(41), 490);
     QCOMPARE(storageGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
+    // The enrichment fills the names the organisation filter compares with.
+    control<QPushButton>("B_addSprInfo")->click();
+    const QString organisation = f->data.storageData.cell(0, Col_ONMSZ_sprOrg_name);
+    QVERIFY(!organisation.isEmpty());
+    auto* organisations = control<QComboBox>("CB_filter_ONMSZ");
+    organisations->setCurrentIndex(organisations->findText(organisation));
+    control<QPushButton>("BitBtn2")->click();
+    int sameOrganisation = 0;
+    for (int i = 0; i < records; ++i)
+        sameOrganisation += f->data.storageData.cell(i, Col_ONMSZ_sprOrg_name) == organisation ? 1 : 0;
+    QVERIFY(sameOrganisation > 0 && sameOrganisation < records);
+    QCOMPARE(selectGrid->model()->rowCount(), sameOrganisation);
+
+    // The export writes the selection with the supplier code typed on the export tab.
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
+    control<QPushButton>("B_exportSelectDataToCSFile")->click();
+    QCOMPARE(QDir(f->data.exportDir).entryList(QDir::Files).size(), 1);
+    control<QPushButton>("BitBtn1")->click();
+    organisations->setEditText(QStringLiteral("Все"));
+
     // The filter is read from the control when the button is pressed.
     const QString snils = f->data.storageData.cell(0, Col_Poluchatel_SNILS);
     control<QLineEdit>("E_filter_SNILS")->setText(snils);
