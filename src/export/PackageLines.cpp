@@ -5,6 +5,7 @@
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -125,9 +126,28 @@ constexpr std::array<const char*, fieldCount> fieldNames = {
     "КоличествоЗаписей",
 };
 
+// Whether any of the eight bytes of `word` equals `c`.
+bool holdsByte(quint64 word, char c) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 x = word ^ (ones * static_cast<unsigned char>(c));
+    return ((x - ones) & ~x & (ones << 7)) != 0;
+}
+
+bool isSpecial(char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+// Every value of a package passes here, so the text is looked at eight bytes at a time.
 bool needsQuotes(QByteArrayView value) {
-    for (const char c : value) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+    qsizetype at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        quint64 word;
+        std::memcpy(&word, value.data() + at, 8);
+        if (holdsByte(word, ',') || holdsByte(word, '"') || holdsByte(word, '\r') || holdsByte(word, '\n'))
+            return true;
+    }
+    for (; at < value.size(); ++at) {
+        if (isSpecial(value[at]))
             return true;
     }
     return false;
@@ -151,6 +171,17 @@ void appendCommas(QByteArray& out, int count) {
     appendBytes(out, QByteArrayView(commas.data(), count));
 }
 
+// A value in double quotes, inner quotes doubled.
+void appendQuoted(QByteArray& out, QByteArrayView value) {
+    out.append('"');
+    for (const char c : value) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
 // Walks the fields of one line from left to right; every field it passes stays empty.
 class FieldCursor {
 public:
@@ -162,6 +193,23 @@ public:
         appendCommas(out_, number - field_);
         field_ = number;
         return out_;
+    }
+    // Writes a value as stored into field `number`: the commas before it and the value in one
+    // copy, unless the value has to be quoted.
+    void put(int number, QByteArrayView value) {
+        Q_ASSERT(number >= field_ && number <= fieldCount);
+        if (needsQuotes(value)) {
+            appendQuoted(at(number), value);
+            return;
+        }
+        const int skipped = number - field_;
+        const qsizetype start = out_.size();
+        out_.resize(start + skipped + value.size());
+        char* to = out_.data() + start;
+        std::memset(to, ',', skipped);
+        if (!value.isEmpty())
+            std::memcpy(to + skipped, value.data(), value.size());
+        field_ = number;
     }
     // Leaves the remaining fields empty.
     void finish() { at(fieldCount); }
@@ -190,20 +238,6 @@ char* writeHex(char* at, quint64 value, int digits) {
 }
 
 } // namespace
-
-void appendField(QByteArray& out, QByteArrayView value) {
-    if (!needsQuotes(value)) {
-        appendBytes(out, value);
-        return;
-    }
-    out.append('"');
-    for (const char c : value) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
 
 void appendLineEnd(QByteArray& out) {
     appendBytes(out, lineEnd);
@@ -257,7 +291,7 @@ void LineBuilder::appendReshNumber(QByteArray& out) const {
 
 void LineBuilder::appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const {
     FieldCursor line(out);
-    appendField(line.at(1), PIcode);
+    line.put(1, PIcode);
     appendUuid(line.at(2));
     line.at(fieldCount).append(QByteArray::number(lenCount));
 }
@@ -268,31 +302,36 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
         return false;
     FieldCursor line(out);
     appendUuid(line.at(3));
-    appendField(line.at(4), row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
+    line.put(4, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
     values::appendDigits(line.at(5), row.utf8(Col_Poluchatel_SNILS));
-    appendField(line.at(6), row.utf8(Col_Poluchatel_Family));
-    appendField(line.at(7), row.utf8(Col_Poluchatel_Name));
-    appendField(line.at(8), row.utf8(Col_Poluchatel_SurName));
+    line.put(6, row.utf8(Col_Poluchatel_Family));
+    line.put(7, row.utf8(Col_Poluchatel_Name));
+    line.put(8, row.utf8(Col_Poluchatel_SurName));
     appendDate(line.at(9), row.utf8(Col_Poluchatel_BirthDate));
     appendReshNumber(line.at(13));
     if (reshDate) {
-        values::appendIsoDate(line.at(14), *reshDate);
-        values::appendIsoDate(line.at(15), *reshDate);
+        // Fields 14 and 15 carry the same date: written once, copied once.
+        const qsizetype dateStart = line.at(14).size();
+        values::appendIsoDate(out, *reshDate);
+        char isoDate[10];
+        const qsizetype dateSize = std::min<qsizetype>(out.size() - dateStart, sizeof isoDate);
+        std::memcpy(isoDate, out.constData() + dateStart, dateSize);
+        appendBytes(line.at(15), QByteArrayView(isoDate, dateSize));
         appendBytes(out, "T10:00:00");
     }
-    appendField(line.at(16), row.utf8(Col_ONMSZ_sprOrg_ECP_CodeRUV));
-    appendField(line.at(20), row.utf8(Col_Mera_sprMera_ECP_KodMSZ));
-    appendField(line.at(21), row.utf8(Col_Mera_sprMera_ECP_KodLMSZ));
-    appendField(line.at(22), row.utf8(Col_Mera_sprMera_ECP_Resh_TipDeistviya));
-    appendField(line.at(24), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh));
-    appendField(line.at(26), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya));
-    appendField(line.at(27), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya));
-    appendField(line.at(28), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya));
-    appendField(line.at(46), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri));
-    appendField(line.at(47), row.utf8(Col_ONMSZ_sprOrg_ECP_REGION));
-    appendField(line.at(49), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ));
-    appendField(line.at(50), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya));
-    appendField(line.at(51), row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory));
+    line.put(16, row.utf8(Col_ONMSZ_sprOrg_ECP_CodeRUV));
+    line.put(20, row.utf8(Col_Mera_sprMera_ECP_KodMSZ));
+    line.put(21, row.utf8(Col_Mera_sprMera_ECP_KodLMSZ));
+    line.put(22, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDeistviya));
+    line.put(24, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh));
+    line.put(26, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya));
+    line.put(27, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya));
+    line.put(28, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya));
+    line.put(46, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri));
+    line.put(47, row.utf8(Col_ONMSZ_sprOrg_ECP_REGION));
+    line.put(49, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ));
+    line.put(50, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya));
+    line.put(51, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory));
     appendBytes(line.at(52), istor ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
     return true;
@@ -303,8 +342,7 @@ bool LineBuilder::appendPayline(QByteArray& out, const RecordRow& row) const {
         return false;
     FieldCursor line(out);
     values::appendSumm(line.at(29), row.utf8(Col_Mera_Summa));
-    appendField(line.at(30),
-                row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
+    line.put(30, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
     appendDate(line.at(31), row.utf8(Col_Mera_DataNachalaDeystviya));
     appendDate(line.at(32), row.utf8(Col_Mera_DataOkonchaniyaDeistviya));
     line.finish();
@@ -320,9 +358,9 @@ bool LineBuilder::appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row)
         return false;
     FieldCursor line(out);
     values::appendDigits(line.at(37), row.utf8(Col_LicoOsnovanie_SNILS));
-    appendField(line.at(38), row.utf8(Col_LicoOsnovanie_Family));
-    appendField(line.at(39), row.utf8(Col_LicoOsnovanie_Name));
-    appendField(line.at(40), row.utf8(Col_LicoOsnovanie_SurName));
+    line.put(38, row.utf8(Col_LicoOsnovanie_Family));
+    line.put(39, row.utf8(Col_LicoOsnovanie_Name));
+    line.put(40, row.utf8(Col_LicoOsnovanie_SurName));
     appendDate(line.at(41), row.utf8(Col_LicoOsnovanie_BirthDate));
     line.finish();
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
 // The lines of a package file: 107 comma-separated fields each, built straight into UTF-8.
+// A value that holds a comma, a quote or a line break is written as a quoted field with its
+// quotes doubled, so that a line keeps its 107 fields for every CSV reader.
 // The package export writes a million of them, so every value goes from the record's
 // UTF-8 cells through the value rules into one buffer without a QString on the way; the
 // line builders of the operations object wrap these functions.
@@ -18,10 +20,6 @@ class RecordRow;
 namespace package {
 
 constexpr int fieldCount = 107;
-
-// A value as one field: quoted with inner quotes doubled when it holds a comma, a quote or
-// a line break, so that a line keeps its 107 fields for every CSV reader.
-void appendField(QByteArray& out, QByteArrayView value);
 
 // CR LF, the end of every line of a package.
 void appendLineEnd(QByteArray& out);
