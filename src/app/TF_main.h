@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
