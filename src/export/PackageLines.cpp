@@ -171,15 +171,20 @@ void appendCommas(QByteArray& out, int count) {
     appendBytes(out, QByteArrayView(commas.data(), count));
 }
 
-// A value in double quotes, inner quotes doubled.
+// A value in double quotes, inner quotes doubled. Reference texts such as the basis of a
+// decision often hold a comma, so this runs for many lines: written in place, not by the byte.
 void appendQuoted(QByteArray& out, QByteArrayView value) {
-    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + 2 * value.size() + 2); // every byte a quote at worst
+    char* to = out.data() + start;
+    *to++ = '"';
     for (const char c : value) {
         if (c == '"')
-            out.append('"');
-        out.append(c);
+            *to++ = '"';
+        *to++ = c;
     }
-    out.append('"');
+    *to++ = '"';
+    out.resize(to - out.constData());
 }
 
 // Walks the fields of one line from left to right; every field it passes stays empty.
