@@ -247,24 +247,34 @@ TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
     }
 }
 
-// The command line waits for the answer, logs the same block, and opens nothing.
+// The command line waits for the answer, logs the same block, and opens nothing; an error
+// line of the check makes its exit status 1.
 TEST(UpdateCheck, CommandLineStepLogsTheBlock) {
-    UpdateRun run;
-    const QString endpoint = serveUpdateDocument(run.server, document("1.3"));
-    QTemporaryDir home;
-    QProcess cli;
-    QEventLoop loop;
-    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    cli.start(QStringLiteral(TARVOLIN_CLI),
-              {QStringLiteral("--home"), home.path(), QStringLiteral("check-update"), QStringLiteral("--url"),
-               endpoint});
-    loop.exec();
-    ASSERT_EQ(cli.state(), QProcess::NotRunning);
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(block(publishedLines(QStringLiteral("1.3"))).join(u'\n')));
-    EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
+    const struct {
+        QByteArray body;
+        QStringList lines;
+        int status;
+    } cases[] = {{document("1.3"), publishedLines(QStringLiteral("1.3")), 0},
+                 {"<html>", QStringList{QStringLiteral("Не верный ответ сервера")} + emptyValueLines, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        UpdateRun run;
+        const QString endpoint = serveUpdateDocument(run.server, c.body);
+        QTemporaryDir home;
+        QProcess cli;
+        QEventLoop loop;
+        QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        cli.start(QStringLiteral(TARVOLIN_CLI),
+                  {QStringLiteral("--home"), home.path(), QStringLiteral("check-update"),
+                   QStringLiteral("--url"), endpoint});
+        loop.exec();
+        ASSERT_EQ(cli.state(), QProcess::NotRunning);
+        EXPECT_EQ(cli.exitCode(), c.status) << cli.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        EXPECT_TRUE(out.endsWith(block(c.lines).join(u'\n') + u'\n')) << out.toStdString();
+        EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
+    }
 }
 
 } // namespace
