@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <utility>
 
 namespace package {
 
@@ -216,13 +218,69 @@ public:
             std::memcpy(to + skipped, value.data(), value.size());
         field_ = number;
     }
+    // Appends fields written before for another line, the last of them `last`.
+    void paste(QByteArrayView fields, int last) {
+        appendBytes(out_, fields);
+        field_ = last;
+    }
     // Leaves the remaining fields empty.
     void finish() { at(fieldCount); }
+    qsizetype size() const { return out_.size(); }
+    const char* data() const { return out_.constData(); }
 
 private:
     QByteArray& out_;
     int field_ = 1;
 };
+
+// The fields of a decision line that come from the organisation and the measure, with their
+// record columns.
+constexpr std::array<std::pair<int, int>, KeptReferenceFields::count> referenceFields = {{
+    {16, Col_ONMSZ_sprOrg_ECP_CodeRUV},
+    {20, Col_Mera_sprMera_ECP_KodMSZ},
+    {21, Col_Mera_sprMera_ECP_KodLMSZ},
+    {22, Col_Mera_sprMera_ECP_Resh_TipDeistviya},
+    {24, Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh},
+    {26, Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya},
+    {27, Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya},
+    {28, Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya},
+    {46, Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri},
+    {47, Col_ONMSZ_sprOrg_ECP_REGION},
+    {49, Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ},
+    {50, Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya},
+    {51, Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory},
+}};
+
+// The same texts: the same bytes in the same place, so equal without comparing them.
+bool sameTexts(std::span<const QByteArrayView> a, std::span<const QByteArrayView> b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].data() != b[i].data() || a[i].size() != b[i].size())
+            return false;
+    }
+    return true;
+}
+
+// Writes fields 16 to 51 of a decision line, copied from a line built for the same texts
+// where there is one. The text kept starts after field 15, so it fits every line.
+void putReferenceFields(FieldCursor& line, const RecordRow& row, std::span<KeptReferenceFields> kept) {
+    std::array<QByteArrayView, KeptReferenceFields::count> sources;
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i] = row.utf8(referenceFields[i].second);
+    const auto place =
+        (reinterpret_cast<quintptr>(sources[0].data()) ^ reinterpret_cast<quintptr>(sources[1].data())) >> 3;
+    KeptReferenceFields& fields = kept[place % kept.size()];
+    line.at(15);
+    if (!fields.text.isEmpty() && sameTexts(fields.sources, sources)) {
+        line.paste(fields.text, referenceFields.back().first);
+        return;
+    }
+    const qsizetype start = line.size();
+    for (size_t i = 0; i < sources.size(); ++i)
+        line.put(referenceFields[i].first, sources[i]);
+    fields.sources = sources;
+    fields.text.resize(line.size() - start);
+    std::memcpy(fields.text.data(), line.data() + start, fields.text.size());
+}
 
 // `count` random decimal digits (at most nine) from one draw, with leading zeros.
 char* writeRandomDigits(char* at, const TimeAndChance& chance, int count) {
@@ -324,19 +382,7 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
         appendBytes(line.at(15), QByteArrayView(isoDate, dateSize));
         appendBytes(out, "T10:00:00");
     }
-    line.put(16, row.utf8(Col_ONMSZ_sprOrg_ECP_CodeRUV));
-    line.put(20, row.utf8(Col_Mera_sprMera_ECP_KodMSZ));
-    line.put(21, row.utf8(Col_Mera_sprMera_ECP_KodLMSZ));
-    line.put(22, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDeistviya));
-    line.put(24, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh));
-    line.put(26, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya));
-    line.put(27, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya));
-    line.put(28, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya));
-    line.put(46, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri));
-    line.put(47, row.utf8(Col_ONMSZ_sprOrg_ECP_REGION));
-    line.put(49, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ));
-    line.put(50, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya));
-    line.put(51, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory));
+    putReferenceFields(line, row, keptReferenceFields_);
     appendBytes(line.at(52), istor ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
     return true;

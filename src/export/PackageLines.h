@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QDate>
 
+#include <array>
 #include <optional>
 
 class RecordRow;
@@ -27,6 +28,16 @@ void appendLineEnd(QByteArray& out);
 void appendHeaderLine(QByteArray& out);
 // A line of 107 empty fields.
 void appendFillerLine(QByteArray& out);
+
+// Fields 16 to 51 of a decision line (organisation code, measure codes, the grant details,
+// region) with the texts they were built from. They depend on the organisation and the
+// measure only, and records completed from the references read those texts from the shared
+// reference rows: a line built for the same texts is copied, not built again.
+struct KeptReferenceFields {
+    static constexpr int count = 13;
+    std::array<QByteArrayView, count> sources;
+    QByteArray text;
+};
 
 class LineBuilder {
 public:
@@ -50,6 +61,7 @@ private:
 
     const TimeAndChance& chance_;
     QDate today_;
+    mutable std::array<KeptReferenceFields, 16> keptReferenceFields_;
 };
 
 } // namespace package

@@ -284,3 +284,49 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Records completed from the references share the reference rows: the fields that come from
+// them must follow each record's own organisation and measure from line to line.
+TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
+    f.data.sprOrg.clear();
+    f.data.sprMera.clear();
+    f.data.sprOrg.appendRow({u"Орг А"_qs, u"4523"_qs, u"РУВ-А"_qs, {}, {}, {}, {}, u"29"_qs});
+    QStringList measure(sprMeraColCount);
+    for (const QString& name : {u"Мера 1"_qs, u"Мера 2"_qs}) {
+        for (int cell = 0; cell < sprMeraColCount; ++cell)
+            measure[cell] = name + u" ячейка "_qs + QString::number(cell);
+        measure[sprMera_Name] = name;
+        measure[sprMera_ECP_Resh_SvedONaz_OsnovanieResh] = name + u", основание"_qs;
+        f.data.sprMera.appendRow(measure);
+    }
+    const int measureOf[] = {0, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(i + 1)},
+                                            {Col_Poluchatel_SNILS, QString::number(100 + i)},
+                                            {Col_Mera_DataResheniyaONaznachenii, u"01.01.2024"_qs}}));
+        f.data.selectData.row(i).linkOrganisation(f.data.sprOrg.row(0));
+        f.data.selectData.row(i).linkMeasure(f.data.sprMera.row(measureOf[i]));
+    }
+    f.exportSelectDataFromCSV1();
+
+    ASSERT_EQ(packageFiles().size(), 1);
+    const QList<QStringList> rows = readWithPythonCsv(f.data.exportDir + packageFiles().first());
+    ASSERT_EQ(rows.size(), 8);
+    const int decisionRow[] = {2, 5, 3, 4}; // Мера 1 first: records 1, 3, 4, then record 2
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList& line = rows[decisionRow[i]];
+        const QString name = measureOf[i] ? u"Мера 2"_qs : u"Мера 1"_qs;
+        EXPECT_EQ(line[4], QString::number(100 + i));
+        EXPECT_EQ(line[15], u"РУВ-А"_qs);
+        EXPECT_EQ(line[19], name + u" ячейка 3"_qs);
+        EXPECT_EQ(line[23], name + u", основание"_qs);
+        EXPECT_EQ(line[46], u"29"_qs);
+        EXPECT_EQ(line[50], name + u" ячейка 15"_qs);
+        EXPECT_EQ(line[51], u"true"_qs);
+    }
+}
+
+} // namespace
