@@ -1,7 +1,7 @@
 // The whole road in one process, timed step by step: import, enrichment, select all, export.
 //   build/release/bench/road_bench FILE.csv HOME
 // HOME holds the two reference workbooks; the package is written to HOME/Выгрузки данных/.
-// Prints wall and CPU time of every step (the CPU time stays honest on a busy machine) and
+// Prints wall, user and system time of every step (CPU time stays honest on a busy machine) and
 // the peak resident memory per record.
 
 #include "app/TF_function.h"
@@ -17,7 +17,8 @@
 namespace {
 
 struct Usage {
-    double cpuSeconds;
+    double userSeconds;
+    double systemSeconds;
     long peakKilobytes;
 };
 
@@ -25,7 +26,7 @@ Usage usage() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_maxrss};
+    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_maxrss};
 }
 
 void timed(const char* name, const std::function<void()>& step) {
@@ -34,8 +35,8 @@ void timed(const char* name, const std::function<void()>& step) {
     wall.start();
     step();
     const Usage after = usage();
-    std::printf("%-28s %7.3f s wall %7.3f s CPU\n", name, double(wall.elapsed()) / 1000.0,
-                after.cpuSeconds - before.cpuSeconds);
+    std::printf("%-20s %7.3f s wall %7.3f s user %7.3f s system\n", name, double(wall.elapsed()) / 1000.0,
+                after.userSeconds - before.userSeconds, after.systemSeconds - before.systemSeconds);
 }
 
 } // namespace
@@ -67,9 +68,10 @@ int main(int argc, char* argv[]) {
 
     const int records = f.data.storageData.rowCount();
     const Usage end = usage();
-    std::printf("%d records, %d decisions, %d payments: %.3f s wall, %.3f s CPU, %.0f records/s\n", records,
-                f.data.exportReshCount, f.data.exportFactCount, double(total.elapsed()) / 1000.0, end.cpuSeconds,
-                records / (double(total.elapsed()) / 1000.0));
+    std::printf(
+        "%d records, %d decisions, %d payments: %.3f s wall, %.3f s user, %.3f s system, %.0f records/s\n",
+        records, f.data.exportReshCount, f.data.exportFactCount, double(total.elapsed()) / 1000.0,
+        end.userSeconds, end.systemSeconds, records / (double(total.elapsed()) / 1000.0));
     std::printf("peak memory %ld KB, %.0f bytes per record\n", end.peakKilobytes,
                 records ? end.peakKilobytes * 1024.0 / records : 0.0);
     return f.reportedErrors > 0 ? 1 : 0;
