@@ -67,7 +67,9 @@ QList<CliStep> makeSteps() {
          QStringLiteral(
              "export-regional --region CODE --sum 1|2|3|4   fill the regional template per organisation "
              "and measure (sum: 1 amount, 2 equivalent, 3 their product, 4 none)"),
-         runExportRegional});
+         runExportRegional,
+         {{QStringLiteral("--sum"),
+           {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}}}});
     steps.append(
         {QStringLiteral("check-update"),
          0,

@@ -16,12 +16,21 @@ struct StepArguments {
 
 // One step of the command line: its name, what it takes, and what it runs.
 struct CliStep {
+    using Runner = std::function<void(TF_function&, const StepArguments&)>;
+
+    CliStep(QString name, int fileCount, QStringList options, QStringList requiredOptions, QString usage,
+            Runner run, QHash<QString, QStringList> optionChoices = {})
+        : name(std::move(name)), fileCount(fileCount), options(std::move(options)),
+          requiredOptions(std::move(requiredOptions)), usage(std::move(usage)), run(std::move(run)),
+          optionChoices(std::move(optionChoices)) {}
+
     QString name;
-    int fileCount = 0;          // FILE arguments right after the name
-    QStringList options;        // options that take one value, e.g. "--supplier"
+    int fileCount = 0;   // FILE arguments right after the name
+    QStringList options; // options that take one value, e.g. "--supplier"
     QStringList requiredOptions;
-    QString usage;              // one line of the help text
-    std::function<void(TF_function&, const StepArguments&)> run;
+    QString usage; // one line of the help text
+    Runner run;
+    QHash<QString, QStringList> optionChoices; // options that take one of a few values
 };
 
 // Every step the command line knows, in the order of the help text.

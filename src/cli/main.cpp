@@ -60,11 +60,21 @@ std::optional<PlannedStep> parseStep(const QStringList& args, qsizetype& at) {
     }
     while (at < args.size() && step->options.contains(args[at])) {
         if (at + 1 >= args.size()) {
-            printLine(stderr, step->name + QStringLiteral(": ") + args[at] + QStringLiteral(" needs a value"));
+            printLine(stderr,
+                      step->name + QStringLiteral(": ") + args[at] + QStringLiteral(" needs a value"));
             return std::nullopt;
         }
         planned.arguments.options.insert(args[at], args[at + 1]);
         at += 2;
+    }
+    for (auto choice = step->optionChoices.cbegin(); choice != step->optionChoices.cend(); ++choice) {
+        const QString value = planned.arguments.options.value(choice.key());
+        if (planned.arguments.options.contains(choice.key()) && !choice.value().contains(value)) {
+            printLine(stderr, step->name + QStringLiteral(": ") + choice.key() + QStringLiteral(" takes ") +
+                                  choice.value().join(QStringLiteral("|")) + QStringLiteral(", not ") +
+                                  value);
+            return std::nullopt;
+        }
     }
     for (const QString& required : step->requiredOptions) {
         if (!planned.arguments.options.contains(required)) {

@@ -385,8 +385,8 @@ TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {
     cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"export-regional"_qs, u"--region"_qs,
                                              u"29"_qs, u"--sum"_qs, u"5"_qs});
     ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_NE(cli.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains(u"--sum takes 1, 2, 3 or 4"_qs));
+    EXPECT_EQ(cli.exitCode(), 2); // a usage error, found before any step runs
+    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains(u"--sum takes 1|2|3|4, not 5"_qs));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
 }
 
