@@ -158,6 +158,8 @@ bool needsQuotes(QByteArrayView value) {
 // QByteArray::append of a piece goes through its general insert, about three times the cost
 // of a resize and a copy; a package appends some fifty pieces for every record.
 void appendBytes(QByteArray& out, QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
     std::memcpy(out.data() + at, bytes.data(), bytes.size());
@@ -288,15 +290,15 @@ char* writeRandomDigits(char* at, const TimeAndChance& chance, int count) {
     for (int i = 0; i < count; ++i)
         value *= 10;
     value = chance.randomBelow(value);
-    for (char* digit = at + count - 1; digit >= at; --digit, value /= 10)
-        *digit = static_cast<char>('0' + value % 10);
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
     return at + count;
 }
 
 char* writeHex(char* at, quint64 value, int digits) {
     static constexpr char hexDigits[] = "0123456789abcdef";
-    for (char* digit = at + digits - 1; digit >= at; --digit, value >>= 4)
-        *digit = hexDigits[value & 0xF];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        at[i] = hexDigits[value & 0xF];
     return at + digits;
 }
 
