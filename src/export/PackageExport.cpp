@@ -9,8 +9,8 @@
 #include <QHash>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <array>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -90,7 +90,6 @@ struct PackageKey {
     int recipient; // the first selected row with the recipient's SNILS
     int row;
 
-    auto operator<=>(const PackageKey&) const = default;
     bool sameGroup(const PackageKey& other) const {
         return organisation == other.organisation && measure == other.measure && recipient == other.recipient;
     }
@@ -109,10 +108,23 @@ struct PackagePlan {
     LeftOut withoutSumm;
 };
 
-// One pass over the selection: the distinct names and SNILS, and each record's group.
-PackagePlan planPackage(const AppData& data) {
+// Orders the records by one of their places (0 to `places` - 1), keeping the order they had
+// within a place: a counting sort, linear in the records.
+void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*place) {
+    std::vector<int> next(static_cast<size_t>(places) + 1, 0);
+    for (const PackageKey& key : records)
+        ++next[key.*place + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<PackageKey> ordered(records.size());
+    for (const PackageKey& key : records)
+        ordered[next[key.*place]++] = key;
+    records.swap(ordered);
+}
+
+// One pass over the selection: the distinct names and SNILS, and the records of the groups
+// in selection order.
+void collectRecords(const AppData& data, PackagePlan& plan) {
     const RecordTable& selection = data.selectData;
-    PackagePlan plan;
     NameOrder organisations(data.sprOrg, sprOrg_Name);
     NameOrder measures(data.sprMera, sprMera_Name);
     exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
@@ -139,8 +151,16 @@ PackagePlan planPackage(const AppData& data) {
     }
     plan.onmszCount = organisations.distinctCount();
     plan.meraCount = measures.distinctCount();
+}
 
-    std::sort(plan.records.begin(), plan.records.end());
+PackagePlan planPackage(const AppData& data) {
+    PackagePlan plan;
+    collectRecords(data, plan);
+    // The records stand in selection order: ordered by recipient, then by measure, then by
+    // organisation, each keeping the order before, they stand in package order.
+    orderBy(plan.records, data.selectData.rowCount(), &PackageKey::recipient);
+    orderBy(plan.records, data.sprMera.rowCount(), &PackageKey::measure);
+    orderBy(plan.records, data.sprOrg.rowCount(), &PackageKey::organisation);
     for (size_t i = 0; i < plan.records.size(); ++i) {
         if (i == 0 || !plan.records[i].sameGroup(plan.records[i - 1]))
             ++plan.groupCount;
