@@ -146,3 +146,19 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
+    QTemporaryDir home;
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"convert"_qs,
+                                             home.filePath(u"нет.csv"_qs), u"--supplier"_qs, u"2900101"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    const QString log = QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_FALSE(log.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs));
+    EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());
+}
+
+} // namespace
