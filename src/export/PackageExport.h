@@ -2,8 +2,6 @@
 
 // The package export (exportSelectDataFromCSV1) and what other exports share with it.
 
-#include <QString>
-
 class RecordTable;
 
 namespace package {

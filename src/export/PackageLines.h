@@ -39,6 +39,8 @@ struct KeptReferenceFields {
     QByteArray text;
 };
 
+// Builds the lines of one package. It keeps views of the records' texts between lines, so it
+// lives no longer than the tables it reads (one export, or one line).
 class LineBuilder {
 public:
     // `today` completes dates written with a two-digit year, as the record tables read them.
