@@ -157,15 +157,7 @@ bool needsQuotes(QByteArrayView value) {
     return false;
 }
 
-// QByteArray::append of a piece goes through its general insert, about three times the cost
-// of a resize and a copy; a package appends some fifty pieces for every record.
-void appendBytes(QByteArray& out, QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return;
-    const qsizetype at = out.size();
-    out.resize(at + bytes.size());
-    std::memcpy(out.data() + at, bytes.data(), bytes.size());
-}
+using values::appendBytes;
 
 constexpr std::array<char, fieldCount> commas = [] {
     std::array<char, fieldCount> all{};
@@ -286,17 +278,6 @@ void putReferenceFields(FieldCursor& line, const RecordRow& row, std::span<KeptR
     std::memcpy(fields.text.data(), line.data() + start, fields.text.size());
 }
 
-// `count` random decimal digits (at most nine) from one draw, with leading zeros.
-char* writeRandomDigits(char* at, const TimeAndChance& chance, int count) {
-    int value = 1;
-    for (int i = 0; i < count; ++i)
-        value *= 10;
-    value = chance.randomBelow(value);
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        at[i] = static_cast<char>('0' + value % 10);
-    return at + count;
-}
-
 char* writeHex(char* at, quint64 value, int digits) {
     static constexpr char hexDigits[] = "0123456789abcdef";
     for (int i = digits - 1; i >= 0; --i, value >>= 4)
@@ -345,15 +326,8 @@ void LineBuilder::appendUuid(QByteArray& out) const {
     appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
-// "PHC", three digits, a hyphen and thirteen digits. The thirteen are drawn as nine and four:
-// a decision line costs three draws instead of sixteen.
 void LineBuilder::appendReshNumber(QByteArray& out) const {
-    char text[20] = {'P', 'H', 'C'};
-    char* at = writeRandomDigits(text + 3, chance_, 3);
-    *at++ = '-';
-    at = writeRandomDigits(at, chance_, 9);
-    writeRandomDigits(at, chance_, 4);
-    appendBytes(out, QByteArrayView(text, sizeof text));
+    values::appendReshNumber(out, chance_.randomBelow);
 }
 
 void LineBuilder::appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const {

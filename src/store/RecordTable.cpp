@@ -19,7 +19,8 @@ int organisationCell(int column) {
 int measureCell(int column) {
     if (column == Col_Mera_sprMera_Name)
         return sprMera_Name;
-    if (column >= Col_Mera_sprMera_ECP_Name && column <= Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory)
+    if (column >= Col_Mera_sprMera_ECP_Name &&
+        column <= Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory)
         return column - Col_Mera_sprMera_ECP_Name + sprMera_ECP_Name;
     return -1;
 }

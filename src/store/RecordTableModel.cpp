@@ -39,6 +39,7 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < storageDataColCount ? recordCaptions[section].toString() : QVariant();
+        return section >= 0 && section < storageDataColCount ? recordCaptions[section].toString()
+                                                             : QVariant();
     return section + 1;
 }

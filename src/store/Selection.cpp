@@ -19,17 +19,20 @@ void TF_function::selectDataFromStorageToSelect() {
     const QString snils = controls.E_filter_SNILS;
 
     logCap(QStringLiteral("Добавление данных в выборку"));
-    log(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + organisation + QStringLiteral(" Мера: ") +
-        measure + QStringLiteral(" СНИЛС: ") + snils);
+    log(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + organisation +
+        QStringLiteral(" Мера: ") + measure + QStringLiteral(" СНИЛС: ") + snils);
 
     const QByteArray organisationUtf8 = organisation.toUtf8();
     const QByteArray measureUtf8 = measure.toUtf8();
     const QByteArray snilsUtf8 = snils.toUtf8();
     const RecordTable& storage = data.storageData;
+    if (organisation.isEmpty() && measure.isEmpty() && snils.isEmpty())
+        data.selectData.reserve(storage.rowCount()); // every row will come
     int added = 0;
     for (int i = 0; i < storage.rowCount(); ++i) {
         const RecordRow& row = storage.row(i);
-        if (matches(row, Col_ONMSZ_sprOrg_name, organisationUtf8) && matches(row, Col_Mera_sprMera_Name, measureUtf8) &&
+        if (matches(row, Col_ONMSZ_sprOrg_name, organisationUtf8) &&
+            matches(row, Col_Mera_sprMera_Name, measureUtf8) &&
             matches(row, Col_Poluchatel_SNILS, snilsUtf8)) {
             data.selectData.appendRow(row);
             ++added;

@@ -72,24 +72,6 @@ int TextRow::width() const {
     return static_cast<int>((firstText - 1) / offsetSize()) - 1;
 }
 
-qsizetype TextRow::offset(int index) const {
-    const char* at = block_.constData() + 1 + index * offsetSize();
-    if (offsetSize() == 2) {
-        quint16 v;
-        std::memcpy(&v, at, 2);
-        return v;
-    }
-    quint32 v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
-QByteArrayView TextRow::utf8(int column) const {
-    Q_ASSERT(column >= 0 && column < width());
-    const qsizetype begin = offset(column);
-    return QByteArrayView(block_.constData() + begin, offset(column + 1) - begin);
-}
-
 void TextRow::setUtf8(int column, QByteArrayView value) {
     const int count = width();
     Q_ASSERT(column >= 0 && column < count);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <span>
 
 // A row of text cells of a fixed width, kept as one block of UTF-8 text with the cell
@@ -24,7 +25,11 @@ public:
     bool isNull() const { return block_.isEmpty(); }
     int width() const;
 
-    QByteArrayView utf8(int column) const;
+    QByteArrayView utf8(int column) const {
+        Q_ASSERT(column >= 0 && column < width());
+        const qsizetype begin = offset(column);
+        return QByteArrayView(block_.constData() + begin, offset(column + 1) - begin);
+    }
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
     bool isEmpty(int column) const { return utf8(column).isEmpty(); }
 
@@ -37,7 +42,18 @@ public:
 
 private:
     int offsetSize() const { return static_cast<unsigned char>(block_[0]); }
-    qsizetype offset(int index) const;
+    // The offsets are read byte-wise: the block gives no alignment.
+    qsizetype offset(int index) const {
+        const char* at = block_.constData() + 1 + index * offsetSize();
+        if (offsetSize() == 2) {
+            quint16 value;
+            std::memcpy(&value, at, 2);
+            return value;
+        }
+        quint32 value;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
 
     QByteArray block_;
 };

@@ -114,30 +114,58 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
     return QDate(year, month, day);
 }
 
-namespace {
-void appendPadded(QByteArray& out, int value, int width) {
-    char buffer[12];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    for (qsizetype pad = width - (end - buffer); pad > 0; --pad)
-        out.append('0');
-    out.append(buffer, end - buffer);
+void appendBytes(QByteArray& out, QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
+
+namespace {
+
+// `value` as `width` decimal digits with leading zeros, written in place.
+char* writeDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+    return at + width;
+}
+
 } // namespace
 
 void appendIsoDate(QByteArray& out, QDate date) {
-    appendPadded(out, date.year(), 4);
-    out.append('-');
-    appendPadded(out, date.month(), 2);
-    out.append('-');
-    appendPadded(out, date.day(), 2);
+    Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    char text[10];
+    char* at = writeDigits(text, year, 4);
+    *at++ = '-';
+    at = writeDigits(at, month, 2);
+    *at++ = '-';
+    writeDigits(at, day, 2);
+    appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 void appendRegionalDate(QByteArray& out, QDate date) {
-    appendPadded(out, date.day(), 2);
-    out.append('.');
-    appendPadded(out, date.month(), 2);
-    out.append('.');
-    appendPadded(out, date.year(), 4);
+    Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    char text[10];
+    char* at = writeDigits(text, day, 2);
+    *at++ = '.';
+    at = writeDigits(at, month, 2);
+    *at++ = '.';
+    writeDigits(at, year, 4);
+    appendBytes(out, QByteArrayView(text, sizeof text));
+}
+
+void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {
+    char text[20] = {'P', 'H', 'C'};
+    char* at = writeDigits(text + 3, randomBelow(1000), 3);
+    *at++ = '-';
+    at = writeDigits(at, randomBelow(1000000000), 9);
+    writeDigits(at, randomBelow(10000), 4);
+    appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 namespace {
@@ -263,10 +291,14 @@ bool appendSumm(QByteArray& out, QByteArrayView text) {
 }
 
 void appendDigits(QByteArray& out, QByteArrayView text) {
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* end = out.data() + at;
     for (const char c : text) {
         if (isDigit(c))
-            out.append(c);
+            *end++ = c;
     }
+    out.resize(end - out.constData());
 }
 
 bool isInteger(QByteArrayView text) {
@@ -278,7 +310,8 @@ bool isInteger(QByteArrayView text) {
     int base = 10;
     if (s.take('$') || s.take('x') || s.take('X')) {
         base = 16;
-    } else if (s.peek() == '0' && s.at + 1 < text.size() && (text[s.at + 1] == 'x' || text[s.at + 1] == 'X')) {
+    } else if (s.peek() == '0' && s.at + 1 < text.size() &&
+               (text[s.at + 1] == 'x' || text[s.at + 1] == 'X')) {
         s.at += 2;
         base = 16;
     }
@@ -300,8 +333,9 @@ bool isInteger(QByteArrayView text) {
 // --- The helpers under the names the operations use ---
 
 namespace {
-const QString folderNameSet = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
-                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+const QString folderNameSet =
+    QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
 const QString digitSet = QStringLiteral("0123456789");
 } // namespace
 
@@ -351,9 +385,9 @@ QString TF_function::genLineID() const {
 }
 
 QString TF_function::genReshNumber() const {
-    const QString first = genRandomStringNumber(3);
-    const QString second = genRandomStringNumber(13);
-    return QStringLiteral("PHC") + first + u'-' + second;
+    QByteArray number;
+    values::appendReshNumber(number, chance.randomBelow);
+    return QString::fromLatin1(number);
 }
 
 QString TF_function::formatSnils(const QString& str) {

@@ -12,9 +12,14 @@
 #include <QByteArrayView>
 #include <QDate>
 
+#include <functional>
 #include <optional>
 
 namespace values {
+
+// Appends with a resize and a copy: QByteArray::append of a piece goes through its general
+// insert, about three times the cost, and a package appends some fifty pieces per record.
+void appendBytes(QByteArray& out, QByteArrayView bytes);
 
 enum class DateOrder { DayMonthYear, YearMonthDay };
 
@@ -29,6 +34,7 @@ inline std::optional<QDate> readRegionalDate(QByteArrayView text, QDate today) {
     return readDate(text, '.', DateOrder::DayMonthYear, today);
 }
 
+// Dates of the years 1 to 9999, the ones readDate gives.
 void appendIsoDate(QByteArray& out, QDate date);      // yyyy-MM-dd
 void appendRegionalDate(QByteArray& out, QDate date); // dd.MM.yyyy
 
@@ -43,6 +49,10 @@ bool appendSumm(QByteArray& out, QByteArrayView text);
 
 // The digits 0-9 of the text, in order.
 void appendDigits(QByteArray& out, QByteArrayView text);
+
+// A decision number: "PHC" (Latin letters), three random digits, a hyphen and thirteen random
+// digits. `randomBelow(n)` draws uniformly from 0 to n - 1; the thirteen digits take two draws.
+void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelow);
 
 // A whole number in the 32-bit range: leading blanks, sign, decimal digits or hexadecimal
 // digits after "$", "x" or "0x".

@@ -33,12 +33,11 @@ QString fixture(const char* name) {
     return QStringLiteral(TARVOLIN_FIXTURES "/regional/") + QString::fromUtf8(name);
 }
 
-// The n-th decision number of a run, from 0: the pinned chance draws 1, 2, 3, ..., a digit each.
+// The n-th decision number of a run, from 0: the pinned chance draws 1, 2, 3, ..., and a
+// number takes three draws (3, 9 and 4 digits).
 QString pinnedReshNumber(int n) {
-    QString digits;
-    for (int draw = 16 * n + 1; digits.size() < 16; ++draw)
-        digits += QChar(u'0' + draw % 10);
-    return u"PHC"_qs + digits.left(3) + u'-' + digits.mid(3);
+    const auto digits = [](int value, int width) { return QString::number(value).rightJustified(width, u'0'); };
+    return u"PHC"_qs + digits(3 * n + 1, 3) + u'-' + digits(3 * n + 2, 9) + digits(3 * n + 3, 4);
 }
 
 // Rows without their trailing empty cells, and without trailing empty rows.

@@ -51,8 +51,8 @@ TEST(RecordTable, RowsAreFullWidthAndCopiesStayIndependent) {
 
 TEST(RecordTable, LinkedReferenceRowsSupplyTheReferenceColumns) {
     ReferenceTable organisations(sprOrgColCount);
-    organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"РУВ1"_qs, QString(), u"290101001"_qs, u"1022900000000"_qs,
-                             u"11701000"_qs, u"29"_qs});
+    organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"РУВ1"_qs, QString(), u"290101001"_qs,
+                             u"1022900000000"_qs, u"11701000"_qs, u"29"_qs});
     ReferenceTable measures(sprMeraColCount);
     QStringList measure(sprMeraColCount);
     for (int cell = 0; cell < sprMeraColCount; ++cell)
@@ -109,8 +109,10 @@ TEST_F(Selection, FiltersAreExactAndEmptyOrAllMeansNoFilter) {
         f.controls.CB_filter_Mera = c.measure;
         f.controls.E_filter_SNILS = c.snils;
         f.selectDataFromStorageToSelect();
-        EXPECT_EQ(snilsOfSelection(), c.expected) << c.organisation.toStdString() << "|" << c.snils.toStdString();
-        EXPECT_EQ(f.logLines.last(), u"Выборка завершена, добавлено записей: "_qs + QString::number(c.expected.size()));
+        EXPECT_EQ(snilsOfSelection(), c.expected)
+            << c.organisation.toStdString() << "|" << c.snils.toStdString();
+        EXPECT_EQ(f.logLines.last(),
+                  u"Выборка завершена, добавлено записей: "_qs + QString::number(c.expected.size()));
     }
 }
 
@@ -123,7 +125,10 @@ TEST_F(Selection, LogsTheFiltersAndAddsAgainOnEveryPress) {
     EXPECT_EQ(f.data.selectData.rowCount(), 2);
     EXPECT_EQ(rendered.count(), 2);
     EXPECT_EQ(logTab.count(), 2);
-    const QStringList expected = {QString(), QString(114, u'-'), u"Добавление данных в выборку"_qs, QString(114, u'-'),
+    const QStringList expected = {QString(),
+                                  QString(114, u'-'),
+                                  u"Добавление данных в выборку"_qs,
+                                  QString(114, u'-'),
                                   u"Формирую выборку на основе данных: ОНМСЗ:  Мера: Мера 2 СНИЛС: "_qs,
                                   u"Выборка завершена, добавлено записей: 1"_qs};
     EXPECT_EQ(f.logLines.mid(0, 6), expected);
@@ -163,7 +168,8 @@ TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
     EXPECT_EQ(model.countText(), u"Всего записей: 3"_qs);
 
     table.clear();
-    EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(), QString()); // gone before the render
+    EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(),
+              QString()); // gone before the render
     model.render();
     EXPECT_EQ(model.rowCount(), 0);
 }
@@ -171,7 +177,9 @@ TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
 TEST(RecordTableModel, ColumnWidthsFollowTheCaptionsOnly) {
     EXPECT_EQ(RecordTableModel::columnWidth(Col_NomerZapisi), 110);
     EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_Summa), 100);
-    EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya), 570);
+    EXPECT_EQ(RecordTableModel::columnWidth(
+                  Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya),
+              570);
     EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory), 490);
 }
 

@@ -20,7 +20,7 @@ protected:
         if (!std::setlocale(LC_ALL, GetParam()))
             GTEST_SKIP() << "locale " << GetParam() << " is not installed";
         QLocale::setDefault(QString::fromLatin1(GetParam()).startsWith(u"ru") ? QLocale(QLocale::Russian)
-                                                                               : QLocale::c());
+                                                                              : QLocale::c());
         f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); };
     }
     void TearDown() override {
@@ -42,10 +42,10 @@ TEST_P(ValueHelpers, FormatDateReadsTheRegionalShortDate) {
         {u" 05 . 03 . 2024 "_qs, u"2024-03-05"_qs},
         {u"05.03.2024."_qs, u"2024-03-05"_qs},
         {u"29.02.2024"_qs, u"2024-02-29"_qs},
-        {u"05.03.24"_qs, u"2024-03-05"_qs},      // two-digit years: 1976..2075 around 2026
+        {u"05.03.24"_qs, u"2024-03-05"_qs}, // two-digit years: 1976..2075 around 2026
         {u"05.03.76"_qs, u"1976-03-05"_qs},
         {u"05.03.75"_qs, u"2075-03-05"_qs},
-        {u"05.03"_qs, u"2026-03-05"_qs},         // day and month of this year
+        {u"05.03"_qs, u"2026-03-05"_qs},          // day and month of this year
         {u"005.0003.02024"_qs, u"2024-03-05"_qs}, // leading zeros do not count
         {u"31.02.2024"_qs, QString()},
         {u"29.02.2023"_qs, QString()},
@@ -77,7 +77,8 @@ TEST_P(ValueHelpers, FormatDateNormalTurnsYearMonthDayIntoTheRegionalForm) {
     for (const TextCase& c : cases)
         EXPECT_EQ(f.formatDateNormal(c.input), c.expected) << c.input.toStdString();
 
-    for (const QString& bad : {u"05.03.2024"_qs, u"2024-02-30"_qs, u"2024-03-05 10:00:00"_qs, u"   "_qs, u"abc"_qs}) {
+    for (const QString& bad :
+         {u"05.03.2024"_qs, u"2024-02-30"_qs, u"2024-03-05 10:00:00"_qs, u"   "_qs, u"abc"_qs}) {
         try {
             f.formatDateNormal(bad);
             ADD_FAILURE() << "no error for " << bad.toStdString();
@@ -89,13 +90,13 @@ TEST_P(ValueHelpers, FormatDateNormalTurnsYearMonthDayIntoTheRegionalForm) {
 
 TEST_P(ValueHelpers, FormatSummNormalisesToTwoDecimalsWithAPoint) {
     const TextCase cases[] = {
-        {u"1234.5"_qs, u"1234.50"_qs},   {u"1234,5"_qs, u"1234.50"_qs},  {u"0"_qs, u"0.00"_qs},
-        {u"-12,345"_qs, u"-12.35"_qs},   {u"0,005"_qs, u"0.01"_qs},      {u"1,004"_qs, u"1.00"_qs},
-        {u"99,999"_qs, u"100.00"_qs},    {u" +7 "_qs, u"7.00"_qs},       {u"1,5E3"_qs, u"1500.00"_qs},
-        {u"2e-1"_qs, u"0.20"_qs},        {u",5"_qs, u"0.50"_qs},         {u"5,"_qs, u"5.00"_qs},
-        {u"-0,001"_qs, u"0.00"_qs},      {u"1 234,50"_qs, QString()},    {u"1.234,50"_qs, QString()},
-        {u"12 руб."_qs, QString()},      {u"$12"_qs, QString()},         {u"1e999"_qs, QString()},
-        {QString(), QString()},          {u"-"_qs, QString()},           {u"1e"_qs, QString()},
+        {u"1234.5"_qs, u"1234.50"_qs}, {u"1234,5"_qs, u"1234.50"_qs}, {u"0"_qs, u"0.00"_qs},
+        {u"-12,345"_qs, u"-12.35"_qs}, {u"0,005"_qs, u"0.01"_qs},     {u"1,004"_qs, u"1.00"_qs},
+        {u"99,999"_qs, u"100.00"_qs},  {u" +7 "_qs, u"7.00"_qs},      {u"1,5E3"_qs, u"1500.00"_qs},
+        {u"2e-1"_qs, u"0.20"_qs},      {u",5"_qs, u"0.50"_qs},        {u"5,"_qs, u"5.00"_qs},
+        {u"-0,001"_qs, u"0.00"_qs},    {u"1 234,50"_qs, QString()},   {u"1.234,50"_qs, QString()},
+        {u"12 руб."_qs, QString()},    {u"$12"_qs, QString()},        {u"1e999"_qs, QString()},
+        {QString(), QString()},        {u"-"_qs, QString()},          {u"1e"_qs, QString()},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(f.formatSumm(c.input), c.expected) << c.input.toStdString();
@@ -108,12 +109,12 @@ TEST_P(ValueHelpers, NumberTests) {
         bool isInteger;
     };
     const Case cases[] = {
-        {u"29"_qs, true, true},          {u"  -17"_qs, true, true},      {u"+5"_qs, true, true},
-        {u"12,5"_qs, true, false},       {u"12.5"_qs, false, false},     {u"1E5"_qs, true, false},
-        {u"0x1F"_qs, false, true},       {u"$FF"_qs, false, true},       {u"x10"_qs, false, true},
-        {u"2147483647"_qs, true, true},  {u"2147483648"_qs, true, false}, {u"-2147483648"_qs, true, true},
-        {u"29 "_qs, true, false},        {u"2 9"_qs, false, false},      {u"29а"_qs, false, false},
-        {u"0x"_qs, false, false},        {QString(), false, false},      {u"1 234"_qs, false, false},
+        {u"29"_qs, true, true},         {u"  -17"_qs, true, true},       {u"+5"_qs, true, true},
+        {u"12,5"_qs, true, false},      {u"12.5"_qs, false, false},      {u"1E5"_qs, true, false},
+        {u"0x1F"_qs, false, true},      {u"$FF"_qs, false, true},        {u"x10"_qs, false, true},
+        {u"2147483647"_qs, true, true}, {u"2147483648"_qs, true, false}, {u"-2147483648"_qs, true, true},
+        {u"29 "_qs, true, false},       {u"2 9"_qs, false, false},       {u"29а"_qs, false, false},
+        {u"0x"_qs, false, false},       {QString(), false, false},       {u"1 234"_qs, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(f.IsFloat(c.text), c.isFloat) << c.text.toStdString();
@@ -158,16 +159,17 @@ TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
     EXPECT_EQ(f.genRandomString(QString(), 5), QString());
 }
 
-TEST(RandomValues, PinnedDigitsAreDrawnInOrder) {
+TEST(RandomValues, PinnedDrawsGiveTheDigitsInOrder) {
     TF_function f;
-    int next = 0;
-    f.chance.randomBelow = [&next](int bound) { return next++ % bound; };
-    EXPECT_EQ(f.genReshNumber(), u"PHC012-3456789012345"_qs);
+    QList<int> draws = {7, 123456789, 42};
+    f.chance.randomBelow = [&draws](int) { return draws.takeFirst(); };
+    EXPECT_EQ(f.genReshNumber(), u"PHC007-1234567890042"_qs);
 }
 
 TEST(RandomValues, UuidsAreCanonicalLowerCaseAndNew) {
     TF_function f;
-    const QRegularExpression shape(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
+    const QRegularExpression shape(
+        u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
     std::set<QString> seen;
     for (int i = 0; i < 100; ++i) {
         const QString id = i % 2 ? f.genLineID() : f.genPaketID();
