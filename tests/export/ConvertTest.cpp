@@ -2,6 +2,7 @@
 // operator gets, line by line.
 
 #include "PackageTestSupport.h"
+#include "cli/CliTestSupport.h"
 
 #include <QRegularExpression>
 
@@ -49,20 +50,13 @@ QString decision(const std::map<int, QString>& own) {
 }
 
 TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
-    QTemporaryDir home;
-    for (const QString& workbook : {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + workbook, home.filePath(workbook)));
-    QFile input(home.filePath(u"egisso.csv"_qs));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    input.write(egissoFile);
-    input.close();
+    CliHome home;
+    home.copySampleReferences();
+    const QString input = home.write(u"egisso.csv"_qs, egissoFile);
 
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI),
-              {u"--home"_qs, home.path(), u"convert"_qs, input.fileName(), u"--supplier"_qs, u"2900101"_qs});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const QStringList log = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    const CliResult cli = home.run({u"convert"_qs, input, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
+    const QStringList log = cli.lines();
     const QString exportDir = home.path() + u"/Выгрузки данных/"_qs;
     const QStringList packages = QDir(exportDir).entryList(QDir::Files);
     ASSERT_EQ(packages.size(), 1);
@@ -150,13 +144,11 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
 namespace {
 
 TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
-    QTemporaryDir home;
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"convert"_qs,
-                                             home.filePath(u"нет.csv"_qs), u"--supplier"_qs, u"2900101"_qs});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 1);
-    const QString log = QString::fromUtf8(cli.readAllStandardOutput());
+    CliHome home;
+    const CliResult cli =
+        home.run({u"convert"_qs, home.filePath(u"нет.csv"_qs), u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(cli.exitCode, 1);
+    const QString log = cli.output;
     EXPECT_FALSE(log.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs));
     EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());
 }

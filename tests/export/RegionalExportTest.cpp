@@ -2,6 +2,7 @@
 // workbooks read back, and the failures that must neither replace nor half-write a workbook.
 
 #include "PackageTestSupport.h"
+#include "cli/CliTestSupport.h"
 
 #include "refs/XlsxReader.h"
 
@@ -36,7 +37,9 @@ QString fixture(const char* name) {
 // The n-th decision number of a run, from 0: the pinned chance draws 1, 2, 3, ..., and a
 // number takes three draws (3, 9 and 4 digits).
 QString pinnedReshNumber(int n) {
-    const auto digits = [](int value, int width) { return QString::number(value).rightJustified(width, u'0'); };
+    const auto digits = [](int value, int width) {
+        return QString::number(value).rightJustified(width, u'0');
+    };
     return u"PHC"_qs + digits(3 * n + 1, 3) + u'-' + digits(3 * n + 2, 9) + digits(3 * n + 3, 4);
 }
 
@@ -332,21 +335,14 @@ QList<QStringList> jsonRows(const QJsonValue& sheet) {
 }
 
 TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
-    QTemporaryDir home;
-    for (const QString& workbook :
-         {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs, templateName})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + workbook, home.filePath(workbook)));
-    QFile input(home.filePath(u"egisso.csv"_qs));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    input.write(egissoFile);
-    input.close();
+    CliHome home;
+    home.copySampleReferences();
+    home.copyExample(templateName);
+    const QString input = home.write(u"egisso.csv"_qs, egissoFile);
 
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI),
-              {u"--home"_qs, home.path(), u"import-egisso"_qs, input.fileName(), u"enrich"_qs, u"select"_qs,
-               u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"3"_qs});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const CliResult cli = home.run({u"import-egisso"_qs, input, u"enrich"_qs, u"select"_qs,
+                                    u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"3"_qs});
+    EXPECT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
 
     const QString exportDir = home.path() + u"/Выгрузки данных/"_qs;
     const QStringList runs = QDir(exportDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -379,13 +375,10 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
 }
 
 TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {
-    QTemporaryDir home;
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"export-regional"_qs, u"--region"_qs,
-                                             u"29"_qs, u"--sum"_qs, u"5"_qs});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 2); // a usage error, found before any step runs
-    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains(u"--sum takes 1|2|3|4, not 5"_qs));
+    CliHome home;
+    const CliResult cli = home.run({u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"5"_qs});
+    EXPECT_EQ(cli.exitCode, 2); // a usage error, found before any step runs
+    EXPECT_TRUE(cli.errors.contains(u"--sum takes 1|2|3|4, not 5"_qs));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
 }
 

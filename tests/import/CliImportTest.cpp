@@ -1,5 +1,6 @@
 // The import steps of tarvolin-cli on small files, checked against the dumped table.
 
+#include "cli/CliTestSupport.h"
 #include "import/ImportTestFiles.h"
 
 #include <QFile>
@@ -12,18 +13,6 @@ namespace {
 
 const QString fixtures = QStringLiteral(TARVOLIN_FIXTURES "/import/");
 
-struct CliRun {
-    int exitCode;
-    QString output;
-};
-
-CliRun runCli(const QString& home, const QStringList& steps) {
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{QStringLiteral("--home"), home} + steps);
-    EXPECT_TRUE(cli.waitForFinished(30000));
-    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput())};
-}
-
 QByteArray readAll(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -31,11 +20,10 @@ QByteArray readAll(const QString& path) {
 }
 
 TEST(CliImport, BothImportsAppendToOneTable) {
-    QTemporaryDir home;
+    CliHome home;
     const QString dump = home.filePath(QStringLiteral("storage.csv"));
-    const CliRun run =
-        runCli(home.path(), {u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-sfr"_qs,
-                             fixtures + u"sfr_small.csv"_qs, u"dump-storage"_qs, dump});
+    const CliResult run = home.run({u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-sfr"_qs,
+                                    fixtures + u"sfr_small.csv"_qs, u"dump-storage"_qs, dump});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(u"\nВ таблице 3 записей\n"_qs));
     EXPECT_TRUE(run.output.contains(u"\nВ таблице 5 записей\n"_qs));
@@ -44,14 +32,14 @@ TEST(CliImport, BothImportsAppendToOneTable) {
 
 // A file that stops the import leaves the table as it was and sets the exit status.
 TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
-    QTemporaryDir home;
+    CliHome home;
     QByteArray text = readAll(fixtures + u"sfr_small.csv"_qs);
     text.replace("2017-2-14", "14.02.2017");
-    const QString badSfr = writeNewFile(home, text);
+    const QString badSfr = home.write(u"bad_sfr.csv"_qs, text);
 
     const QString dump = home.filePath(QStringLiteral("storage.csv"));
-    const CliRun run = runCli(home.path(), {u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs,
-                                            u"import-sfr"_qs, badSfr, u"dump-storage"_qs, dump});
+    const CliResult run = home.run({u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-sfr"_qs,
+                                    badSfr, u"dump-storage"_qs, dump});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(
         run.output.contains(u"\nОбнаружены следующие ошибки:  Строка 3: в поле Дата рождения лица-основания "
@@ -62,9 +50,9 @@ TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
 }
 
 TEST(CliImport, TheSampleFileImports) {
-    QTemporaryDir home;
-    const CliRun run =
-        runCli(home.path(), {u"import-egisso"_qs, QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv")});
+    CliHome home;
+    const CliResult run =
+        home.run({u"import-egisso"_qs, QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv")});
     EXPECT_TRUE(run.output.contains(u"\nВ таблице 30 записей\n"_qs)) << run.output.toStdString();
 }
 

@@ -1,9 +1,9 @@
 // Completing the stored records from the references: lookups, counters, and the
 // "enrich" step of the command line on the sample workbooks.
 
+#include "cli/CliTestSupport.h"
 #include "refs/RefsTestSupport.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 
 namespace {
@@ -185,13 +185,10 @@ TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
 
 // The command line loads the references at start; "enrich" then works like the button.
 TEST(EnrichStep, LoadsTheReferencesAtStartAndClearsTheSelection) {
-    ProgramRun run;
-    run.copyExample(organisationsFile);
-    run.copyExample(measuresFile);
-    QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, run.home.path(), u"enrich"_qs});
-    ASSERT_TRUE(cli.waitForFinished(20000));
-    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    CliHome home;
+    home.copySampleReferences();
+    const CliResult cli = home.run({u"enrich"_qs});
+    const QStringList lines = cli.lines();
 
     EXPECT_TRUE(lines.contains(u"Все в справочнике 3 организаций"_qs));
     EXPECT_TRUE(lines.contains(u"Всего в справочнике 4 мер"_qs));
@@ -201,7 +198,7 @@ TEST(EnrichStep, LoadsTheReferencesAtStartAndClearsTheSelection) {
                                  QStringList{u"Выборка записей очищена"_qs, QString()};
     EXPECT_EQ(lines.mid(enrichment - 2), expected);
     // Nothing to enrich is reported as an error of the step.
-    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_EQ(cli.exitCode, 1);
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// A program folder for end-to-end runs of tarvolin-cli: a temporary folder the test fills with
+// the sample files it needs, and runs of the command line in it.
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+struct CliResult {
+    int exitCode = -1;
+    QString output; // the log
+    QString errors;
+    QStringList lines() const { return output.split(u'\n'); }
+};
+
+class CliHome {
+public:
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+    // Copies a file of examples/ (a sample workbook, the template) into the program folder.
+    void copyExample(const QString& name) const {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, filePath(name)))
+            << name.toStdString();
+    }
+    void copySampleReferences() const {
+        copyExample(QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"));
+        copyExample(QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx"));
+    }
+    // Writes a file into the program folder and gives its path.
+    QString write(const QString& name, const QByteArray& bytes) const {
+        QFile file(filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            << name.toStdString();
+        return file.fileName();
+    }
+
+    // tarvolin-cli --home <this folder> steps...
+    CliResult run(const QStringList& steps) const {
+        QProcess cli;
+        cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{QStringLiteral("--home"), path()} + steps);
+        EXPECT_TRUE(cli.waitForFinished(30000));
+        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+                QString::fromUtf8(cli.readAllStandardError())};
+    }
+
+private:
+    QTemporaryDir dir_;
+};
