@@ -133,30 +133,39 @@ char* writeDigits(char* at, int value, int width) {
 
 } // namespace
 
+namespace {
+
+struct DatePart {
+    int value;
+    int width;
+};
+
+// The three numbers of a date joined by `separator`, written in place.
+void appendDateNumbers(QByteArray& out, const DatePart (&parts)[3], char separator) {
+    char text[10];
+    char* at = text;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            *at++ = separator;
+        at = writeDigits(at, parts[i].value, parts[i].width);
+    }
+    appendBytes(out, QByteArrayView(text, at - text));
+}
+
+} // namespace
+
 void appendIsoDate(QByteArray& out, QDate date) {
     Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
-    char text[10];
-    char* at = writeDigits(text, year, 4);
-    *at++ = '-';
-    at = writeDigits(at, month, 2);
-    *at++ = '-';
-    writeDigits(at, day, 2);
-    appendBytes(out, QByteArrayView(text, sizeof text));
+    appendDateNumbers(out, {{year, 4}, {month, 2}, {day, 2}}, '-');
 }
 
 void appendRegionalDate(QByteArray& out, QDate date) {
     Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
-    char text[10];
-    char* at = writeDigits(text, day, 2);
-    *at++ = '.';
-    at = writeDigits(at, month, 2);
-    *at++ = '.';
-    writeDigits(at, year, 4);
-    appendBytes(out, QByteArrayView(text, sizeof text));
+    appendDateNumbers(out, {{day, 2}, {month, 2}, {year, 4}}, '.');
 }
 
 void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {

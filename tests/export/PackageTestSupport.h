@@ -61,21 +61,31 @@ inline QString packageLine(const std::map<int, QString>& fields) {
     return line.join(u',');
 }
 
-// Reads a package with Python's csv module: every record as its list of fields.
-inline QList<QStringList> readWithPythonCsv(const QString& path) {
-    const QString script = QStringLiteral("import csv, json, sys\n"
-                                          "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                                          "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
+// Runs a Python script on a file; the script prints JSON, which is returned.
+inline QJsonDocument runPythonForJson(const QString& script, const QString& path) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
+// A JSON array of arrays of strings as rows of texts.
+inline QList<QStringList> jsonRows(const QJsonValue& rowsValue) {
     QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+    for (const QJsonValue& row : rowsValue.toArray()) {
         QStringList fields;
         for (const QJsonValue& field : row.toArray())
             fields.append(field.toString());
         rows.append(fields);
     }
     return rows;
+}
+
+// Reads a package with Python's csv module: every record as its list of fields.
+inline QList<QStringList> readWithPythonCsv(const QString& path) {
+    const QString script = QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                          "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
+    return jsonRows(runPythonForJson(script, path).array());
 }

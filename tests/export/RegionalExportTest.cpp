@@ -316,22 +316,12 @@ QJsonObject readWithOpenpyxl(const QString& path) {
         "          for ws in book.worksheets]\n"
         "json.dump({'names': book.sheetnames, 'sheets': sheets,\n"
         "           'fill': book.worksheets[1]['B1'].fill.fgColor.rgb}, sys.stdout)\n");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    EXPECT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return runPythonForJson(script, path).object();
 }
 
-QList<QStringList> jsonRows(const QJsonValue& sheet) {
-    QList<QStringList> rows;
-    for (const QJsonValue& row : sheet.toArray()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray())
-            cells.append(cell.toString());
-        rows.append(cells);
-    }
-    return withoutTrailingBlanks(rows);
+// A worksheet as openpyxl gave it, without trailing blanks.
+QList<QStringList> sheetRows(const QJsonValue& sheet) {
+    return withoutTrailingBlanks(jsonRows(sheet));
 }
 
 TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
@@ -360,7 +350,7 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
     EXPECT_EQ(written[u"names"_qs], sample[u"names"_qs]);
     EXPECT_EQ(written[u"sheets"_qs].toArray()[0], sample[u"sheets"_qs].toArray()[0]);
     EXPECT_EQ(written[u"fill"_qs], sample[u"fill"_qs]);
-    const QList<QStringList> rows = jsonRows(written[u"sheets"_qs].toArray()[1]);
+    const QList<QStringList> rows = sheetRows(written[u"sheets"_qs].toArray()[1]);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], (QStringList{u"Код региона:"_qs, u"29"_qs}));
     EXPECT_EQ(rows[3], titleRow);
@@ -370,7 +360,7 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
     const QRegularExpression reshNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
     EXPECT_TRUE(reshNumber.match(rows[4][0]).hasMatch() && reshNumber.match(rows[4][1]).hasMatch())
         << rows[4][0].toStdString();
-    EXPECT_EQ(jsonRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
+    EXPECT_EQ(sheetRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
               (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"20.05.2024"_qs, u"960400.00"_qs}));
 }
 
