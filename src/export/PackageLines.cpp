@@ -7,7 +7,6 @@
 
 #include <QStringView>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -351,13 +350,8 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
     appendDate(line.at(9), row.utf8(Col_Poluchatel_BirthDate));
     appendReshNumber(line.at(13));
     if (reshDate) {
-        // Fields 14 and 15 carry the same date: written once, copied once.
-        const qsizetype dateStart = line.at(14).size();
-        values::appendIsoDate(out, *reshDate);
-        char isoDate[10];
-        const qsizetype dateSize = std::min<qsizetype>(out.size() - dateStart, sizeof isoDate);
-        std::memcpy(isoDate, out.constData() + dateStart, dateSize);
-        appendBytes(line.at(15), QByteArrayView(isoDate, dateSize));
+        values::appendIsoDate(line.at(14), *reshDate);
+        values::appendIsoDate(line.at(15), *reshDate);
         appendBytes(out, "T10:00:00");
     }
     putReferenceFields(line, row, keptReferenceFields_);
