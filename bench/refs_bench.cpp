@@ -5,7 +5,7 @@
 
 #include "app/TF_function.h"
 #include "refs/ReferenceLoading.h"
-#include "refs/XlsxReader.h"
+#include "xlsx/XlsxReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

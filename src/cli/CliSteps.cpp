@@ -1,20 +1,18 @@
 #include "cli/CliSteps.h"
 
-#include "app/TF_function.h"
 #include "cli/ExportSteps.h"
 #include "cli/ImportSteps.h"
 #include "cli/RefsSteps.h"
 #include "cli/RegionalSteps.h"
 #include "cli/UpdateSteps.h"
+#include "session/Session.h"
 
 namespace {
 
-// The selection filters as the window's controls would hold them.
-void runSelect(TF_function& f, const StepArguments& args) {
-    f.controls.CB_filter_ONMSZ = args.options.value(QStringLiteral("--org"), QStringLiteral("Все"));
-    f.controls.CB_filter_Mera = args.options.value(QStringLiteral("--mera"), QStringLiteral("Все"));
-    f.controls.E_filter_SNILS = args.options.value(QStringLiteral("--snils"));
-    f.selectDataFromStorageToSelect();
+// A filter left out filters nothing.
+void runSelect(Session& session, const StepArguments& args) {
+    session.select({args.options.value(QStringLiteral("--org")), args.options.value(QStringLiteral("--mera")),
+                    args.options.value(QStringLiteral("--snils"))});
 }
 
 QList<CliStep> makeSteps() {
@@ -50,7 +48,7 @@ QList<CliStep> makeSteps() {
                   {},
                   {},
                   QStringLiteral("clear                         empty the selection"),
-                  [](TF_function& f, const StepArguments&) { f.clearSelectData(); }});
+                  [](Session& session, const StepArguments&) { session.clearSelection(); }});
     steps.append(
         {QStringLiteral("export"),
          0,
@@ -82,16 +80,16 @@ QList<CliStep> makeSteps() {
                   {},
                   {},
                   QStringLiteral("dump-storage FILE|-           write the table of all records as CSV"),
-                  [](TF_function& f, const StepArguments& args) {
-                      dumpRecordTable(f.data.storageData, args.files[0]);
+                  [](Session& session, const StepArguments& args) {
+                      dumpRecordTable(session.storage(), args.files[0]);
                   }});
     steps.append({QStringLiteral("dump-selection"),
                   1,
                   {},
                   {},
                   QStringLiteral("dump-selection FILE|-         write the selection as CSV"),
-                  [](TF_function& f, const StepArguments& args) {
-                      dumpRecordTable(f.data.selectData, args.files[0]);
+                  [](Session& session, const StepArguments& args) {
+                      dumpRecordTable(session.selection(), args.files[0]);
                   }});
     steps.append({QStringLiteral("convert"),
                   1,

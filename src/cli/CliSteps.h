@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class TF_function;
+class Session;
 
 // What the command line gave one step: its file arguments and its options.
 struct StepArguments {
@@ -16,7 +16,7 @@ struct StepArguments {
 
 // One step of the command line: its name, what it takes, and what it runs.
 struct CliStep {
-    using Runner = std::function<void(TF_function&, const StepArguments&)>;
+    using Runner = std::function<void(Session&, const StepArguments&)>;
 
     CliStep(QString name, int fileCount, QStringList options, QStringList requiredOptions, QString usage,
             Runner run, QHash<QString, QStringList> optionChoices = {})

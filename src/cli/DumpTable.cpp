@@ -1,6 +1,6 @@
 #include "cli/CliSteps.h"
 
-#include "app/OperationError.h"
+#include "base/OperationError.h"
 #include "config/U_config.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
-class TF_function;
+class Session;
 struct StepArguments;
 
 // export --supplier CODE: the package export of the selection, the code taken as typed.
-void runExport(TF_function& f, const StepArguments& args);
+void runExport(Session& session, const StepArguments& args);
 
 // convert FILE --supplier CODE: import-egisso FILE, enrich, select everything, export. It
 // stops at the first of them that reports an error, so a failed import writes no package.
-void runConvert(TF_function& f, const StepArguments& args);
+void runConvert(Session& session, const StepArguments& args);

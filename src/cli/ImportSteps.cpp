@@ -1,14 +1,12 @@
 #include "cli/ImportSteps.h"
 
-#include "app/TF_function.h"
 #include "cli/CliSteps.h"
+#include "session/Session.h"
 
-void runImportEgisso(TF_function& f, const StepArguments& args) {
-    f.controls.E_ImportCsv1_openFile = args.files[0];
-    f.importFromCSV1();
+void runImportEgisso(Session& session, const StepArguments& args) {
+    session.importEgisso(args.files[0]);
 }
 
-void runImportSfr(TF_function& f, const StepArguments& args) {
-    f.controls.E_ImportCsv2_openFile = args.files[0];
-    f.importFromCSV2();
+void runImportSfr(Session& session, const StepArguments& args) {
+    session.importSfr(args.files[0]);
 }

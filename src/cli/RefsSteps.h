@@ -4,4 +4,4 @@
 
 // enrich: completes the records from the references, then empties the selection, as the
 // window's "Добавить данные из справочников" button does.
-void runEnrich(TF_function& f, const StepArguments& args);
+void runEnrich(Session& session, const StepArguments& args);

@@ -1,18 +1,21 @@
 #include "cli/UpdateSteps.h"
 
-#include "app/TF_function.h"
+#include "cli/CliSteps.h"
+#include "session/Session.h"
+#include "update/UpdateChecker.h"
 
 #include <QEventLoop>
 
-void runCheckUpdate(TF_function& f, const StepArguments& args) {
-    f.updateEndpoint = args.options.value(QStringLiteral("--url"), f.updateEndpoint);
+void runCheckUpdate(Session& session, const StepArguments& args) {
+    UpdateChecker checker(session.log());
+    checker.setEndpoint(args.options.value(QStringLiteral("--url"), checker.endpoint()));
     bool finished = false;
     QEventLoop loop;
-    QObject::connect(&f, &TF_function::appUpdateCheckFinished, &loop, [&] {
+    QObject::connect(&checker, &UpdateChecker::finished, &loop, [&] {
         finished = true;
         loop.quit();
     });
-    f.chechkAppUpdate();
+    checker.check();
     if (!finished)
         loop.exec();
 }

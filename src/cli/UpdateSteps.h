@@ -4,4 +4,4 @@
 
 // check-update [--url URL]: asks the update endpoint (the built-in one, or URL) and waits for
 // its answer. The lines are the window's; an offered version is never opened from here.
-void runCheckUpdate(TF_function& f, const StepArguments& args);
+void runCheckUpdate(Session& session, const StepArguments& args);

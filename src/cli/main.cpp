@@ -1,8 +1,8 @@
 // tarvolin-cli: the program's operations without a window, run in the order given.
 
-#include "app/OperationError.h"
-#include "app/TF_function.h"
+#include "base/OperationError.h"
 #include "cli/CliSteps.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 
@@ -103,12 +103,6 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args) {
     return line;
 }
 
-// What the window's start sequence does, without the update request.
-void startUp(TF_function& f) {
-    f.setStartParamApp();
-    f.sprLoadAll();
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -119,22 +113,23 @@ int main(int argc, char* argv[]) {
         return UsageError;
     }
 
-    TF_function f;
-    if (!commandLine->home.isEmpty())
-        f.programDir = commandLine->home;
-    QObject::connect(&f, &TF_function::logLineAdded, [](const QString& line) { printLine(stdout, line); });
+    Session session(commandLine->home.isEmpty() ? QCoreApplication::applicationDirPath() : commandLine->home);
+    QObject::connect(&session.log(), &Log::lineAdded, [](const QString& line) { printLine(stdout, line); });
 
+    int startErrors = 0;
     try {
-        startUp(f);
+        // The window's start, without the update request.
+        session.logStartParameters();
+        session.loadReferences();
         // Problems of the start (a missing reference) are in the log; the status counts the steps.
-        f.reportedErrors = 0;
+        startErrors = session.log().errorCount();
         for (const PlannedStep& planned : commandLine->steps)
-            planned.step->run(f, planned.arguments);
+            planned.step->run(session, planned.arguments);
     } catch (const std::exception& failure) {
         std::fflush(stdout);
         printLine(stderr, QString::fromUtf8(failure.what()));
         return StepFailed;
     }
     std::fflush(stdout);
-    return f.reportedErrors > 0 ? ErrorsReported : Success;
+    return session.log().errorCount() > startErrors ? ErrorsReported : Success;
 }

@@ -1,14 +1,11 @@
 #pragma once
-// Constants of the program: identity, record and reference column layout, captions.
-// The shared state of one run (tables, paths, update values, export counters) is the
-// AppData object below, owned by the operations object; there are no mutable globals.
+// Constants of the program: identity, record and reference column layout, captions. The state
+// of a run lives in its Session; nothing here changes while the program runs.
 
 #include <QString>
 #include <QStringView>
 
 #include <array>
-
-#include "store/RecordTable.h"
 
 // Program identity.
 constexpr QStringView appName = u"Тарволин";
@@ -18,6 +15,9 @@ constexpr QStringView appUpdateIdentificator = u"Orlavex";
 // Site and update endpoint are build settings (see the top CMakeLists.txt).
 constexpr QStringView appOffSite = u"" TARVOLIN_SITE_URL;
 constexpr QStringView appUpdateLink = u"" TARVOLIN_UPDATE_URL;
+
+// The first item of the organisation and measure filter lists: no filter on that column.
+constexpr QStringView allItemsText = u"Все";
 
 // Field separator of the package files.
 constexpr QChar exportDelimiter = u',';
@@ -187,27 +187,3 @@ constexpr int sprMera_ECP_Resh_SvedONaz_IDMeri = 12;
 constexpr int sprMera_ECP_Resh_SvedONaz_LMSZ = 13;
 constexpr int sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya = 14;
 constexpr int sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory = 15;
-
-// Everything one run of the program holds in memory.
-struct AppData {
-    // Folders and files, worked out from the program folder at start.
-    QString mainDir;
-    QString sprOrgDir;
-    QString sprMeraDir;
-    QString exportDir;
-
-    // What the update endpoint published.
-    QString appActualVersion;
-    QString appActualBuildDate;
-    QString appActualDesctiption;
-    QString appActualDownloadLink;
-
-    RecordTable storageData;
-    RecordTable selectData;
-    ReferenceTable sprOrg{sprOrgColCount};
-    ReferenceTable sprMera{sprMeraColCount};
-
-    // Counts of the package being written.
-    int exportFactCount = 0;
-    int exportReshCount = 0;
-};

@@ -7,7 +7,7 @@
 // UTF-8 cells through the value rules into one buffer without a QString on the way; the
 // line builders of the operations object wrap these functions.
 
-#include "app/TimeAndChance.h"
+#include "base/TimeAndChance.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,7 +4,7 @@
 #include "app/TF_function.h"
 #include "export/ExportCommon.h"
 #include "export/PackageExport.h"
-#include "export/XlsxTemplateFiller.h"
+#include "xlsx/XlsxTemplateFiller.h"
 #include "store/ValueHelpers.h"
 
 #include <QDir>

@@ -1,4 +1,7 @@
-#include "app/TF_function.h"
+#include "refs/Enrichment.h"
+
+#include "base/Log.h"
+#include "store/RecordTable.h"
 
 #include <QHash>
 
@@ -30,11 +33,10 @@ QHash<QByteArrayView, int> indexByKey(const ReferenceTable& reference, int keyCe
 
 // Matched records are linked to the shared reference row rather than given copies of its cells:
 // they then show its cells, an empty one included, and a record without a match keeps what it had.
-void runPass(TF_function& f, const EnrichmentPass& pass) {
-    f.log(pass.heading);
-    RecordTable& storage = f.data.storageData;
+void runPass(RecordTable& storage, const EnrichmentPass& pass, Log& log) {
+    log.line(pass.heading);
     if (storage.isEmpty() || pass.reference.rowCount() == 0) {
-        f.logError(pass.stopText);
+        log.error(pass.stopText);
         return;
     }
     const QHash<QByteArrayView, int> index = indexByKey(pass.reference, pass.referenceKeyCell);
@@ -56,34 +58,27 @@ void runPass(TF_function& f, const EnrichmentPass& pass) {
         (record.*pass.link)(pass.reference.row(k));
         ++updateCount;
     }
-    f.log(QStringLiteral("Строк обновлено: ") + QString::number(updateCount));
-    f.log(QStringLiteral("Недостаточно данных для обновления: ") + QString::number(notDataCount));
-    f.log(QStringLiteral("Не найдено в справочнике: ") + QString::number(notSprCount));
+    log.line(QStringLiteral("Строк обновлено: ") + QString::number(updateCount));
+    log.line(QStringLiteral("Недостаточно данных для обновления: ") + QString::number(notDataCount));
+    log.line(QStringLiteral("Не найдено в справочнике: ") + QString::number(notSprCount));
 }
 
 } // namespace
 
-void TF_function::addStorageDataFromSpr() {
-    logCap(QStringLiteral("Дополнение данных таблиц данными из справочников"));
-    addStorageDataFromSprOrg();
-    addStorageDataFromSprMera();
-    renderData();
-    emit logTabRequested();
-}
-
-void TF_function::addStorageDataFromSprOrg() {
-    runPass(*this,
+void refs::enrich(RecordTable& storage, const References& references, Log& log) {
+    log.heading(QStringLiteral("Дополнение данных таблиц данными из справочников"));
+    runPass(storage,
             {QStringLiteral("Дополнение записей данными из справочника организаций"),
              QStringLiteral("Таблица всех данных или справочник организаций не содержат данных для "
                             "дополнения, дополнение отменено"),
-             Col_ONMSZ_EGISSO_KodONMSZ, data.sprOrg, sprOrg_Egisso_CodeONMSZ, &RecordRow::linkOrganisation});
-}
-
-void TF_function::addStorageDataFromSprMera() {
-    runPass(*this,
+             Col_ONMSZ_EGISSO_KodONMSZ, references.organisations, sprOrg_Egisso_CodeONMSZ,
+             &RecordRow::linkOrganisation},
+            log);
+    runPass(storage,
             {QStringLiteral("Дополнение записей данными из справочника мер"),
              QStringLiteral("Таблица всех данных или справочник мер не содержат данных для дополнения, "
                             "дополнение отменено"),
-             Col_Mera_EGISSO_IdentifikatorLMSZ, data.sprMera, sprMera_Egisso_LMSZ_Id,
-             &RecordRow::linkMeasure});
+             Col_Mera_EGISSO_IdentifikatorLMSZ, references.measures, sprMera_Egisso_LMSZ_Id,
+             &RecordRow::linkMeasure},
+            log);
 }

@@ -1,7 +1,7 @@
 #include "refs/ReferenceLoading.h"
 
 #include "app/TF_function.h"
-#include "refs/XlsxReader.h"
+#include "xlsx/XlsxReader.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/U_config.h"
 #include "store/TextRow.h"
 
 #include <QList>
@@ -80,4 +81,10 @@ public:
 
 private:
     std::vector<RecordRow> rows_;
+};
+
+// The two reference tables the records are completed from.
+struct References {
+    ReferenceTable organisations{sprOrgColCount};
+    ReferenceTable measures{sprMeraColCount};
 };

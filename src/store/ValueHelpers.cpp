@@ -1,7 +1,5 @@
 #include "store/ValueHelpers.h"
 
-#include "app/OperationError.h"
-#include "app/TF_function.h"
 
 #include <charconv>
 #include <cstring>
@@ -337,123 +335,17 @@ bool isInteger(QByteArrayView text) {
     return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
 }
 
-} // namespace values
-
-// --- The helpers under the names the operations use ---
-
-namespace {
-const QString folderNameSet =
-    QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
-                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
-const QString digitSet = QStringLiteral("0123456789");
-} // namespace
-
-QString TF_function::strReplaceSpaceToUnderline(const QString& str) {
-    QString result = str;
-    return result.replace(u' ', u'_');
-}
-
-QString TF_function::strClearSim(const QString& str, const QString& allowSim) {
-    QString result;
-    for (const QChar c : str) {
-        // Kept once for every place the allowed set holds it.
-        for (qsizetype n = allowSim.count(c); n > 0; --n)
-            result.append(c);
+QString folderName(const QString& text) {
+    static const QString allowed =
+        QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+    QString name;
+    for (const QChar c : text) {
+        const QChar kept = c == u' ' ? u'_' : c;
+        if (allowed.contains(kept))
+            name.append(kept);
     }
-    return result;
+    return name;
 }
 
-QString TF_function::strClearDir(const QString& str) {
-    return strClearSim(str, folderNameSet);
-}
-
-QString TF_function::genRandomString(const QString& str, int countSim) const {
-    if (countSim <= 0 || str.isEmpty())
-        return QString();
-    QString result;
-    result.reserve(countSim);
-    for (int i = 0; i < countSim; ++i)
-        result.append(str.at(chance.randomBelow(static_cast<int>(str.size()))));
-    return result;
-}
-
-QString TF_function::genRandomStringNumber(int countSim) const {
-    return genRandomString(digitSet, countSim);
-}
-
-QString TF_function::genRandomUUID() const {
-    return chance.createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-QString TF_function::genPaketID() const {
-    return genRandomUUID();
-}
-
-QString TF_function::genLineID() const {
-    return genRandomUUID();
-}
-
-QString TF_function::genReshNumber() const {
-    QByteArray number;
-    values::appendReshNumber(number, chance.randomBelow);
-    return QString::fromLatin1(number);
-}
-
-QString TF_function::formatSnils(const QString& str) {
-    QByteArray digits;
-    values::appendDigits(digits, str.toUtf8());
-    return QString::fromLatin1(digits);
-}
-
-bool TF_function::IsDate(const QString& Text) const {
-    return values::readRegionalDate(Text.toUtf8(), chance.today()).has_value();
-}
-
-QString TF_function::formatDate(const QString& str) const {
-    const std::optional<QDate> date = values::readRegionalDate(str.toUtf8(), chance.today());
-    if (!date)
-        return QString();
-    QByteArray out;
-    values::appendIsoDate(out, *date);
-    return QString::fromLatin1(out);
-}
-
-QString TF_function::formatDateT(const QString& str) const {
-    const QString date = formatDate(str);
-    return date.isEmpty() ? date : date + QStringLiteral("T10:00:00");
-}
-
-QString TF_function::formatDateNormal(const QString& str) const {
-    if (str.isEmpty())
-        return QString();
-    const std::optional<QDate> date =
-        values::readDate(str.toUtf8(), '-', values::DateOrder::YearMonthDay, chance.today());
-    if (!date)
-        throw OperationError(QStringLiteral("«%1» не является датой в формате ГГГГ-ММ-ДД").arg(str));
-    QByteArray out;
-    values::appendRegionalDate(out, *date);
-    return QString::fromLatin1(out);
-}
-
-bool TF_function::IsFloat(const QString& Text) {
-    return values::isFloat(Text.toUtf8());
-}
-
-QString TF_function::formatSumm(const QString& str) {
-    QByteArray out;
-    values::appendSumm(out, str.toUtf8());
-    return QString::fromLatin1(out);
-}
-
-QString TF_function::ReplaceNumberSeparator(const QString& Text) {
-    QString result = Text;
-    return result.replace(u'.', u',');
-}
-
-bool TF_function::IsInteger(const QString& str) {
-    return values::isInteger(str.toUtf8());
-}
-
-bool TF_function::InArray(const QStringList& mass, const QString& str) {
-    return mass.contains(str);
-}
+} // namespace values

@@ -1,8 +1,7 @@
 #pragma once
 
 // The value rules of the program on UTF-8 text, without allocation where it matters: the
-// import and the package export run them a million times. The operations object offers
-// them under their everyday names (IsDate, formatDate, formatSumm, ...) on QString.
+// import and the package export run them a million times.
 //
 // Dates and numbers follow fixed Russian regional settings on every machine: short date
 // dd.MM.yyyy, date separator ".", decimal separator ",". Nothing here reads the process
@@ -11,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -57,5 +57,9 @@ void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelo
 // A whole number in the 32-bit range: leading blanks, sign, decimal digits or hexadecimal
 // digits after "$", "x" or "0x".
 bool isInteger(QByteArrayView text);
+
+// A text as a folder or file name: blanks become low lines, and only Russian and Latin letters,
+// digits, hyphen-minus and low line are kept.
+QString folderName(const QString& text);
 
 } // namespace values

@@ -2,9 +2,9 @@
 
 #include "LocalHttpServer.h"
 
-#include "app/OperationError.h"
+#include "base/OperationError.h"
 #include "app/TF_function.h"
-#include "app/TF_main.h"
+#include "gui/TF_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

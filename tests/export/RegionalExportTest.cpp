@@ -4,7 +4,7 @@
 #include "PackageTestSupport.h"
 #include "cli/CliTestSupport.h"
 
-#include "refs/XlsxReader.h"
+#include "xlsx/XlsxReader.h"
 
 #include <QDirIterator>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "export/XlsxTemplateFiller.h"
-#include "refs/XlsxReader.h"
+#include "xlsx/XlsxTemplateFiller.h"
+#include "xlsx/XlsxReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "refs/XlsxReader.h"
+#include "xlsx/XlsxReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The value helpers as tables of cases. Every table runs under the C locale and under a
 // Russian one and must give the same results: the helpers never read the process locale.
 
-#include "app/OperationError.h"
+#include "base/OperationError.h"
 #include "app/TF_function.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "refs/XlsxPackage.h"
+#include "xlsx/XlsxPackage.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,16 +16,19 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class RecordTableModel;
-class TF_function;
+class Session;
+class UpdateChecker;
+struct UpdateResult;
+enum class RegionalSum;
 
-// The main window. It holds the controls and shows what the operations report; its handlers
-// do no work of their own but call operations of F_function. Every control carries its name
+// The main window. It holds the controls and shows what the session reports; its handlers do
+// no work of their own but call the session's use cases with the controls' values. Every control carries its name
 // as objectName, so the tests find it the way the operator knows it.
 class TF_main : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TF_main(TF_function& function, QWidget* parent = nullptr);
+    explicit TF_main(Session& session, QWidget* parent = nullptr);
 
 private:
     QWidget* buildLogTab();
@@ -39,17 +42,16 @@ private:
     void connectOperations();
     void connectButtons();
 
-    // Runs operations with the controls' current values; a failure is shown, the program goes on.
-    void run(const std::function<void()>& operations);
-    void readControls();
+    void run(const std::function<void()>& useCase);
+    RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
-    void askAboutUpdate(const QString& offer);
-    void openDownload(const QString& address);
+    void askAboutUpdate(const UpdateResult& result);
 
-    TF_function& F_function;
+    Session& session_;
+    UpdateChecker* updateChecker_;
 
     QTabWidget* PC_data = nullptr;
     QWidget* TS_Log = nullptr;
@@ -66,8 +68,8 @@ private:
     QPushButton* B_ImportCsv1_openFile = nullptr;
     QPushButton* B_ImportCsv1_run = nullptr;
     QLineEdit* E_ImportCsv2_openFile = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QPushButton* pickSfrFileButton = nullptr;
+    QPushButton* importSfrButton = nullptr;
     QFileDialog* OD_ImportCsv1_openFile = nullptr;
     QFileDialog* OD_ImportCsv2_openFile = nullptr;
 
@@ -75,8 +77,8 @@ private:
     QComboBox* CB_filter_ONMSZ = nullptr;
     QComboBox* CB_filter_Mera = nullptr;
     QLineEdit* E_filter_SNILS = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QPushButton* selectButton = nullptr;
+    QPushButton* clearSelectionButton = nullptr;
 
     QLineEdit* E_ExportKodPIRuv = nullptr;
     QPushButton* B_exportSelectDataToCSFile = nullptr;
@@ -91,5 +93,5 @@ private:
     QWidget* P_Progress = nullptr;
     QLabel* L_Progress = nullptr;
     QProgressBar* PB_Progress = nullptr;
-    QTimer* T_update = nullptr;
+    QTimer* startDelay = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "export/XlsxTemplateFiller.h"
+#include "xlsx/XlsxTemplateFiller.h"
 
 #include <QDir>
 

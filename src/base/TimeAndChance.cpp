@@ -1,4 +1,4 @@
-#include "app/TimeAndChance.h"
+#include "base/TimeAndChance.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "refs/XlsxPackage.h"
+#include "xlsx/XlsxPackage.h"
 
 #include <QList>
 #include <QString>

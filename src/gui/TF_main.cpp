@@ -1,7 +1,8 @@
-#include "app/TF_main.h"
+#include "gui/TF_main.h"
 
-#include "app/TF_function.h"
+#include "session/Session.h"
 #include "store/RecordTableModel.h"
+#include "update/UpdateChecker.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString allItems = QStringLiteral("Все");
 // The caption row turns into a coloured header once the grid holds rows.
 const QString fixedRowStyle = QStringLiteral("QHeaderView::section { background-color: rgb(255, 169, 92); }");
 
@@ -134,12 +134,13 @@ QWidget* gridPage(QTableView* grid, const char* stripName, QLabel* count) {
 void refill(QComboBox* list, const QStringList& items) {
     list->clear();
     list->addItems(items);
-    list->setEditText(allItems);
+    list->setEditText(allItemsText.toString());
 }
 
 } // namespace
 
-TF_main::TF_main(TF_function& function, QWidget* parent) : QMainWindow(parent), F_function(function) {
+TF_main::TF_main(Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)) {
     setObjectName(QStringLiteral("F_main"));
     setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
     resize(842, 669);
@@ -168,11 +169,11 @@ TF_main::TF_main(TF_function& function, QWidget* parent) : QMainWindow(parent), 
     connectOperations();
     connectButtons();
 
-    T_update = named(new QTimer(this), "T_update");
-    T_update->setSingleShot(true);
-    T_update->setInterval(500);
-    connect(T_update, &QTimer::timeout, this, &TF_main::startSequence);
-    T_update->start();
+    startDelay = named(new QTimer(this), "T_update");
+    startDelay->setSingleShot(true);
+    startDelay->setInterval(500);
+    connect(startDelay, &QTimer::timeout, this, &TF_main::startSequence);
+    startDelay->start();
 }
 
 QWidget* TF_main::buildLogTab() {
@@ -190,14 +191,14 @@ QWidget* TF_main::buildLogTab() {
 }
 
 QWidget* TF_main::buildStorageTab() {
-    storageModel = new RecordTableModel(F_function.data.storageData, this);
+    storageModel = new RecordTableModel(session_.storage(), this);
     SG_StorageData = makeGrid("SG_StorageData", storageModel, true);
     L_StorageData_StatLabel = named(new QLabel, "L_StorageData_StatLabel");
     return named(gridPage(SG_StorageData, "P_StorageData_Stat", L_StorageData_StatLabel), "TS_StorageData");
 }
 
 QWidget* TF_main::buildSelectTab() {
-    selectModel = new RecordTableModel(F_function.data.selectData, this);
+    selectModel = new RecordTableModel(session_.selection(), this);
     SG_SelectData = makeGrid("SG_SelectData", selectModel, false);
     L_SelectData_StatLabel = named(new QLabel, "L_SelectData_StatLabel");
     return named(gridPage(SG_SelectData, "P_SelectData_Stat", L_SelectData_StatLabel), "TS_SelectData");
@@ -213,10 +214,10 @@ QWidget* TF_main::buildImportTab() {
                     E_ImportCsv1_openFile, B_ImportCsv1_openFile, B_ImportCsv1_run);
 
     E_ImportCsv2_openFile = named(new QLineEdit, "E_ImportCsv2_openFile");
-    BitBtn4 = named(new QPushButton(QStringLiteral("Открыть")), "BitBtn4");
-    BitBtn3 = named(new QPushButton(QStringLiteral("Импортировать")), "BitBtn3");
+    pickSfrFileButton = named(new QPushButton(QStringLiteral("Открыть")), "BitBtn4");
+    importSfrButton = named(new QPushButton(QStringLiteral("Импортировать")), "BitBtn3");
     QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout,
-                                     E_ImportCsv2_openFile, BitBtn4, BitBtn3);
+                                     E_ImportCsv2_openFile, pickSfrFileButton, importSfrButton);
     for (const QString& warning :
          {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
           QStringLiteral("Использовать на свой страх и риск!!!")}) {
@@ -246,7 +247,7 @@ QWidget* TF_main::buildProcessingTab() {
     CB_filter_Mera = named(new QComboBox, "CB_filter_Mera");
     for (QComboBox* list : {CB_filter_ONMSZ, CB_filter_Mera}) {
         list->setEditable(true);
-        list->setEditText(allItems);
+        list->setEditText(allItemsText.toString());
     }
     E_filter_SNILS = named(new QLineEdit, "E_filter_SNILS");
     QHBoxLayout* organisation = row(selection);
@@ -260,12 +261,12 @@ QWidget* TF_main::buildProcessingTab() {
     snils->addWidget(E_filter_SNILS);
     snils->addWidget(new QLabel(QStringLiteral("* Если пусто то будут выбраны все")));
     snils->addStretch();
-    BitBtn2 = named(new QPushButton(QStringLiteral("Добавить записи в выборку")), "BitBtn2");
-    row(selection)->addWidget(BitBtn2);
+    selectButton = named(new QPushButton(QStringLiteral("Добавить записи в выборку")), "BitBtn2");
+    row(selection)->addWidget(selectButton);
 
     QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
-    BitBtn1 = named(new QPushButton(QStringLiteral("Отчистить выборку записей")), "BitBtn1");
-    row(clearing)->addWidget(BitBtn1);
+    clearSelectionButton = named(new QPushButton(QStringLiteral("Отчистить выборку записей")), "BitBtn1");
+    row(clearing)->addWidget(clearSelectionButton);
     return named(pageOf(layout), "TS_Processing");
 }
 
@@ -345,86 +346,78 @@ QWidget* TF_main::buildProgressPanel() {
 }
 
 void TF_main::connectOperations() {
-    TF_function* f = &F_function;
-    connect(f, &TF_function::logLineAdded, this, &TF_main::appendLogLine);
-    connect(f, &TF_function::logTabRequested, this, [this] { PC_data->setCurrentWidget(TS_Log); });
-    connect(f, &TF_function::storageDataRendered, this,
+    connect(&session_.log(), &Log::lineAdded, this, &TF_main::appendLogLine);
+    connect(&session_, &Session::logTabRequested, this, [this] { PC_data->setCurrentWidget(TS_Log); });
+    connect(&session_, &Session::storageChanged, this,
             [this] { renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel); });
-    connect(f, &TF_function::selectDataRendered, this,
+    connect(&session_, &Session::selectionChanged, this,
             [this] { renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel); });
-    connect(f, &TF_function::filterListsRefilled, this, &TF_main::refillFilterLists);
-    connect(f, &TF_function::progressStarted, this, [this](int maximum) {
-        PB_Progress->setRange(0, maximum);
+    connect(&session_, &Session::filterListsChanged, this, &TF_main::refillFilterLists);
+    Progress* progress = &session_.progress();
+    connect(progress, &Progress::started, this, [this](int steps) {
+        PB_Progress->setRange(0, steps);
         PB_Progress->setValue(0);
         P_Progress->show();
         // The operation runs on without returning to the event loop: lay the panel out now.
         centralWidget()->layout()->activate();
     });
-    connect(f, &TF_function::progressChanged, this, [this](int position, const QString& label) {
+    connect(progress, &Progress::stepped, this, [this](int position, const QString& label) {
         PB_Progress->setValue(position);
         L_Progress->setText(label);
         P_Progress->repaint();
     });
-    connect(f, &TF_function::progressFinished, P_Progress, &QWidget::hide);
-    connect(f, &TF_function::appUpdateOffered, this, &TF_main::askAboutUpdate);
-    connect(f, &TF_function::appUpdateDownloadRequested, this, &TF_main::openDownload);
+    connect(progress, &Progress::finished, P_Progress, &QWidget::hide);
+    connect(updateChecker_, &UpdateChecker::finished, this, &TF_main::askAboutUpdate);
 }
 
 void TF_main::connectButtons() {
-    TF_function* f = &F_function;
-    auto onClick = [this](QPushButton* button, const std::function<void()>& operations) {
-        connect(button, &QPushButton::clicked, this, [this, operations] { run(operations); });
+    auto onClick = [this](QPushButton* button, const std::function<void()>& useCase) {
+        connect(button, &QPushButton::clicked, this, [this, useCase] { run(useCase); });
     };
     connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
-    connect(BitBtn4, &QPushButton::clicked, this,
+    connect(pickSfrFileButton, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv2_openFile, E_ImportCsv2_openFile); });
-    onClick(B_ImportCsv1_run, [f] { f->importFromCSV1(); });
-    onClick(BitBtn3, [f] { f->importFromCSV2(); });
-    onClick(B_addSprInfo, [f] {
-        f->addStorageDataFromSpr();
-        f->clearSelectData();
+    onClick(B_ImportCsv1_run, [this] { session_.importEgisso(E_ImportCsv1_openFile->text()); });
+    onClick(importSfrButton, [this] { session_.importSfr(E_ImportCsv2_openFile->text()); });
+    onClick(B_addSprInfo, [this] { session_.enrich(); });
+    onClick(selectButton, [this] {
+        session_.select({CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(), E_filter_SNILS->text()});
     });
-    onClick(BitBtn2, [f] { f->selectDataFromStorageToSelect(); });
-    onClick(BitBtn1, [f] { f->clearSelectData(); });
-    onClick(B_exportSelectDataToCSFile, [f] { f->exportSelectDataFromCSV1(); });
-    onClick(B_exportSelectDataTo5Xlsx, [f] { f->exportSelectDateFormXLSX5(); });
+    onClick(clearSelectionButton, [this] { session_.clearSelection(); });
+    onClick(B_exportSelectDataToCSFile, [this] { session_.exportPackage(E_ExportKodPIRuv->text()); });
+    onClick(B_exportSelectDataTo5Xlsx,
+            [this] { session_.exportRegional({E_ExportKodRegiona->text(), chosenRegionalSum()}); });
     connect(B_OpenOffSite, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
-void TF_main::run(const std::function<void()>& operations) {
-    readControls();
+// A failure a use case cannot handle is shown; the program goes on.
+void TF_main::run(const std::function<void()>& useCase) {
     try {
-        operations();
+        useCase();
     } catch (const std::exception& failure) {
         QMessageBox::critical(this, appName.toString(), QString::fromUtf8(failure.what()));
     }
 }
 
-void TF_main::readControls() {
-    ControlValues& values = F_function.controls;
-    values.E_ImportCsv1_openFile = E_ImportCsv1_openFile->text();
-    values.E_ImportCsv2_openFile = E_ImportCsv2_openFile->text();
-    values.CB_filter_ONMSZ = CB_filter_ONMSZ->currentText();
-    values.CB_filter_Mera = CB_filter_Mera->currentText();
-    values.E_filter_SNILS = E_filter_SNILS->text();
-    values.E_ExportKodPIRuv = E_ExportKodPIRuv->text();
-    values.E_ExportKodRegiona = E_ExportKodRegiona->text();
-    values.RB_export_summ1 = RB_export_summ1->isChecked();
-    values.RB_export_summ2 = RB_export_summ2->isChecked();
-    values.RB_export_summ3 = RB_export_summ3->isChecked();
-    values.RB_export_summ4 = RB_export_summ4->isChecked();
+// The sum choices are exclusive and one of them is always checked.
+RegionalSum TF_main::chosenRegionalSum() const {
+    const std::array<QRadioButton*, 4> choices = {RB_export_summ1, RB_export_summ2, RB_export_summ3,
+                                                  RB_export_summ4};
+    const auto checked = std::find_if(choices.begin(), choices.end(), [](QRadioButton* b) { return b->isChecked(); });
+    return static_cast<RegionalSum>(checked - choices.begin() + 1);
 }
 
 // Runs once, when the window is already on screen. The update request goes out without
 // waiting: the references load and the grids are drawn while the answer is on its way.
 void TF_main::startSequence() {
     run([this] {
-        F_function.setStartParamApp();
-        F_function.chechkAppUpdate();
-        F_function.sprLoadAll();
-        F_function.renderData();
+        session_.logStartParameters();
+        updateChecker_->check();
+        session_.loadReferences();
+        renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel);
+        renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel);
     });
 }
 
@@ -451,16 +444,19 @@ void TF_main::pickFile(QFileDialog* dialog, QLineEdit* target) {
         target->setText(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
 }
 
-void TF_main::askAboutUpdate(const QString& offer) {
-    QMessageBox question(QMessageBox::Question, appName.toString(), offer,
+// A newer version is offered; once the operator accepts and the address passes the check, it is
+// handed to the browser and the program ends.
+void TF_main::askAboutUpdate(const UpdateResult& result) {
+    if (result.offer.isEmpty())
+        return;
+    QMessageBox question(QMessageBox::Question, appName.toString(), result.offer,
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setObjectName(QStringLiteral("updateOffer"));
-    if (question.exec() == QMessageBox::Ok)
-        F_function.acceptAppUpdate();
-}
-
-// The download address has passed the core's check; after handing it on the program ends.
-void TF_main::openDownload(const QString& address) {
+    if (question.exec() != QMessageBox::Ok)
+        return;
+    const QString address = updateChecker_->acceptOffer(result);
+    if (address.isEmpty())
+        return;
     QDesktopServices::openUrl(QUrl(address));
     close();
 }

@@ -1,0 +1,14 @@
+// tarvolin: the desktop program, one window over one session.
+
+#include "gui/TF_main.h"
+#include "session/Session.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    Session session(QCoreApplication::applicationDirPath());
+    TF_main F_main(session);
+    F_main.show();
+    return app.exec();
+}

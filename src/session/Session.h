@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/Log.h"
+#include "base/Progress.h"
+#include "base/TimeAndChance.h"
+#include "export/RegionalExport.h"
+#include "session/ProgramFolder.h"
+#include "store/RecordTable.h"
+#include "store/Selection.h"
+
+#include <QObject>
+#include <QStringList>
+
+// One run of the program: its folder, the references, the table of all records (storage), the
+// selection, the log and the source of time and chance. The window and the command line call
+// its use cases with the operator's values; each use case writes the log lines of its
+// operation in their order and says through the signals what the fronts should show anew.
+// A use case returns false when it reported an error in the log.
+class Session : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Session(const QString& programDir, TimeAndChance chance = TimeAndChance::system(),
+                     QObject* parent = nullptr);
+
+    Log& log() { return log_; }
+    Progress& progress() { return progress_; }
+    const ProgramFolder& folder() const { return folder_; }
+    const RecordTable& storage() const { return storage_; }
+    const RecordTable& selection() const { return selection_; }
+    const References& references() const { return references_; }
+
+    void logStartParameters();
+    bool loadReferences();
+    bool importEgisso(const QString& path);
+    bool importSfr(const QString& path);
+    // Completes the records from the references and empties the selection, whose rows may be
+    // copies of records the enrichment has just changed.
+    bool enrich();
+    bool select(const SelectionFilter& filter);
+    void clearSelection();
+    bool exportPackage(const QString& supplierCode);
+    bool exportRegional(const RegionalRequest& request);
+
+signals:
+    void storageChanged();
+    void selectionChanged();
+    // The organisation and measure filter lists, "Все" first.
+    void filterListsChanged(const QStringList& organisations, const QStringList& measures);
+    // The log tab should come to the front.
+    void logTabRequested();
+
+private:
+    // Runs a use case and tells whether it added no error line to the log.
+    template <typename UseCase>
+    bool reportsNoError(UseCase&& useCase);
+    bool importRecords(const csvimport::Layout& layout, const QString& path);
+
+    ProgramFolder folder_;
+    TimeAndChance chance_;
+    Log log_;
+    Progress progress_;
+    References references_;
+    RecordTable storage_;
+    RecordTable selection_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "config/U_config.h"
+
+#include <QObject>
+#include <QString>
+
+class Log;
+class QNetworkReply;
+
+// What one update check found: the values the endpoint published for this program, and the
+// question to put to the operator when they name a newer version (empty otherwise).
+struct UpdateResult {
+    QString version;
+    QString buildDate;
+    QString description;
+    QString downloadLink;
+    QString offer;
+};
+
+// Asks the update endpoint which version is current. The request goes out at once and the
+// check returns; the whole update block is logged when the answer or the failure arrives,
+// then `finished` carries the result.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UpdateChecker(Log& log, QObject* parent = nullptr);
+
+    // The address asked; empty turns the check off.
+    void setEndpoint(const QString& endpoint) { endpoint_ = endpoint; }
+    const QString& endpoint() const { return endpoint_; }
+    // How long the whole check may take, from the request to the last byte of the answer.
+    void setTimeoutMs(int timeoutMs) { timeoutMs_ = timeoutMs; }
+
+    void check();
+    // The operator accepted the offer: the download address when it is a web address; otherwise
+    // an error line is logged and the address is empty.
+    QString acceptOffer(const UpdateResult& result);
+
+signals:
+    void finished(const UpdateResult& result);
+
+private:
+    void takeReply(QNetworkReply& reply);
+
+    Log& log_;
+    QString endpoint_ = appUpdateLink.toString();
+    int timeoutMs_ = 60000;
+};
