@@ -2,6 +2,7 @@
 
 #include "base/OperationError.h"
 #include "config/U_config.h"
+#include "store/RecordTable.h"
 
 #include <QFile>
 #include <QSaveFile>

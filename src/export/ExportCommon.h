@@ -1,8 +1,10 @@
 #pragma once
 
-// What the exports share: finding the first row of equal texts in one pass, and a file name
-// that replaces nothing already written.
+// What the exports share: finding the first row of equal texts in one pass, the counts they
+// log before writing, the stamp of a run, and a file name that replaces nothing already written.
 
+#include "base/Log.h"
+#include "base/TimeAndChance.h"
 #include "store/RecordTable.h"
 
 #include <QFileInfo>
@@ -61,5 +63,19 @@ inline QString freeFileName(const QString& stem, const QString& extension) {
         name = stem + u'_' + QString::number(n) + extension;
     return name;
 }
+
+// What the selection holds: distinct organisations, measures and recipients.
+struct SelectionCounts {
+    int organisations = 0;
+    int measures = 0;
+    int recipients = 0;
+};
+
+// Logs the counts both exports start with, then checks that no record stands in the selection
+// twice (two rows with one record number). Returns the error text, empty when it may be written.
+QString reviewSelection(const SelectionCounts& counts, const RecordTable& selection, Log& log);
+
+// When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
+QString runStamp(const TimeAndChance& chance);
 
 } // namespace exports

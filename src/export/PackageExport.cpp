@@ -1,6 +1,6 @@
 #include "export/PackageExport.h"
 
-#include "app/TF_function.h"
+#include "base/Log.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
@@ -67,14 +67,14 @@ public:
         ++count_;
     }
 
-    void report(TF_function& f, const QString& reason) const {
+    void report(Log& log, const QString& reason) const {
         if (count_ == 0)
             return;
         QString line = reason + QString::number(count_) + QStringLiteral(" (номера записей: ") +
                        numbers_.join(QStringLiteral(", "));
         if (count_ > numbers_.size())
             line += QStringLiteral(", …");
-        f.log(line + u')');
+        log.line(line + u')');
     }
 
 private:
@@ -98,9 +98,7 @@ struct PackageKey {
 // What the selection makes of a package.
 struct PackagePlan {
     std::vector<PackageKey> records; // the records of the decision groups, in package order
-    int onmszCount = 0;
-    int meraCount = 0;
-    int snilsCount = 0;
+    exports::SelectionCounts counts;
     int groupCount = 0;
     int factCount = 0;
     LeftOut unmatched;
@@ -123,10 +121,9 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
 
 // One pass over the selection: the distinct names and SNILS, and the records of the groups
 // in selection order.
-void collectRecords(const AppData& data, PackagePlan& plan) {
-    const RecordTable& selection = data.selectData;
-    NameOrder organisations(data.sprOrg, sprOrg_Name);
-    NameOrder measures(data.sprMera, sprMera_Name);
+void collectRecords(const RecordTable& selection, const References& references, PackagePlan& plan) {
+    NameOrder organisations(references.organisations, sprOrg_Name);
+    NameOrder measures(references.measures, sprMera_Name);
     exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
@@ -135,7 +132,7 @@ void collectRecords(const AppData& data, PackagePlan& plan) {
         const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
         const int recipient = recipients.firstOf(i);
         if (recipient == i)
-            ++plan.snilsCount;
+            ++plan.counts.recipients;
         if (organisation < 0 || measure < 0) {
             plan.unmatched.add(row);
         } else if (row.isEmpty(Col_Poluchatel_SNILS)) {
@@ -149,18 +146,18 @@ void collectRecords(const AppData& data, PackagePlan& plan) {
                 ++plan.factCount;
         }
     }
-    plan.onmszCount = organisations.distinctCount();
-    plan.meraCount = measures.distinctCount();
+    plan.counts.organisations = organisations.distinctCount();
+    plan.counts.measures = measures.distinctCount();
 }
 
-PackagePlan planPackage(const AppData& data) {
+PackagePlan planPackage(const RecordTable& selection, const References& references) {
     PackagePlan plan;
-    collectRecords(data, plan);
+    collectRecords(selection, references, plan);
     // The records stand in selection order: ordered by recipient, then by measure, then by
     // organisation, each keeping the order before, they stand in package order.
-    orderBy(plan.records, data.selectData.rowCount(), &PackageKey::recipient);
-    orderBy(plan.records, data.sprMera.rowCount(), &PackageKey::measure);
-    orderBy(plan.records, data.sprOrg.rowCount(), &PackageKey::organisation);
+    orderBy(plan.records, selection.rowCount(), &PackageKey::recipient);
+    orderBy(plan.records, references.measures.rowCount(), &PackageKey::measure);
+    orderBy(plan.records, references.organisations.rowCount(), &PackageKey::organisation);
     for (size_t i = 0; i < plan.records.size(); ++i) {
         if (i == 0 || !plan.records[i].sameGroup(plan.records[i - 1]))
             ++plan.groupCount;
@@ -189,14 +186,14 @@ void appendGroup(QByteArray& out, const package::LineBuilder& lines, const Recor
 
 // Writes the package: UTF-8 with byte-order mark, CR LF after every line. Returns what went
 // wrong, or empty text; a failed write leaves no file behind.
-QString writePackage(const TF_function& f, const PackagePlan& plan, const QString& PIcode,
+QString writePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
                      const QString& link) {
     QSaveFile file(link);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QDate today = f.chance.today();
-    const package::LineBuilder lines(f.chance, today);
-    const RecordTable& selection = f.data.selectData;
+    const QDate today = chance.today();
+    const package::LineBuilder lines(chance, today);
+    const RecordTable& selection = request.selection;
     QByteArray buffer;
     buffer.reserve(chunkSize + chunkSize / 4);
     const auto flush = [&] {
@@ -208,7 +205,7 @@ QString writePackage(const TF_function& f, const PackagePlan& plan, const QStrin
     buffer.append("\xEF\xBB\xBF");
     package::appendHeaderLine(buffer);
     package::appendLineEnd(buffer);
-    lines.appendPaketLine(buffer, PIcode.toUtf8(), plan.groupCount);
+    lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
     package::appendLineEnd(buffer);
     const std::span<const PackageKey> records(plan.records);
     for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
@@ -228,24 +225,22 @@ QString writePackage(const TF_function& f, const PackagePlan& plan, const QStrin
 }
 
 // Reports what the package leaves out, names the file and writes it. Returns the error text.
-QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIcode) {
+QString savePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
+                    Log& log) {
     plan.unmatched.report(
-        f, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
-    plan.withoutSnils.report(f, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
-    plan.withoutSumm.report(f, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
+        log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
+    plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
+    plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
 
-    const QString dateStrDir = f.chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
-    const QString& exportDir = f.data.exportDir;
+    const QString& exportDir = request.exportDir;
     if (!QDir().mkpath(exportDir))
         return QStringLiteral(" Не удалось создать папку ") + exportDir;
-    f.data.exportReshCount = plan.groupCount;
-    f.data.exportFactCount = plan.factCount;
-    const QString link = exports::freeFileName(exportDir + dateStrDir + QStringLiteral("_resh-") +
+    const QString link = exports::freeFileName(exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
                                                    QString::number(plan.groupCount) +
                                                    QStringLiteral("_fact-") + QString::number(plan.factCount),
                                                QStringLiteral(".csv"));
-    f.log(QStringLiteral("Файл выгрузки: ") + link);
-    const QString failure = writePackage(f, plan, PIcode, link);
+    log.line(QStringLiteral("Файл выгрузки: ") + link);
+    const QString failure = writePackage(request, plan, chance, link);
     if (!failure.isEmpty())
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + failure;
     return QString();
@@ -253,47 +248,26 @@ QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIco
 
 } // namespace
 
-namespace package {
-
-bool hasRepeatedRecordNumbers(const RecordTable& table) {
-    exports::FirstRowOfText numbers(table, Col_NomerZapisi);
-    for (int i = 0; i < table.rowCount(); ++i) {
-        if (numbers.firstOf(i) != i)
-            return true;
-    }
-    return false;
-}
-
-} // namespace package
-
-void TF_function::exportSelectDataFromCSV1() {
-    logCap(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
-    data.exportFactCount = 0;
-    data.exportReshCount = 0;
+void package::exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
+                            const std::function<void()>& clearSelection) {
+    log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     QString error;
-    const QString PIcode = controls.E_ExportKodPIRuv;
-    if (PIcode.isEmpty())
+    if (request.supplierCode.isEmpty())
         error += QStringLiteral(" Не указан код РУВ поставщика информации");
     else
-        log(QStringLiteral("Определён код поставщика: ") + PIcode);
+        log.line(QStringLiteral("Определён код поставщика: ") + request.supplierCode);
 
     if (error.isEmpty()) {
-        const PackagePlan plan = planPackage(data);
-        log(QStringLiteral("Формирование разных выборок:"));
-        log(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(plan.onmszCount));
-        log(QStringLiteral("Количество найденных мер: ") + QString::number(plan.meraCount));
-        log(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(plan.snilsCount));
-        if (package::hasRepeatedRecordNumbers(data.selectData)) {
-            error += QStringLiteral("Обнаружены дублирующиеся записи");
-            clearSelectData();
-        } else {
-            error += savePackage(*this, plan, PIcode);
-        }
+        const PackagePlan plan = planPackage(request.selection, request.references);
+        error = exports::reviewSelection(plan.counts, request.selection, log);
+        if (error.isEmpty())
+            error = savePackage(request, plan, chance, log);
+        else
+            clearSelection();
     }
 
     if (!error.isEmpty()) {
-        logError(QStringLiteral("Обнаружены ошибки: ") + error);
-        log(QStringLiteral("Выгрузка данных отменена"));
+        log.error(QStringLiteral("Обнаружены ошибки: ") + error);
+        log.line(QStringLiteral("Выгрузка данных отменена"));
     }
-    emit logTabRequested();
 }

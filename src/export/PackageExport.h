@@ -1,13 +1,29 @@
 #pragma once
 
-// The package export (exportSelectDataFromCSV1) and what other exports share with it.
+// The package export: the selection as one package file of 107-field lines.
 
+#include <QString>
+
+#include <functional>
+
+class Log;
 class RecordTable;
+struct References;
+struct TimeAndChance;
 
 namespace package {
 
-// True when two records of the table carry the same record number: such a selection holds a
-// record twice and is not exported.
-bool hasRepeatedRecordNumbers(const RecordTable& table);
+struct PackageRequest {
+    const RecordTable& selection;
+    const References& references;
+    QString supplierCode; // the supplier's code, as the operator typed it
+    QString exportDir;    // the export folder, ending with the separator
+};
+
+// Writes the package of the selection into the export folder under a name that says when and
+// how much, and logs what it left out and the file's path, or why nothing was written. When the
+// selection holds a record twice, nothing is written and `clearSelection` empties it.
+void exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
+                   const std::function<void()>& clearSelection);
 
 } // namespace package

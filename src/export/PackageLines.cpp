@@ -1,6 +1,5 @@
 #include "export/PackageLines.h"
 
-#include "app/TF_function.h"
 #include "config/U_config.h"
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
@@ -390,45 +389,3 @@ bool LineBuilder::appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row)
 }
 
 } // namespace package
-
-// --- The line builders of the operations object: the same lines, as text ---
-
-namespace {
-package::LineBuilder lineBuilder(const TimeAndChance& chance) {
-    return package::LineBuilder(chance, chance.today());
-}
-} // namespace
-
-QString TF_function::genHeaderExportCSVFile() const {
-    QByteArray out;
-    package::appendHeaderLine(out);
-    return QString::fromUtf8(out);
-}
-
-QString TF_function::genPaketLineExportCSVFile(const QString& PIcode, int lenCount) const {
-    QByteArray out;
-    lineBuilder(chance).appendPaketLine(out, PIcode.toUtf8(), lenCount);
-    return QString::fromUtf8(out);
-}
-
-QString TF_function::genReshenieLineExportSCVFile(int i, const QString& reshDate, bool istor) const {
-    const QDate today = chance.today();
-    QByteArray out;
-    package::LineBuilder(chance, today)
-        .appendReshenieLine(out, data.selectData.row(i), values::readRegionalDate(reshDate.toUtf8(), today),
-                            istor);
-    return QString::fromUtf8(out);
-}
-
-QString TF_function::genPaylineExportSCVFile(int i) {
-    QByteArray out;
-    if (lineBuilder(chance).appendPayline(out, data.selectData.row(i)))
-        ++data.exportFactCount;
-    return QString::fromUtf8(out);
-}
-
-QString TF_function::genPaylineLicoOsnovanieExportSCVFile(int i) const {
-    QByteArray out;
-    lineBuilder(chance).appendLicoOsnovanieLine(out, data.selectData.row(i));
-    return QString::fromUtf8(out);
-}

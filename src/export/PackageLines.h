@@ -4,8 +4,7 @@
 // A value that holds a comma, a quote or a line break is written as a quoted field with its
 // quotes doubled, so that a line keeps its 107 fields for every CSV reader.
 // The package export writes a million of them, so every value goes from the record's
-// UTF-8 cells through the value rules into one buffer without a QString on the way; the
-// line builders of the operations object wrap these functions.
+// UTF-8 cells through the value rules into one buffer without a QString on the way.
 
 #include "base/TimeAndChance.h"
 

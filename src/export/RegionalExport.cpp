@@ -1,9 +1,6 @@
-// The regional measures export (exportSelectDateFormXLSX5): the selection written into copies
-// of the regional template, one workbook per organisation and measure, in a folder per run.
+#include "export/RegionalExport.h"
 
-#include "app/TF_function.h"
 #include "export/ExportCommon.h"
-#include "export/PackageExport.h"
 #include "xlsx/XlsxTemplateFiller.h"
 #include "store/ValueHelpers.h"
 
@@ -22,8 +19,6 @@ namespace {
 // The template's second worksheet takes the region code in B1 and one row per recipient from row 5.
 constexpr int filledSheet = 2;
 constexpr int firstRecipientRow = 5;
-
-enum SummChoice { Summa = 1, SummaEcvivalent = 2, Product = 3, Nothing = 4 };
 
 // A record's place among the workbooks: organisation, measure and recipient each by the first
 // selected row that holds it (so in order of first appearance), then the record's own row.
@@ -45,9 +40,7 @@ struct RegionalKey {
 // The selection sorted into workbooks and recipient groups, and the number of distinct names.
 struct RegionalPlan {
     std::vector<RegionalKey> records;
-    int onmszCount = 0;
-    int meraCount = 0;
-    int snilsCount = 0;
+    exports::SelectionCounts counts;
 };
 
 RegionalPlan planWorkbooks(const RecordTable& selection) {
@@ -58,9 +51,9 @@ RegionalPlan planWorkbooks(const RecordTable& selection) {
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};
-        plan.onmszCount += key.organisation == i;
-        plan.meraCount += key.measure == i;
-        plan.snilsCount += key.recipient == i;
+        plan.counts.organisations += key.organisation == i;
+        plan.counts.measures += key.measure == i;
+        plan.counts.recipients += key.recipient == i;
         plan.records.push_back(key);
     }
     std::sort(plan.records.begin(), plan.records.end());
@@ -91,12 +84,12 @@ std::optional<qint64> readHundredths(QByteArrayView text) {
 }
 
 // What one record adds to its group's sum, in hundredths (ten-thousandths for a product).
-std::optional<qint64> summTerm(const RecordRow& row, int deistvSumm) {
+std::optional<qint64> summTerm(const RecordRow& row, RegionalSum sum) {
     const std::optional<qint64> summa = readHundredths(row.utf8(Col_Mera_Summa));
-    if (deistvSumm == Summa)
+    if (sum == RegionalSum::Amount)
         return summa;
     const std::optional<qint64> ecvivalent = readHundredths(row.utf8(Col_Mera_SummaEcvivalent));
-    if (deistvSumm == SummaEcvivalent)
+    if (sum == RegionalSum::Equivalent)
         return ecvivalent;
     qint64 product = 0;
     if (!summa || !ecvivalent || qMulOverflow(*summa, *ecvivalent, &product))
@@ -107,13 +100,13 @@ std::optional<qint64> summTerm(const RecordRow& row, int deistvSumm) {
 // The group's sum as the operator chose it: the total of the sums, of the equivalents or of
 // their products. Totalled in whole hundredths (ten-thousandths), so nothing is lost to
 // binary fractions; empty for "nothing" and where no record has a number to add.
-QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> group, int deistvSumm) {
-    if (deistvSumm == Nothing)
+QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> group, RegionalSum sum) {
+    if (sum == RegionalSum::Nothing)
         return QString();
     qint64 total = 0;
     bool counted = false;
     for (const RegionalKey& key : group) {
-        const std::optional<qint64> term = summTerm(selection.row(key.row), deistvSumm);
+        const std::optional<qint64> term = summTerm(selection.row(key.row), sum);
         if (!term)
             continue;
         if (qAddOverflow(total, *term, &total))
@@ -122,8 +115,10 @@ QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> gro
     }
     if (!counted)
         return QString();
-    const QString scale = deistvSumm == Product ? QStringLiteral("E-4") : QStringLiteral("E-2");
-    return TF_function::formatSumm(QString::number(total) + scale);
+    const QString scale = sum == RegionalSum::Product ? QStringLiteral("E-4") : QStringLiteral("E-2");
+    QByteArray text;
+    values::appendSumm(text, (QString::number(total) + scale).toLatin1());
+    return QString::fromLatin1(text);
 }
 
 // The earliest decision date of the group that lies before today, as the record writes it;
@@ -148,11 +143,11 @@ QString earliestDecisionDate(const RecordTable& selection, std::span<const Regio
 
 // What one run needs to write its workbooks.
 struct RegionalRun {
-    TF_function& f;
-    QString templateLink;
-    QString onmszDir; // the run folder, ending with the separator
-    QString regionCode{};
-    int deistvSumm = 0;
+    const RecordTable& selection;
+    const RegionalRequest& request;
+    const TimeAndChance& chance;
+    QString templatePath;
+    QString runDir; // the run folder, ending with the separator
     QString error{};
 };
 
@@ -166,26 +161,32 @@ QString cleanName(QByteArrayView utf8) {
         ++begin;
     while (end > begin && name[end - 1] <= u' ')
         --end;
-    return TF_function::strClearDir(TF_function::strReplaceSpaceToUnderline(name.sliced(begin, end - begin)));
+    return values::folderName(name.sliced(begin, end - begin));
+}
+
+QString reshNumber(const TimeAndChance& chance) {
+    QByteArray number;
+    values::appendReshNumber(number, chance.randomBelow);
+    return QString::fromLatin1(number);
 }
 
 // The cells of a workbook: the region code, then a row per recipient in order of first appearance.
 QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalKey> workbook) {
-    const RecordTable& selection = run.f.data.selectData;
-    const QDate today = run.f.chance.today();
-    QList<xlsx::CellValue> cells{{1, 2, run.regionCode}};
+    const RecordTable& selection = run.selection;
+    const QDate today = run.chance.today();
+    QList<xlsx::CellValue> cells{{1, 2, run.request.regionCode}};
     int row = firstRecipientRow;
     for (std::span<const RegionalKey> rest = workbook; !rest.empty(); ++row) {
         const std::span<const RegionalKey> group = leadingRun(rest, &RegionalKey::sameRecipient);
         rest = rest.subspan(group.size());
-        const QString first = run.f.genReshNumber();
-        const QString second = run.f.genReshNumber();
+        const QString first = reshNumber(run.chance);
+        const QString second = reshNumber(run.chance);
         cells.append({{row, 1, first},
                       {row, 2, second},
                       {row, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
                       {row, 4, QString::number(group.size())},
                       {row, 5, earliestDecisionDate(selection, group, today)},
-                      {row, 6, groupSumm(selection, group, run.deistvSumm)}});
+                      {row, 6, groupSumm(selection, group, run.request.sum)}});
     }
     return cells;
 }
@@ -193,10 +194,10 @@ QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalK
 // Writes the workbook of one organisation and measure into the organisation's folder. After
 // a failure, here or before, later workbooks are not written.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
-    const RecordRow& first = run.f.data.selectData.row(workbook.front().row);
+    const RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString onmszMeraDir =
-        organisation.isEmpty() ? run.onmszDir : run.onmszDir + organisation + QDir::separator();
+        organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
     if (!QDir().mkpath(onmszMeraDir))
         run.error = QStringLiteral(" Невозможно создать папку для выгрузки");
     if (!run.error.isEmpty())
@@ -207,51 +208,40 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
                                   QStringLiteral("_fact-") + QString::number(workbook.size()),
                               QStringLiteral(".xlsx"));
     try {
-        xlsx::writeFilledCopy(run.templateLink, exportfileLink, filledSheet, workbookCells(run, workbook));
+        xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, workbookCells(run, workbook));
     } catch (const xlsx::WorkbookError& failure) {
         run.error = u' ' + QString::fromUtf8(failure.what()); // the message names the file
     }
 }
 
-// The checks of the template, the region code and the sum choice; each failing one replaces
-// the error of the one before.
+// The checks of the template and the region code; each failing one replaces the error of the
+// one before.
 void checkInputs(RegionalRun& run) {
-    const ControlValues& controls = run.f.controls;
-    if (!QFileInfo::exists(run.templateLink))
+    if (!QFileInfo::exists(run.templatePath))
         run.error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
-    if (!controls.E_ExportKodRegiona.isEmpty() && TF_function::IsInteger(controls.E_ExportKodRegiona))
-        run.regionCode = controls.E_ExportKodRegiona;
-    else
+    const QString& regionCode = run.request.regionCode;
+    if (regionCode.isEmpty() || !values::isInteger(regionCode.toUtf8()))
         run.error = QStringLiteral(" Не указан код региона");
-    const bool choices[] = {controls.RB_export_summ1, controls.RB_export_summ2, controls.RB_export_summ3,
-                            controls.RB_export_summ4};
-    const auto checked = std::find(std::begin(choices), std::end(choices), true);
-    if (checked != std::end(choices))
-        run.deistvSumm = static_cast<int>(checked - std::begin(choices)) + 1;
-    else
-        run.error = QStringLiteral(" Не выбрано действие которое нужно осуществить");
 }
 
 } // namespace
 
-void TF_function::exportSelectDateFormXLSX5() {
-    logCap(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
-    RegionalRun run{.f = *this,
-                    .templateLink = data.mainDir + QStringLiteral("Шаб_5мер.xlsx"),
-                    .onmszDir = data.exportDir +
-                                chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) +
-                                QDir::separator()};
+void regional::exportRegional(const RecordTable& selection, const RegionalRequest& request,
+                              const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
+                              const std::function<void()>& clearSelection) {
+    log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
+    RegionalRun run{.selection = selection,
+                    .request = request,
+                    .chance = chance,
+                    .templatePath = folders.templatePath,
+                    .runDir = folders.exportDir + exports::runStamp(chance) + QDir::separator()};
     checkInputs(run);
 
     if (run.error.isEmpty()) {
-        const RegionalPlan plan = planWorkbooks(data.selectData);
-        log(QStringLiteral("Формирование разных выборок:"));
-        log(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(plan.onmszCount));
-        log(QStringLiteral("Количество найденных мер: ") + QString::number(plan.meraCount));
-        log(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(plan.snilsCount));
-        if (package::hasRepeatedRecordNumbers(data.selectData)) {
-            run.error += QStringLiteral("Обнаружены дублирующиеся записи");
-            clearSelectData();
+        const RegionalPlan plan = planWorkbooks(selection);
+        run.error = exports::reviewSelection(plan.counts, selection, log);
+        if (!run.error.isEmpty()) {
+            clearSelection();
         } else {
             for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
                 const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
@@ -262,5 +252,5 @@ void TF_function::exportSelectDateFormXLSX5() {
     }
 
     if (!run.error.isEmpty())
-        logError(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + run.error);
+        log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + run.error);
 }

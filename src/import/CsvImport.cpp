@@ -1,8 +1,10 @@
 #include "import/CsvImport.h"
 
-#include "app/TF_function.h"
+#include "base/Log.h"
+#include "base/Progress.h"
 #include "import/CsvFieldSplitter.h"
 #include "import/TextDecoding.h"
+#include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
 #include <QFileInfo>
@@ -26,17 +28,6 @@ QString cannotRead(const TextLineReader& reader) {
 }
 
 // The window hides its progress panel however the import ends.
-class ProgressGuard {
-public:
-    explicit ProgressGuard(TF_function& f) : f_(f) {}
-    ~ProgressGuard() { emit f_.progressFinished(); }
-    ProgressGuard(const ProgressGuard&) = delete;
-    ProgressGuard& operator=(const ProgressGuard&) = delete;
-
-private:
-    TF_function& f_;
-};
-
 // Turns the data lines of one file into records, by the positions its header gives.
 class RecordBuilder {
 public:
@@ -165,14 +156,14 @@ QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizety
     return QString();
 }
 
-void reportProgress(TF_function& f, qsizetype index, qsizetype count) {
+void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
     if (index % progressStep == 0 || index == count - 1)
-        emit f.progressChanged(static_cast<int>(index),
-                               QStringLiteral("Обработка записи: ") + QString::number(index));
+        progress.step(static_cast<int>(index), QStringLiteral("Обработка записи: ") + QString::number(index));
 }
 
 // Reads the header and the data lines into storageData; returns the error text.
-QString readRecords(TF_function& f, const Layout& layout, const QString& path) {
+QString readRecords(const Layout& layout, const QString& path, RecordTable& storage, QDate today,
+                    Progress& progress) {
     TextLineReader reader(path);
     if (!reader.open())
         return cannotRead(reader);
@@ -181,23 +172,23 @@ QString readRecords(TF_function& f, const Layout& layout, const QString& path) {
         return reader.errorString().isEmpty() ? noHeader : cannotRead(reader);
 
     CsvFieldSplitter splitter;
-    RecordBuilder builder(layout, f.chance.today());
+    RecordBuilder builder(layout, today);
     if (QString missing = builder.findColumns(splitter.split(line)); !missing.isEmpty())
         return missing;
     const qsizetype dataLines = reader.lineCount() - 1;
     if (dataLines == 0)
         return noRecords;
 
-    f.data.storageData.reserve(static_cast<int>(dataLines));
-    emit f.progressStarted(static_cast<int>(dataLines));
+    storage.reserve(static_cast<int>(dataLines));
+    progress.start(static_cast<int>(dataLines));
     bool anyRecordLine = false;
     for (qsizetype i = 0; reader.readLine(line); ++i) {
-        reportProgress(f, i, dataLines);
+        reportProgress(progress, i, dataLines);
         if (line.isEmpty())
             continue; // a blank line carries no record
         anyRecordLine = true;
         // The header is line 1 of the file.
-        if (QString error = builder.append(splitter.split(line), i + 2, f.data.storageData); !error.isEmpty())
+        if (QString error = builder.append(splitter.split(line), i + 2, storage); !error.isEmpty())
             return error;
     }
     if (!reader.errorString().isEmpty())
@@ -207,29 +198,20 @@ QString readRecords(TF_function& f, const Layout& layout, const QString& path) {
 
 } // namespace
 
-void run(TF_function& f, const Layout& layout, const QString& path) {
-    ProgressGuard progress(f);
-    f.logCap(layout.heading.toString());
-    QString errors;
+QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
+                   Progress& progress) {
+    ProgressScope progressScope(progress);
+    log.heading(layout.heading.toString());
     if (!QFileInfo(path).isFile()) {
-        f.logError(QStringLiteral("Файл ") + path +
-                   QStringLiteral("не найден, процедура импорта остановлена"));
-    } else {
-        f.log(QStringLiteral("Начинаю импорт данных из файла ") + path);
-        RecordTable& table = f.data.storageData;
-        const int rowsBefore = table.rowCount();
-        errors = readRecords(f, layout, path);
-        if (!errors.isEmpty())
-            table.truncate(rowsBefore);
+        log.error(QStringLiteral("Файл ") + path + QStringLiteral("не найден, процедура импорта остановлена"));
+        return QString();
     }
-
-    f.refreshStorageDataLineNumber();
-    f.renderStorageData();
+    log.line(QStringLiteral("Начинаю импорт данных из файла ") + path);
+    const int rowsBefore = storage.rowCount();
+    const QString errors = readRecords(layout, path, storage, today, progress);
     if (!errors.isEmpty())
-        f.logError(QStringLiteral("Обнаружены следующие ошибки: ") + errors);
-    f.log(QStringLiteral("В таблице ") + QString::number(f.data.storageData.rowCount()) +
-          QStringLiteral(" записей"));
-    emit f.logTabRequested();
+        storage.truncate(rowsBefore);
+    return errors;
 }
 
 } // namespace csvimport

@@ -6,10 +6,13 @@
 
 #include <span>
 
-class TF_function;
+class Log;
+class Progress;
+class RecordTable;
+class QDate;
 
-// What the two CSV imports share: the file and header checks, the reading of the records
-// into storageData and the closing steps. Each import describes its file by a Layout.
+// What the two CSV imports share: the file and header checks and the reading of the records
+// into the storage table. Each import describes its file by a Layout.
 namespace csvimport {
 
 // How the text of a field becomes the text of its cell.
@@ -44,9 +47,14 @@ struct Layout {
     QByteArrayView filterValue;
 };
 
-// Imports the file at `path` into storageData. A file is taken whole or not at all: a line
-// that cannot be read takes back the rows of that file. On every path the rows are then
-// renumbered, the selection emptied, the grid redrawn and the errors and the row count logged.
-void run(TF_function& f, const Layout& layout, const QString& path);
+// Reads the file at `path` into `storage`, after the table's rows, and logs the import's first
+// lines. A file is taken whole or not at all: a line that cannot be read takes back the rows of
+// that file. Returns the errors found, empty when the file was taken.
+QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
+                   Progress& progress);
+
+// The file prepared for ЕГИССО, and the extract from СФР.
+const Layout& egissoLayout();
+const Layout& sfrLayout();
 
 } // namespace csvimport

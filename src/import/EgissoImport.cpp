@@ -1,7 +1,7 @@
 // The import of CSV files prepared for ЕГИССО: Latin header names, only the lines of record
 // type "Fact" are taken, the values are stored as the file has them.
 
-#include "app/TF_function.h"
+#include "config/U_config.h"
 #include "import/CsvImport.h"
 
 namespace {
@@ -45,7 +45,7 @@ const MappedField fields[] = {
     {u"LMSZID", Col_Mera_EGISSO_IdentifikatorLMSZ},
 };
 
-const csvimport::Layout egissoLayout{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
+const csvimport::Layout egisso{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
                                      requiredHeaders,
                                      fields,
                                      {},
@@ -54,6 +54,6 @@ const csvimport::Layout egissoLayout{u"Импорт данных из файла
 
 } // namespace
 
-void TF_function::importFromCSV1() {
-    csvimport::run(*this, egissoLayout, controls.E_ImportCsv1_openFile);
+const csvimport::Layout& csvimport::egissoLayout() {
+    return egisso;
 }

@@ -2,7 +2,7 @@
 // their digits, dates turn from year-month-day into dd.MM.yyyy, sums get a decimal comma.
 // The extract has no gender, so both gender cells hold "-".
 
-#include "app/TF_function.h"
+#include "config/U_config.h"
 #include "import/CsvImport.h"
 
 namespace {
@@ -55,11 +55,11 @@ const csvimport::FixedCell fixedCells[] = {
     {Col_LicoOsnovanie_Pol, "-"},
 };
 
-const csvimport::Layout sfrLayout{
+const csvimport::Layout sfr{
     u"Импорт данных из файла CSV выписки из СФР", requiredHeaders, fields, fixedCells, {}, {}};
 
 } // namespace
 
-void TF_function::importFromCSV2() {
-    csvimport::run(*this, sfrLayout, controls.E_ImportCsv2_openFile);
+const csvimport::Layout& csvimport::sfrLayout() {
+    return sfr;
 }

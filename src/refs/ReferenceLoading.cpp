@@ -1,6 +1,8 @@
 #include "refs/ReferenceLoading.h"
 
-#include "app/TF_function.h"
+#include "base/Log.h"
+#include "config/U_config.h"
+#include "store/RecordTable.h"
 #include "xlsx/XlsxReader.h"
 
 #include <QFileInfo>
@@ -9,12 +11,8 @@
 
 namespace {
 
-const QString allItems = QStringLiteral("Все");
-
 // One reference workbook and the way its sheet becomes its table and its log lines.
 struct ReferenceWorkbook {
-    QString AppData::*path;
-    ReferenceTable AppData::*table;
     QString sheetName;
     QString notFoundText;
     QString loadingText;
@@ -46,8 +44,6 @@ QString measureRowLine(const TextRow& row) {
 
 const ReferenceWorkbook& organisations() {
     static const ReferenceWorkbook workbook{
-        &AppData::sprOrgDir,
-        &AppData::sprOrg,
         QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП"),
         QStringLiteral("Справочник организаций не найден, загрузка данных из справочника отменена"),
         QStringLiteral("Загрузка данных об организациях из справочника "),
@@ -63,8 +59,6 @@ const ReferenceWorkbook& organisations() {
 
 const ReferenceWorkbook& measures() {
     static const ReferenceWorkbook workbook{
-        &AppData::sprMeraDir,
-        &AppData::sprMera,
         QStringLiteral("Спр_МерыЕгиссоЕЦП"),
         QStringLiteral("Справочник мер не найден, загрузка данных из справочника отменена"),
         QStringLiteral("Загрузка данных о мерах из справочника "),
@@ -104,80 +98,69 @@ QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& r
 }
 
 // The closing lines of a load: what the table holds, or the errors (also when nothing was taken).
-void logOutcome(TF_function& f, const ReferenceWorkbook& workbook, const QString& errors) {
-    const ReferenceTable& table = f.data.*workbook.table;
+void logOutcome(const ReferenceWorkbook& workbook, const ReferenceTable& table, const QString& errors,
+                Log& log) {
     if (!errors.isEmpty() || table.rowCount() == 0) {
-        f.logError(QStringLiteral("Найдены ошибки: ") + errors);
+        log.error(QStringLiteral("Найдены ошибки: ") + errors);
         return;
     }
-    f.log(workbook.summaryLine(table.rowCount()));
+    log.line(workbook.summaryLine(table.rowCount()));
     for (int i = 0; i < table.rowCount(); ++i)
-        f.log(QString::number(i + 1) + QStringLiteral(") ") + workbook.rowLine(table.row(i)));
+        log.line(QString::number(i + 1) + QStringLiteral(") ") + workbook.rowLine(table.row(i)));
 }
 
-void takeSheet(TF_function& f, const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle) {
-    const QString errors = fillTable(workbook, rectangle, f.data.*workbook.table);
-    logOutcome(f, workbook, errors);
+void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle, ReferenceTable& table,
+               Log& log) {
+    const QString errors = fillTable(workbook, rectangle, table);
+    logOutcome(workbook, table, errors, log);
 }
 
 // A workbook that is missing or cannot be read leaves its table empty and says why in the log;
 // the start goes on with the other reference.
-void loadWorkbook(TF_function& f, const ReferenceWorkbook& workbook) {
-    (f.data.*workbook.table).clear();
-    const QString& path = f.data.*workbook.path;
+void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, ReferenceTable& table, Log& log) {
+    table.clear();
     if (!QFileInfo::exists(path)) {
-        logOutcome(f, workbook, workbook.notFoundText);
+        logOutcome(workbook, table, workbook.notFoundText, log);
         return;
     }
-    f.log(QString());
-    f.log(workbook.loadingText + path);
-    f.log(QStringLiteral("Открытие файла..."));
-    f.log(QStringLiteral("Отключение сообщений Excel..."));
-    f.log(QStringLiteral("Открытие книги..."));
-    f.log(QStringLiteral("Открытие листа ") + workbook.sheetName + QStringLiteral("..."));
+    log.line(QString());
+    log.line(workbook.loadingText + path);
+    log.line(QStringLiteral("Открытие файла..."));
+    log.line(QStringLiteral("Отключение сообщений Excel..."));
+    log.line(QStringLiteral("Открытие книги..."));
+    log.line(QStringLiteral("Открытие листа ") + workbook.sheetName + QStringLiteral("..."));
     QList<QStringList> rectangle;
     try {
         rectangle = xlsx::readSheetRectangle(path, workbook.sheetName);
     } catch (const xlsx::WorkbookError& error) {
-        logOutcome(f, workbook, QString::fromUtf8(error.what()));
+        logOutcome(workbook, table, QString::fromUtf8(error.what()), log);
         return;
     }
-    takeSheet(f, workbook, rectangle);
+    takeSheet(workbook, rectangle, table, log);
 }
 
-// The items of a filter list: "Все" (no filter) first, then the names in table order.
-QStringList listItems(const ReferenceTable& table, int nameCell) {
-    QStringList items{allItems};
+} // namespace
+
+QStringList refs::filterItems(const ReferenceTable& table, int nameCell) {
+    QStringList items{allItemsText.toString()};
     items.reserve(table.rowCount() + 1);
     for (int i = 0; i < table.rowCount(); ++i)
         items.append(table.cell(i, nameCell));
     return items;
 }
 
-} // namespace
-
-void refs::takeOrganisations(TF_function& f, const QList<QStringList>& rectangle) {
-    takeSheet(f, organisations(), rectangle);
+void refs::takeOrganisations(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log) {
+    takeSheet(organisations(), rectangle, table, log);
 }
 
-void refs::takeMeasures(TF_function& f, const QList<QStringList>& rectangle) {
-    takeSheet(f, measures(), rectangle);
+void refs::takeMeasures(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log) {
+    takeSheet(measures(), rectangle, table, log);
 }
 
-void TF_function::sprLoadAll() {
-    log(QString());
-    logCap(QStringLiteral("Загрузка данных из различных справочников"));
-    sprLoadOrg();
-    sprLoadMera();
-    controls.CB_filter_ONMSZ = allItems;
-    controls.CB_filter_Mera = allItems;
-    emit filterListsRefilled(listItems(data.sprOrg, sprOrg_Name), listItems(data.sprMera, sprMera_Name));
-}
-
-void TF_function::sprLoadOrg() {
-    loadWorkbook(*this, organisations());
-}
-
-void TF_function::sprLoadMera() {
-    loadWorkbook(*this, measures());
+void refs::loadReferences(const QString& organisationsPath, const QString& measuresPath, References& references,
+                          Log& log) {
+    log.line(QString());
+    log.heading(QStringLiteral("Загрузка данных из различных справочников"));
+    loadWorkbook(organisations(), organisationsPath, references.organisations, log);
+    loadWorkbook(measures(), measuresPath, references.measures, log);
 }

@@ -1,18 +1,28 @@
 #pragma once
 
-// What the reference loaders make of a sheet once it has been read: the part of
-// sprLoadOrg / sprLoadMera that works on the sheet's cell texts and not on the file.
+// The two reference workbooks: loading them into their tables, and the filter lists made of them.
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
-class TF_function;
+class Log;
+class ReferenceTable;
+struct References;
 
 namespace refs {
 
-// Fill sprOrg (or sprMera) from a sheet's rectangle of cell texts, the header row first,
-// and log the summary of what was taken, or the errors found. The table is emptied first.
-void takeOrganisations(TF_function& f, const QList<QStringList>& rectangle);
-void takeMeasures(TF_function& f, const QList<QStringList>& rectangle);
+// Loads both reference workbooks, each into its table, and logs what each held or why it could
+// not be read. A workbook that fails leaves its table empty; the other one still loads.
+void loadReferences(const QString& organisationsPath, const QString& measuresPath, References& references,
+                    Log& log);
+
+// What the loaders make of a sheet once it has been read (its cell texts, the header row
+// first): the table is filled anew and the summary or the errors are logged.
+void takeOrganisations(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log);
+void takeMeasures(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log);
+
+// The items of a filter list: "Все" (no filter) first, then the names in table order.
+QStringList filterItems(const ReferenceTable& table, int nameCell);
 
 } // namespace refs

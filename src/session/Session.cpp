@@ -87,7 +87,8 @@ void Session::clearSelection() {
 
 bool Session::exportPackage(const QString& supplierCode) {
     return reportsNoError([&] {
-        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir}, chance_, log_);
+        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir}, chance_, log_,
+                               [this] { clearSelection(); });
         emit logTabRequested();
     });
 }
@@ -95,7 +96,7 @@ bool Session::exportPackage(const QString& supplierCode) {
 bool Session::exportRegional(const RegionalRequest& request) {
     return reportsNoError([&] {
         regional::exportRegional(selection_, request, {folder_.regionalTemplate, folder_.exportDir}, chance_,
-                                 log_);
+                                 log_, [this] { clearSelection(); });
         emit logTabRequested();
     });
 }

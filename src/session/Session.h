@@ -11,6 +11,10 @@
 #include <QObject>
 #include <QStringList>
 
+namespace csvimport {
+struct Layout;
+}
+
 // One run of the program: its folder, the references, the table of all records (storage), the
 // selection, the log and the source of time and chance. The window and the command line call
 // its use cases with the operator's values; each use case writes the log lines of its

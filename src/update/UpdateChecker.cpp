@@ -1,4 +1,6 @@
-#include "app/TF_function.h"
+#include "update/UpdateChecker.h"
+
+#include "base/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +29,7 @@ QString wrongShape(const QString& what) {
 
 // Reads this program's entry of the update document into `data`. The values are stored only
 // when the entry is complete, so a half-read answer leaves nothing behind.
-UpdateOutcome readUpdateDocument(QByteArray body, AppData& data) {
+UpdateOutcome readUpdateDocument(QByteArray body, UpdateResult& result) {
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
     QJsonParseError parseError;
@@ -52,10 +54,10 @@ UpdateOutcome readUpdateDocument(QByteArray body, AppData& data) {
                     false};
         values[i] = value.toString();
     }
-    data.appActualVersion = values[0];
-    data.appActualBuildDate = values[1];
-    data.appActualDesctiption = values[2];
-    data.appActualDownloadLink = values[3];
+    result.version = values[0];
+    result.buildDate = values[1];
+    result.description = values[2];
+    result.downloadLink = values[3];
     return {};
 }
 
@@ -77,69 +79,70 @@ QString transportFailure(const QNetworkReply& reply, int timeoutMs) {
     return QStringLiteral("Не удалось получить ответ сервера обновлений: ") + reply.errorString();
 }
 
-QString offerText(const AppData& data) {
+QString offerText(const UpdateResult& result) {
     const QString lineBreak = QStringLiteral("\r\n");
-    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") +
-           data.appActualVersion + lineBreak + QStringLiteral("Дата сборки: ") + data.appActualBuildDate +
-           lineBreak + lineBreak + QStringLiteral("Что нового: ") + data.appActualDesctiption + lineBreak +
+    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") + result.version +
+           lineBreak + QStringLiteral("Дата сборки: ") + result.buildDate + lineBreak + lineBreak +
+           QStringLiteral("Что нового: ") + result.description + lineBreak +
            lineBreak + QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
 // The whole update block goes to the log at once, so no other operation's lines come between.
-void logUpdateBlock(TF_function& f, const UpdateOutcome& outcome) {
-    f.log(QString());
-    f.logCap(QStringLiteral("Проверка обновлений программы через интернет"));
+void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const UpdateResult& result) {
+    log.line(QString());
+    log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
     if (!outcome.failure.isEmpty())
-        f.logError(outcome.failure);
+        log.error(outcome.failure);
     if (!outcome.showValues)
         return;
-    f.log(QStringLiteral("Актуальная версия программы: ") + f.data.appActualVersion);
-    f.log(QStringLiteral("Дата выпуска версии: : ") + f.data.appActualBuildDate);
-    f.log(QStringLiteral("В последнем обновлении: : ") + f.data.appActualDesctiption);
-    f.log(QStringLiteral("Ссылки на загрузку актуальных версий: ") + f.data.appActualDownloadLink);
-}
-
-UpdateOutcome readReply(QNetworkReply& reply, TF_function& f) {
-    if (isTransportFailure(reply))
-        return {transportFailure(reply, f.updateTimeoutMs), false};
-    return readUpdateDocument(reply.readAll(), f.data);
+    log.line(QStringLiteral("Актуальная версия программы: ") + result.version);
+    log.line(QStringLiteral("Дата выпуска версии: : ") + result.buildDate);
+    log.line(QStringLiteral("В последнем обновлении: : ") + result.description);
+    log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + result.downloadLink);
 }
 
 } // namespace
 
-void TF_function::chechkAppUpdate() {
-    const QString endpoint = updateEndpoint.trimmed();
+UpdateChecker::UpdateChecker(Log& log, QObject* parent) : QObject(parent), log_(log) {}
+
+void UpdateChecker::check() {
+    const QString endpoint = endpoint_.trimmed();
     if (endpoint.isEmpty()) {
-        log(QStringLiteral("Проверка обновлений отключена: адрес сервера обновлений не задан"));
-        emit appUpdateCheckFinished();
+        log_.line(QStringLiteral("Проверка обновлений отключена: адрес сервера обновлений не задан"));
+        emit finished({});
         return;
     }
 
     auto* network = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(endpoint)};
-    request.setTransferTimeout(updateTimeoutMs);
+    request.setTransferTimeout(timeoutMs_);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       appName.toString() + QStringLiteral("/") + appVersion.toString());
     QNetworkReply* reply = network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, network, reply] {
-        const UpdateOutcome outcome = readReply(*reply, *this);
+        takeReply(*reply);
         network->deleteLater();
-        logUpdateBlock(*this, outcome);
-        const QString& version = data.appActualVersion;
-        if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
-            emit appUpdateOffered(offerText(data));
-        emit appUpdateCheckFinished();
     });
 }
 
-void TF_function::acceptAppUpdate() {
-    const QString& address = data.appActualDownloadLink;
+void UpdateChecker::takeReply(QNetworkReply& reply) {
+    UpdateResult result;
+    const UpdateOutcome outcome = isTransportFailure(reply) ? UpdateOutcome{transportFailure(reply, timeoutMs_), false}
+                                                            : readUpdateDocument(reply.readAll(), result);
+    logUpdateBlock(log_, outcome, result);
+    if (outcome.failure.isEmpty() && !result.version.isEmpty() && result.version != appVersion)
+        result.offer = offerText(result);
+    emit finished(result);
+}
+
+QString UpdateChecker::acceptOffer(const UpdateResult& result) {
+    const QString& address = result.downloadLink;
     const QUrl url(address);
     const bool web = url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
     if (!web || !url.isValid() || url.host().isEmpty()) {
-        logError(QStringLiteral("Ссылка на загрузку не открыта: разрешены только адреса http и https: ") +
-                 address);
-        return;
+        log_.error(QStringLiteral("Ссылка на загрузку не открыта: разрешены только адреса http и https: ") +
+                   address);
+        return QString();
     }
-    emit appUpdateDownloadRequested(address);
+    return address;
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The regional measures export: the selection written into copies of the regional template,
+// one workbook per organisation and measure, in a folder per run.
+
+#include <QString>
+
+#include <functional>
+
+class Log;
+class RecordTable;
+struct TimeAndChance;
+
+// What the sum cell of a recipient's row holds, in the order the operator is offered them.
+enum class RegionalSum { Amount = 1, Equivalent, Product, Nothing };
+
+struct RegionalRequest {
+    QString regionCode;
+    RegionalSum sum = RegionalSum::Nothing;
+};
+
+// Where the template lies and where the run folder is made.
+struct RegionalFolders {
+    QString templatePath;
+    QString exportDir; // ending with the separator
+};
+
+namespace regional {
+
+// Writes the workbooks of the selection and logs why nothing (or not everything) was written.
+// When the selection holds a record twice, nothing is written and `clearSelection` empties it.
+void exportRegional(const RecordTable& selection, const RegionalRequest& request, const RegionalFolders& folders,
+                    const TimeAndChance& chance, Log& log, const std::function<void()>& clearSelection);
+
+} // namespace regional
