@@ -3,8 +3,10 @@
 //   /usr/bin/python3 bench/make_measures_workbook.py /tmp/measures.xlsx 20000
 //   build/release/bench/refs_bench /tmp/measures.xlsx [records=1000000]
 
-#include "app/TF_function.h"
+#include "base/Log.h"
+#include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
+#include "store/RecordTable.h"
 #include "xlsx/XlsxReader.h"
 
 #include <QCoreApplication>
@@ -101,28 +103,29 @@ int main(int argc, char* argv[]) {
     }
     const int records = args.size() > 2 ? args[2].toInt() : 1000000;
 
-    TF_function f;
-    f.data.sprMeraDir = args[1];
+    References references;
+    RecordTable storage;
     QList<QStringList> sheet;
     report("reading the sheet",
            [&] { sheet = xlsx::readSheetRectangle(args[1], QStringLiteral("Спр_МерыЕгиссоЕЦП")); });
     report("taking the rows (fill and log)", [&] {
-        f.logLines.clear();
-        refs::takeMeasures(f, sheet);
+        Log log;
+        refs::takeMeasures(sheet, references.measures, log);
     });
-    report("sprLoadMera (read, fill, log)", [&] {
-        f.logLines.clear();
-        f.sprLoadMera();
+    report("loading the references (read, fill, log)", [&] {
+        Log log;
+        refs::loadReferences(QString(), args[1], references, log);
     });
-    std::printf("%d measures loaded\n", f.data.sprMera.rowCount());
-    fillOrganisations(f.data.sprOrg);
+    std::printf("%d measures loaded\n", references.measures.rowCount());
+    fillOrganisations(references.organisations);
 
-    fillRecords(f.data.storageData, f.data.sprMera, records);
+    fillRecords(storage, references.measures, records);
     const qint64 beforeEnrichment = residentBytes();
-    report("addStorageDataFromSpr", [&] { f.addStorageDataFromSpr(); });
+    Log log;
+    report("enrichment", [&] { refs::enrich(storage, references, log); });
     std::printf("%d records; memory grown by the enrichment: %.1f bytes/record\n", records,
                 double(residentBytes() - beforeEnrichment) / records);
-    for (const QString& line : f.logLines.mid(f.logLines.size() - 8))
+    for (const QString& line : log.lines().mid(log.lines().size() - 8))
         std::printf("  %s\n", line.toUtf8().constData());
     return 0;
 }

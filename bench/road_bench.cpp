@@ -4,7 +4,7 @@
 // Prints wall, user and system time of every step (CPU time stays honest on a busy machine) and
 // the peak resident memory per record.
 
-#include "app/TF_function.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,32 +47,28 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: road_bench FILE.csv HOME\n");
         return 2;
     }
-    TF_function f;
-    f.programDir = QString::fromLocal8Bit(argv[2]);
-    f.controls.E_ImportCsv1_openFile = QString::fromLocal8Bit(argv[1]);
-    f.controls.E_ExportKodPIRuv = QStringLiteral("2900101");
+    Session session(QString::fromLocal8Bit(argv[2]));
+    const QString file = QString::fromLocal8Bit(argv[1]);
 
     QElapsedTimer total;
     total.start();
     timed("start (references)", [&] {
-        f.setStartParamApp();
-        f.sprLoadAll();
+        session.logStartParameters();
+        session.loadReferences();
     });
-    timed("import-egisso", [&] { f.importFromCSV1(); });
-    timed("enrich", [&] {
-        f.addStorageDataFromSpr();
-        f.clearSelectData();
-    });
-    timed("select all", [&] { f.selectDataFromStorageToSelect(); });
-    timed("export", [&] { f.exportSelectDataFromCSV1(); });
+    timed("import-egisso", [&] { session.importEgisso(file); });
+    timed("enrich", [&] { session.enrich(); });
+    timed("select all", [&] { session.select({}); });
+    package::PackageOutcome package;
+    timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101")); });
 
-    const int records = f.data.storageData.rowCount();
+    const int records = session.storage().rowCount();
     const Usage end = usage();
     std::printf(
         "%d records, %d decisions, %d payments: %.3f s wall, %.3f s user, %.3f s system, %.0f records/s\n",
-        records, f.data.exportReshCount, f.data.exportFactCount, double(total.elapsed()) / 1000.0,
-        end.userSeconds, end.systemSeconds, records / (double(total.elapsed()) / 1000.0));
+        records, package.decisionCount, package.paymentCount, double(total.elapsed()) / 1000.0, end.userSeconds,
+        end.systemSeconds, records / (double(total.elapsed()) / 1000.0));
     std::printf("peak memory %ld KB, %.0f bytes per record\n", end.peakKilobytes,
                 records ? end.peakKilobytes * 1024.0 / records : 0.0);
-    return f.reportedErrors > 0 ? 1 : 0;
+    return session.log().errorCount() > 0 ? 1 : 0;
 }

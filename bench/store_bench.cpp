@@ -2,8 +2,8 @@
 //   build/release/bench/store_bench [records]
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
 
-#include "app/TF_function.h"
 #include "store/RecordTableModel.h"
+#include "store/Selection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,16 +41,17 @@ RecordRow realisticRecord(int i) {
 }
 
 void measure(int records) {
-    TF_function f;
+    RecordTable storage;
+    RecordTable selection;
     const qint64 start = residentBytes();
-    f.data.storageData.reserve(records);
+    storage.reserve(records);
     for (int i = 0; i < records; ++i)
-        f.data.storageData.appendRow(realisticRecord(i));
+        storage.appendRow(realisticRecord(i));
     const qint64 afterAppend = residentBytes();
-    f.selectDataFromStorageToSelect();
+    selectRecords(storage, {}, selection);
     const qint64 afterSelect = residentBytes();
 
-    RecordTableModel model(f.data.storageData);
+    RecordTableModel model(storage);
     QTableView view;
     view.setModel(&model);
     view.resize(1200, 800);

@@ -12,6 +12,6 @@ void runExport(Session& session, const StepArguments& args) {
 }
 
 void runConvert(Session& session, const StepArguments& args) {
-    session.importEgisso(args.files[0]) && session.enrich() && session.select({}) &&
+    if (session.importEgisso(args.files[0]) && session.enrich() && session.select({}))
         session.exportPackage(args.options.value(supplierOption));
 }

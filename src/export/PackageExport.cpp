@@ -226,7 +226,7 @@ QString writePackage(const package::PackageRequest& request, const PackagePlan& 
 
 // Reports what the package leaves out, names the file and writes it. Returns the error text.
 QString savePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
-                    Log& log) {
+                    Log& log, package::PackageOutcome& outcome) {
     plan.unmatched.report(
         log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
     plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
@@ -243,13 +243,15 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     const QString failure = writePackage(request, plan, chance, link);
     if (!failure.isEmpty())
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + failure;
+    outcome = {link, plan.groupCount, plan.factCount};
     return QString();
 }
 
 } // namespace
 
-void package::exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
-                            const std::function<void()>& clearSelection) {
+package::PackageOutcome package::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
+                                              Log& log, const std::function<void()>& clearSelection) {
+    PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     QString error;
     if (request.supplierCode.isEmpty())
@@ -261,7 +263,7 @@ void package::exportPackage(const PackageRequest& request, const TimeAndChance& 
         const PackagePlan plan = planPackage(request.selection, request.references);
         error = exports::reviewSelection(plan.counts, request.selection, log);
         if (error.isEmpty())
-            error = savePackage(request, plan, chance, log);
+            error = savePackage(request, plan, chance, log, outcome);
         else
             clearSelection();
     }
@@ -270,4 +272,5 @@ void package::exportPackage(const PackageRequest& request, const TimeAndChance& 
         log.error(QStringLiteral("Обнаружены ошибки: ") + error);
         log.line(QStringLiteral("Выгрузка данных отменена"));
     }
+    return outcome;
 }

@@ -20,10 +20,18 @@ struct PackageRequest {
     QString exportDir;    // the export folder, ending with the separator
 };
 
+// What a package export wrote: the file (empty when none) and how many decision and payment
+// lines it holds.
+struct PackageOutcome {
+    QString file;
+    int decisionCount = 0;
+    int paymentCount = 0;
+};
+
 // Writes the package of the selection into the export folder under a name that says when and
 // how much, and logs what it left out and the file's path, or why nothing was written. When the
 // selection holds a record twice, nothing is written and `clearSelection` empties it.
-void exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
-                   const std::function<void()>& clearSelection);
+PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
+                             const std::function<void()>& clearSelection);
 
 } // namespace package

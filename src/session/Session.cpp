@@ -1,6 +1,5 @@
 #include "session/Session.h"
 
-#include "export/PackageExport.h"
 #include "import/CsvImport.h"
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
@@ -85,12 +84,11 @@ void Session::clearSelection() {
     emit logTabRequested();
 }
 
-bool Session::exportPackage(const QString& supplierCode) {
-    return reportsNoError([&] {
-        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir}, chance_, log_,
-                               [this] { clearSelection(); });
-        emit logTabRequested();
-    });
+package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
+    const package::PackageOutcome outcome = package::exportPackage(
+        {selection_, references_, supplierCode, folder_.exportDir}, chance_, log_, [this] { clearSelection(); });
+    emit logTabRequested();
+    return outcome;
 }
 
 bool Session::exportRegional(const RegionalRequest& request) {

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Progress.h"
 #include "base/TimeAndChance.h"
+#include "export/PackageExport.h"
 #include "export/RegionalExport.h"
 #include "session/ProgramFolder.h"
 #include "store/RecordTable.h"
@@ -43,7 +44,8 @@ public:
     bool enrich();
     bool select(const SelectionFilter& filter);
     void clearSelection();
-    bool exportPackage(const QString& supplierCode);
+    // The package written, if any; it reported no error when its file is named.
+    package::PackageOutcome exportPackage(const QString& supplierCode);
     bool exportRegional(const RegionalRequest& request);
 
 signals:
