@@ -1,6 +1,6 @@
 // The update check against a real HTTP server on 127.0.0.1.
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include "app/TF_function.h"
 

@@ -1,7 +1,7 @@
 // tarvolin-cli convert on a small ЕГИССО file with the sample references: the package the
 // operator gets, line by line.
 
-#include "PackageTestSupport.h"
+#include "export/PackageTestSupport.h"
 #include "cli/CliTestSupport.h"
 
 #include <QRegularExpression>

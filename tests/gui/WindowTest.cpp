@@ -1,6 +1,6 @@
 // The real main window on the offscreen platform, driven the way the operator drives it.
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include "base/OperationError.h"
 #include "app/TF_function.h"
