@@ -1,7 +1,7 @@
 // The record tables, the renumbering, the selection and the grid model.
 
-#include "app/TF_function.h"
 #include "store/RecordTableModel.h"
+#include "store/Selection.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -76,79 +76,56 @@ TEST(RecordTable, LinkedReferenceRowsSupplyTheReferenceColumns) {
 class Selection : public ::testing::Test {
 protected:
     void SetUp() override {
-        f.data.storageData.appendRow(record(u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs));
-        f.data.storageData.appendRow(record(u"222"_qs, u"Орг А"_qs, u"Мера 2"_qs));
-        f.data.storageData.appendRow(record(u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs));
+        storage.appendRow(record(u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs));
+        storage.appendRow(record(u"222"_qs, u"Орг А"_qs, u"Мера 2"_qs));
+        storage.appendRow(record(u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs));
     }
     QStringList snilsOfSelection() const {
         QStringList result;
-        for (int i = 0; i < f.data.selectData.rowCount(); ++i)
-            result.append(f.data.selectData.cell(i, Col_Poluchatel_SNILS));
+        for (int i = 0; i < selection.rowCount(); ++i)
+            result.append(selection.cell(i, Col_Poluchatel_SNILS));
         return result;
     }
-    TF_function f;
+    RecordTable storage;
+    RecordTable selection;
 };
 
 TEST_F(Selection, FiltersAreExactAndEmptyOrAllMeansNoFilter) {
     struct Case {
-        QString organisation, measure, snils;
+        SelectionFilter filter;
         QStringList expected;
     };
     const Case cases[] = {
-        {u"Все"_qs, u"Все"_qs, QString(), {u"111"_qs, u"222"_qs, u"111"_qs}},
-        {QString(), QString(), QString(), {u"111"_qs, u"222"_qs, u"111"_qs}},
-        {u"Орг А"_qs, u"Все"_qs, QString(), {u"111"_qs, u"222"_qs}},
-        {u"Все"_qs, u"Мера 1"_qs, u"111"_qs, {u"111"_qs, u"111"_qs}},
-        {u"орг а"_qs, u"Все"_qs, QString(), {}},
-        {u"ВСЕ"_qs, u"Все"_qs, QString(), {}},
-        {u"Все"_qs, u"Все"_qs, u" 111"_qs, {}},
+        {{u"Все"_qs, u"Все"_qs, QString()}, {u"111"_qs, u"222"_qs, u"111"_qs}},
+        {{QString(), QString(), QString()}, {u"111"_qs, u"222"_qs, u"111"_qs}},
+        {{u"Орг А"_qs, u"Все"_qs, QString()}, {u"111"_qs, u"222"_qs}},
+        {{u"Все"_qs, u"Мера 1"_qs, u"111"_qs}, {u"111"_qs, u"111"_qs}},
+        {{u"орг а"_qs, u"Все"_qs, QString()}, {}},
+        {{u"ВСЕ"_qs, u"Все"_qs, QString()}, {}},
+        {{u"Все"_qs, u"Все"_qs, u" 111"_qs}, {}},
     };
     for (const Case& c : cases) {
-        f.clearSelectData();
-        f.controls.CB_filter_ONMSZ = c.organisation;
-        f.controls.CB_filter_Mera = c.measure;
-        f.controls.E_filter_SNILS = c.snils;
-        f.selectDataFromStorageToSelect();
+        selection.clear();
+        const int added = selectRecords(storage, c.filter.normalised(), selection);
         EXPECT_EQ(snilsOfSelection(), c.expected)
-            << c.organisation.toStdString() << "|" << c.snils.toStdString();
-        EXPECT_EQ(f.logLines.last(),
-                  u"Выборка завершена, добавлено записей: "_qs + QString::number(c.expected.size()));
+            << c.filter.organisation.toStdString() << "|" << c.filter.snils.toStdString();
+        EXPECT_EQ(added, c.expected.size());
     }
 }
 
-TEST_F(Selection, LogsTheFiltersAndAddsAgainOnEveryPress) {
-    QSignalSpy rendered(&f, &TF_function::selectDataRendered);
-    QSignalSpy logTab(&f, &TF_function::logTabRequested);
-    f.controls.CB_filter_Mera = u"Мера 2"_qs;
-    f.selectDataFromStorageToSelect();
-    f.selectDataFromStorageToSelect();
-    EXPECT_EQ(f.data.selectData.rowCount(), 2);
-    EXPECT_EQ(rendered.count(), 2);
-    EXPECT_EQ(logTab.count(), 2);
-    const QStringList expected = {QString(),
-                                  QString(114, u'-'),
-                                  u"Добавление данных в выборку"_qs,
-                                  QString(114, u'-'),
-                                  u"Формирую выборку на основе данных: ОНМСЗ:  Мера: Мера 2 СНИЛС: "_qs,
-                                  u"Выборка завершена, добавлено записей: 1"_qs};
-    EXPECT_EQ(f.logLines.mid(0, 6), expected);
-
-    f.clearSelectData();
-    f.clearSelectData(); // emptying an empty selection still renders and logs
-    EXPECT_EQ(f.data.selectData.rowCount(), 0);
-    EXPECT_EQ(rendered.count(), 4);
-    EXPECT_EQ(f.logLines.last(), u"Выборка записей очищена"_qs);
+TEST_F(Selection, AddsAgainOnEveryCallSharingTheStorageRows) {
+    const SelectionFilter secondMeasure{QString(), u"Мера 2"_qs, QString()};
+    selectRecords(storage, secondMeasure, selection);
+    selectRecords(storage, secondMeasure, selection);
+    EXPECT_EQ(snilsOfSelection(), (QStringList{u"222"_qs, u"222"_qs}));
 }
 
-TEST_F(Selection, RenumberingNumbersEveryRowAndEmptiesTheSelection) {
-    f.selectDataFromStorageToSelect();
-    f.data.storageData.appendRow(record(u"333"_qs, QString(), QString()));
-    f.refreshStorageDataLineNumber();
-    for (int i = 0; i < f.data.storageData.rowCount(); ++i)
-        EXPECT_EQ(f.data.storageData.cell(i, Col_NomerZapisi), QString::number(i + 1));
-    EXPECT_EQ(f.data.selectData.rowCount(), 0);
-    EXPECT_EQ(f.logLines.mid(f.logLines.size() - 2),
-              (QStringList{u"Записи перенумерованы"_qs, u"Выборка записей очищена"_qs}));
+TEST_F(Selection, RenumberingNumbersEveryRow) {
+    storage.row(1).setUtf8(Col_NomerZapisi, "7");
+    storage.appendRow(record(u"333"_qs, QString(), QString()));
+    renumberRecords(storage);
+    for (int i = 0; i < storage.rowCount(); ++i)
+        EXPECT_EQ(storage.cell(i, Col_NomerZapisi), QString::number(i + 1));
 }
 
 TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {

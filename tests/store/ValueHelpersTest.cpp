@@ -1,8 +1,8 @@
 // The value helpers as tables of cases. Every table runs under the C locale and under a
 // Russian one and must give the same results: the helpers never read the process locale.
 
-#include "base/OperationError.h"
-#include "app/TF_function.h"
+#include "base/TimeAndChance.h"
+#include "store/ValueHelpers.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -21,21 +21,57 @@ protected:
             GTEST_SKIP() << "locale " << GetParam() << " is not installed";
         QLocale::setDefault(QString::fromLatin1(GetParam()).startsWith(u"ru") ? QLocale(QLocale::Russian)
                                                                               : QLocale::c());
-        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); };
     }
     void TearDown() override {
         std::setlocale(LC_ALL, "C");
         QLocale::setDefault(QLocale::c());
     }
-    TF_function f;
 };
+
+const QDate today(2026, 12, 15);
+
+// A record's date (dd.MM.yyyy) as the package writes it (yyyy-MM-dd); empty when it is no date.
+QString regionalToIso(const QString& text) {
+    const std::optional<QDate> date = values::readRegionalDate(text.toUtf8(), today);
+    QByteArray out;
+    if (date)
+        values::appendIsoDate(out, *date);
+    return QString::fromLatin1(out);
+}
+
+// A file's date (yyyy-MM-dd) as the record tables keep it; empty when it is no date.
+QString isoToRegional(const QString& text) {
+    const std::optional<QDate> date = values::readDate(text.toUtf8(), '-', values::DateOrder::YearMonthDay, today);
+    QByteArray out;
+    if (date)
+        values::appendRegionalDate(out, *date);
+    return QString::fromLatin1(out);
+}
+
+QString summ(const QString& text) {
+    QByteArray out;
+    values::appendSumm(out, text.toUtf8());
+    return QString::fromLatin1(out);
+}
+
+QString digits(const QString& text) {
+    QByteArray out;
+    values::appendDigits(out, text.toUtf8());
+    return QString::fromLatin1(out);
+}
+
+QString reshNumber(const std::function<int(int)>& randomBelow) {
+    QByteArray out;
+    values::appendReshNumber(out, randomBelow);
+    return QString::fromLatin1(out);
+}
 
 struct TextCase {
     QString input;
     QString expected;
 };
 
-TEST_P(ValueHelpers, FormatDateReadsTheRegionalShortDate) {
+TEST_P(ValueHelpers, RegionalDatesAreReadAsTheRecordTablesWriteThem) {
     const TextCase cases[] = {
         {u"05.03.2024"_qs, u"2024-03-05"_qs},
         {u"5.3.2024"_qs, u"2024-03-05"_qs},
@@ -60,35 +96,26 @@ TEST_P(ValueHelpers, FormatDateReadsTheRegionalShortDate) {
         {u"05"_qs, QString()},
         {QString(), QString()},
     };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(f.formatDate(c.input), c.expected) << c.input.toStdString();
-        EXPECT_EQ(f.IsDate(c.input), !c.expected.isEmpty()) << c.input.toStdString();
-        EXPECT_EQ(f.formatDateT(c.input), c.expected.isEmpty() ? QString() : c.expected + u"T10:00:00"_qs);
-    }
+    for (const TextCase& c : cases)
+        EXPECT_EQ(regionalToIso(c.input), c.expected) << c.input.toStdString();
 }
 
-TEST_P(ValueHelpers, FormatDateNormalTurnsYearMonthDayIntoTheRegionalForm) {
+TEST_P(ValueHelpers, YearMonthDayDatesBecomeTheRegionalForm) {
     const TextCase cases[] = {
         {u"2024-03-05"_qs, u"05.03.2024"_qs},
         {u"2024-3-5"_qs, u"05.03.2024"_qs},
         {u" 2024-03-05 "_qs, u"05.03.2024"_qs},
-        {QString(), QString()},
+        {u"05.03.2024"_qs, QString()},
+        {u"2024-02-30"_qs, QString()},
+        {u"2024-03-05 10:00:00"_qs, QString()},
+        {u"   "_qs, QString()},
+        {u"abc"_qs, QString()},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(f.formatDateNormal(c.input), c.expected) << c.input.toStdString();
-
-    for (const QString& bad :
-         {u"05.03.2024"_qs, u"2024-02-30"_qs, u"2024-03-05 10:00:00"_qs, u"   "_qs, u"abc"_qs}) {
-        try {
-            f.formatDateNormal(bad);
-            ADD_FAILURE() << "no error for " << bad.toStdString();
-        } catch (const OperationError& error) {
-            EXPECT_TRUE(error.message().contains(bad)) << error.message().toStdString();
-        }
-    }
+        EXPECT_EQ(isoToRegional(c.input), c.expected) << c.input.toStdString();
 }
 
-TEST_P(ValueHelpers, FormatSummNormalisesToTwoDecimalsWithAPoint) {
+TEST_P(ValueHelpers, SumsAreNormalisedToTwoDecimalsWithAPoint) {
     const TextCase cases[] = {
         {u"1234.5"_qs, u"1234.50"_qs}, {u"1234,5"_qs, u"1234.50"_qs}, {u"0"_qs, u"0.00"_qs},
         {u"-12,345"_qs, u"-12.35"_qs}, {u"0,005"_qs, u"0.01"_qs},     {u"1,004"_qs, u"1.00"_qs},
@@ -99,7 +126,7 @@ TEST_P(ValueHelpers, FormatSummNormalisesToTwoDecimalsWithAPoint) {
         {QString(), QString()},        {u"-"_qs, QString()},          {u"1e"_qs, QString()},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(f.formatSumm(c.input), c.expected) << c.input.toStdString();
+        EXPECT_EQ(summ(c.input), c.expected) << c.input.toStdString();
 }
 
 TEST_P(ValueHelpers, NumberTests) {
@@ -117,34 +144,27 @@ TEST_P(ValueHelpers, NumberTests) {
         {u"0x"_qs, false, false},       {QString(), false, false},       {u"1 234"_qs, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(f.IsFloat(c.text), c.isFloat) << c.text.toStdString();
-        EXPECT_EQ(f.IsInteger(c.text), c.isInteger) << c.text.toStdString();
+        EXPECT_EQ(values::isFloat(c.text.toUtf8()), c.isFloat) << c.text.toStdString();
+        EXPECT_EQ(values::isInteger(c.text.toUtf8()), c.isInteger) << c.text.toStdString();
     }
 }
 
 TEST_P(ValueHelpers, TextCleaning) {
-    EXPECT_EQ(f.strReplaceSpaceToUnderline(u"   "_qs), u"___"_qs);
-    EXPECT_EQ(f.strReplaceSpaceToUnderline(u"a b\tc\u00A0d"_qs), u"a_b\tc\u00A0d"_qs);
-    EXPECT_EQ(f.strClearDir(u"ГБУ АО «Ёлочка-ё_1». Отд. №2 (new)/x"_qs), u"ГБУАОЁлочка-ё_1Отд2newx"_qs);
-    EXPECT_EQ(f.strClearSim(u"abc"_qs, QString()), QString());
-    EXPECT_EQ(f.strClearSim(u"a-b-c"_qs, u"ab"_qs), u"ab"_qs);
-    EXPECT_EQ(f.strClearSim(u"aA"_qs, u"aa"_qs), u"aa"_qs); // kept once per place in the set
-    EXPECT_EQ(f.formatSnils(u"123-456-789 01"_qs), u"12345678901"_qs);
-    EXPECT_EQ(f.formatSnils(u"123-456-789 0"_qs), u"1234567890"_qs);
-    EXPECT_EQ(f.formatSnils(u"СНИЛС нет"_qs), QString());
-    EXPECT_EQ(f.ReplaceNumberSeparator(u"1.234.5"_qs), u"1,234,5"_qs);
-    EXPECT_TRUE(f.InArray({u"Мера"_qs, u"Другая"_qs}, u"Другая"_qs));
-    EXPECT_FALSE(f.InArray({u"МЕРА"_qs}, u"мера"_qs));
-    EXPECT_FALSE(f.InArray({}, QString()));
+    EXPECT_EQ(values::folderName(u"ГБУ АО «Ёлочка-ё_1». Отд. №2 (new)/x"_qs), u"ГБУ_АО_Ёлочка-ё_1_Отд_2_newx"_qs);
+    EXPECT_EQ(values::folderName(u"a b\tc\u00A0d"_qs), u"a_bcd"_qs);
+    EXPECT_EQ(values::folderName(u"«»"_qs), QString());
+    EXPECT_EQ(digits(u"123-456-789 01"_qs), u"12345678901"_qs);
+    EXPECT_EQ(digits(u"123-456-789 0"_qs), u"1234567890"_qs);
+    EXPECT_EQ(digits(u"СНИЛС нет"_qs), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ValueHelpers, ::testing::Values("C", "ru_RU.UTF-8"));
 
 TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
-    TF_function f;
+    const TimeAndChance chance = TimeAndChance::system();
     std::set<QChar> digitsSeen;
     for (int i = 0; i < 200; ++i) {
-        const QString number = f.genReshNumber();
+        const QString number = reshNumber(chance.randomBelow);
         ASSERT_EQ(number.size(), 20);
         EXPECT_EQ(number.left(3), QString::fromLatin1("PHC")); // Latin, not the look-alike Cyrillic letters
         EXPECT_EQ(number[6], u'-');
@@ -154,25 +174,20 @@ TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
         }
     }
     EXPECT_EQ(digitsSeen.size(), 10u);
-    EXPECT_EQ(f.genRandomStringNumber(0), QString());
-    EXPECT_EQ(f.genRandomStringNumber(-1), QString());
-    EXPECT_EQ(f.genRandomString(QString(), 5), QString());
 }
 
 TEST(RandomValues, PinnedDrawsGiveTheDigitsInOrder) {
-    TF_function f;
     QList<int> draws = {7, 123456789, 42};
-    f.chance.randomBelow = [&draws](int) { return draws.takeFirst(); };
-    EXPECT_EQ(f.genReshNumber(), u"PHC007-1234567890042"_qs);
+    EXPECT_EQ(reshNumber([&draws](int) { return draws.takeFirst(); }), u"PHC007-1234567890042"_qs);
 }
 
-TEST(RandomValues, UuidsAreCanonicalLowerCaseAndNew) {
-    TF_function f;
+TEST(RandomValues, UuidsAreRandomAndNew) {
+    const TimeAndChance chance = TimeAndChance::system();
     const QRegularExpression shape(
         u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
     std::set<QString> seen;
     for (int i = 0; i < 100; ++i) {
-        const QString id = i % 2 ? f.genLineID() : f.genPaketID();
+        const QString id = chance.createUuid().toString(QUuid::WithoutBraces);
         EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
         seen.insert(id);
     }
