@@ -1,7 +1,7 @@
 // The package export: grouping and order, the file, the log, and the cases that must not
 // lose, repeat or overwrite data.
 
-#include "PackageTestSupport.h"
+#include "export/PackageTestSupport.h"
 
 #include <QSignalSpy>
 

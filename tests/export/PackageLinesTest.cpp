@@ -1,6 +1,6 @@
 // The five line builders, against whole lines with time and chance pinned.
 
-#include "PackageTestSupport.h"
+#include "export/PackageTestSupport.h"
 
 namespace {
 
@@ -71,12 +71,47 @@ const QString relatedPerson = packageLine({{37, u"98765432100"_qs},
                                            {40, u"Ивановна"_qs},
                                            {41, u"2010-02-01"_qs}});
 
-class PackageLines : public ::testing::Test, public PackageRun {
+class PackageLines : public ::testing::Test {
 protected:
     int addRecord(const QStringList& cells) {
-        f.data.selectData.appendRow(cells);
-        return f.data.selectData.rowCount() - 1;
+        run.selection.appendRow(cells);
+        return run.selection.rowCount() - 1;
     }
+
+    // The lines as the package writes them, one builder per line as a fresh export would have.
+    package::LineBuilder builder() const { return package::LineBuilder(run.chance, run.chance.today()); }
+    static QString text(const QByteArray& utf8) { return QString::fromUtf8(utf8); }
+    QString header() const {
+        QByteArray out;
+        package::appendHeaderLine(out);
+        return text(out);
+    }
+    QString paketLine(const QString& supplierCode, int decisionCount) const {
+        QByteArray out;
+        builder().appendPaketLine(out, supplierCode.toUtf8(), decisionCount);
+        return text(out);
+    }
+    QString decisionLine(int row, const QString& date, bool istor) const {
+        QByteArray out;
+        builder().appendReshenieLine(out, run.selection.row(row),
+                                     values::readRegionalDate(date.toUtf8(), run.chance.today()), istor);
+        return text(out);
+    }
+    // Counts the payment lines written, as the package's name does.
+    QString paymentLine(int row) {
+        QByteArray out;
+        if (builder().appendPayline(out, run.selection.row(row)))
+            ++paymentCount;
+        return text(out);
+    }
+    QString relatedPersonLine(int row) const {
+        QByteArray out;
+        builder().appendLicoOsnovanieLine(out, run.selection.row(row));
+        return text(out);
+    }
+
+    TestRun run;
+    int paymentCount = 0;
     QStringList changed(std::initializer_list<std::pair<int, QString>> cells) {
         QStringList row = fullRecord();
         for (const auto& [column, value] : cells)
@@ -86,7 +121,7 @@ protected:
 };
 
 TEST_F(PackageLines, HeaderNamesAll107FieldsWithTheLatinCInField94) {
-    const QString header = f.genHeaderExportCSVFile();
+    const QString header = header();
     EXPECT_EQ(header.count(u','), 106);
     const QStringList names = header.split(u',');
     EXPECT_EQ(names.first(), u"ПоставщикИнформации"_qs);
@@ -97,29 +132,29 @@ TEST_F(PackageLines, HeaderNamesAll107FieldsWithTheLatinCInField94) {
 }
 
 TEST_F(PackageLines, PackageLineCarriesTheCodeAsTypedAndTheGroupCount) {
-    EXPECT_EQ(f.genPaketLineExportCSVFile(u" 0457 "_qs, 12),
+    EXPECT_EQ(paketLine(u" 0457 "_qs, 12),
               packageLine({{1, u" 0457 "_qs}, {2, pinnedUuid(1)}, {107, u"12"_qs}}));
-    const QString empty = f.genPaketLineExportCSVFile(u"0457"_qs, 0);
+    const QString empty = paketLine(u"0457"_qs, 0);
     EXPECT_TRUE(empty.endsWith(u",0"_qs));
     EXPECT_EQ(empty.count(u','), 106);
-    EXPECT_TRUE(f.genPaketLineExportCSVFile(u"04,57"_qs, 1).startsWith(u"\"04,57\","_qs));
+    EXPECT_TRUE(paketLine(u"04,57"_qs, 1).startsWith(u"\"04,57\","_qs));
 }
 
 TEST_F(PackageLines, DecisionLineTakesItsDateFromTheArgumentNotFromTheRecord) {
     const int i = addRecord(fullRecord());
-    EXPECT_EQ(f.genReshenieLineExportSCVFile(i, u"01.02.2024"_qs, true), packageLine(fullDecision()));
+    EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, true), packageLine(fullDecision()));
 
     // A second call draws a new identifier and decision number; the rest stays.
     std::map<int, QString> second = fullDecision();
     second[3] = pinnedUuid(2);
     second[13] = u"PHC004-0000000050006"_qs;
     second[52] = u"false"_qs;
-    EXPECT_EQ(f.genReshenieLineExportSCVFile(i, u"01.02.2024"_qs, false), packageLine(second));
+    EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, false), packageLine(second));
 }
 
 TEST_F(PackageLines, DecisionLineWithoutRecipientSnilsIsEmptyAndDrawsNothing) {
     const int i = addRecord(changed({{Col_Poluchatel_SNILS, QString()}}));
-    EXPECT_EQ(f.genReshenieLineExportSCVFile(i, u"01.02.2024"_qs, true), QString());
+    EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, true), QString());
     EXPECT_EQ(uuidCount, 0);
     EXPECT_EQ(drawCount, 0);
 }
@@ -133,17 +168,17 @@ TEST_F(PackageLines, DatesThatAreNoDatesLeaveEmptyFields) {
     decision.erase(9);
     decision.erase(14);
     decision.erase(15);
-    EXPECT_EQ(f.genReshenieLineExportSCVFile(i, u"не дата"_qs, true), packageLine(decision));
-    EXPECT_EQ(f.genPaylineExportSCVFile(i), packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}}));
+    EXPECT_EQ(decisionLine(i, u"не дата"_qs, true), packageLine(decision));
+    EXPECT_EQ(paymentLine(i), packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}}));
 }
 
 TEST_F(PackageLines, PaymentLineIsFollowedByItsRelatedPersonAndCounted) {
     const int i = addRecord(fullRecord());
     const QString payment =
         packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}, {31, u"2025-01-01"_qs}, {32, u"2025-12-31"_qs}});
-    EXPECT_EQ(f.genPaylineExportSCVFile(i), payment + u"\r\n"_qs + relatedPerson);
-    EXPECT_EQ(f.genPaylineLicoOsnovanieExportSCVFile(i), relatedPerson);
-    EXPECT_EQ(f.data.exportFactCount, 1);
+    EXPECT_EQ(paymentLine(i), payment + u"\r\n"_qs + relatedPerson);
+    EXPECT_EQ(relatedPersonLine(i), relatedPerson);
+    EXPECT_EQ(paymentCount, 1);
 }
 
 TEST_F(PackageLines, PaymentLineCases) {
@@ -171,12 +206,12 @@ TEST_F(PackageLines, PaymentLineCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        f.data.exportFactCount = 0;
-        EXPECT_EQ(f.genPaylineExportSCVFile(addRecord(c.cells)), c.payment);
-        EXPECT_EQ(f.data.exportFactCount, c.counted);
+        paymentCount = 0;
+        EXPECT_EQ(paymentLine(addRecord(c.cells)), c.payment);
+        EXPECT_EQ(paymentCount, c.counted);
     }
     EXPECT_EQ(
-        f.genPaylineLicoOsnovanieExportSCVFile(addRecord(changed({{Col_LicoOsnovanie_SNILS, QString()}}))),
+        relatedPersonLine(addRecord(changed({{Col_LicoOsnovanie_SNILS, QString()}}))),
         QString());
 }
 
@@ -188,8 +223,8 @@ TEST_F(PackageLines, ValuesWithCommasQuotesOrLineBreaksAreQuotedFields) {
     std::map<int, QString> decision = fullDecision();
     decision[6] = u"\"Д\"\"Артаньян\""_qs;
     decision[24] = u"\"Закон №1, ст. \"\"5\"\"\r\nп.2\""_qs;
-    EXPECT_EQ(f.genReshenieLineExportSCVFile(i, u"01.02.2024"_qs, true), packageLine(decision));
-    EXPECT_TRUE(f.genPaylineLicoOsnovanieExportSCVFile(i).contains(u",\"Анна\nМария\","_qs));
+    EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, true), packageLine(decision));
+    EXPECT_TRUE(relatedPersonLine(i).contains(u",\"Анна\nМария\","_qs));
 }
 
 } // namespace

@@ -1,49 +1,19 @@
 #pragma once
 
-// A run of the program in a folder of its own, with time and chance pinned, for the tests
-// of the package lines and the package export.
+// What the tests of the package lines and the package export share: records and lines by
+// their named cells and fields, and a second reader of the written packages.
 
-#include "app/TF_function.h"
+#include "export/PackageLines.h"
+#include "store/ValueHelpers.h"
+#include "support/TestRun.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
-
-// The n-th identifier handed out by the pinned chance.
-inline QString pinnedUuid(int n) {
-    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0'));
-}
-
-struct PackageRun {
-    QTemporaryDir home;
-    TF_function f;
-    int uuidCount = 0;
-    int drawCount = 0;
-
-    PackageRun() {
-        f.programDir = home.path();
-        f.setStartParamApp();
-        f.logLines.clear();
-        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(13, 5, 9)); };
-        f.chance.createUuid = [this] { return QUuid::fromString(pinnedUuid(++uuidCount)); };
-        // Draws 1, 2, 3, ...: a decision number shows the order and width of its draws.
-        f.chance.randomBelow = [this](int bound) { return ++drawCount % bound; };
-    }
-
-    // The package files written so far, by name.
-    QStringList packageFiles() const { return QDir(f.data.exportDir).entryList(QDir::Files, QDir::Name); }
-    QByteArray packageBytes(const QString& name) const {
-        QFile file(f.data.exportDir + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-};
 
 // A record of 42 cells, the cells not named empty.
 inline QStringList record(std::initializer_list<std::pair<int, QString>> cells) {

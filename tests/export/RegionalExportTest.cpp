@@ -1,7 +1,7 @@
 // The regional measures export: the checks, the run folder and the names of the workbooks, the
 // workbooks read back, and the failures that must neither replace nor half-write a workbook.
 
-#include "PackageTestSupport.h"
+#include "export/PackageTestSupport.h"
 #include "cli/CliTestSupport.h"
 
 #include "xlsx/XlsxReader.h"

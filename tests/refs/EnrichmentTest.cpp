@@ -2,9 +2,10 @@
 // "enrich" step of the command line on the sample workbooks.
 
 #include "cli/CliTestSupport.h"
+#include "refs/Enrichment.h"
+#include "refs/ReferenceLoading.h"
 #include "refs/RefsTestSupport.h"
-
-#include <QSignalSpy>
+#include "support/TestRun.h"
 
 namespace {
 
@@ -58,42 +59,38 @@ QStringList enrichmentLines(const QStringList& organisationLines, const QStringL
 class Enrichment : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppData& data = run.f.data;
-        data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
-        data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
+        References& references = run.references;
+        references.organisations.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+        references.organisations.appendRow(referenceRow(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
         QStringList withoutInn = referenceRow(sprOrgColCount, u"без ИНН"_qs, u"4524"_qs);
         withoutInn[sprOrg_ECP_INN].clear();
-        data.sprOrg.appendRow(withoutInn);
-        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
-        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"дубль"_qs, u"id-1"_qs));
-        data.sprMera.appendRow(referenceRow(sprMeraColCount, u"вторая"_qs, u"id-2"_qs));
+        references.organisations.appendRow(withoutInn);
+        references.measures.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
+        references.measures.appendRow(referenceRow(sprMeraColCount, u"дубль"_qs, u"id-1"_qs));
+        references.measures.appendRow(referenceRow(sprMeraColCount, u"вторая"_qs, u"id-2"_qs));
 
-        data.storageData.appendRow(record(u"4523"_qs, u"id-1"_qs));
+        run.storage.appendRow(record(u"4523"_qs, u"id-1"_qs));
         QStringList earlier = record(u" 4523"_qs, QString()); // a leading blank is part of the key
         for (int column = Col_ONMSZ_sprOrg_name; column <= Col_ONMSZ_sprOrg_ECP_REGION; ++column)
             earlier[column] = u"прежнее"_qs;
-        data.storageData.appendRow(earlier);
-        data.storageData.appendRow(record(QString(), u"id-2"_qs));
+        run.storage.appendRow(earlier);
+        run.storage.appendRow(record(QString(), u"id-2"_qs));
         QStringList oldInn = record(u"4524"_qs, u"id-3"_qs);
         oldInn[Col_ONMSZ_sprOrg_ECP_INN] = u"2901000000"_qs;
-        data.storageData.appendRow(oldInn);
+        run.storage.appendRow(oldInn);
     }
+    void enrich() { refs::enrich(run.storage, run.references, run.log); }
 
-    ProgramRun run;
+    TestRun run;
 };
 
 TEST_F(Enrichment, LinksEachRecordToTheUppermostRowWithItsKey) {
-    QSignalSpy rendered(&run.f, &TF_function::storageDataRendered);
-    QSignalSpy logTab(&run.f, &TF_function::logTabRequested);
+    enrich();
 
-    run.f.addStorageDataFromSpr();
+    EXPECT_EQ(run.log.lines(), enrichmentLines(counters(2, 1, 1), counters(2, 1, 1)));
+    EXPECT_EQ(run.log.errorCount(), 0);
 
-    EXPECT_EQ(run.f.logLines, enrichmentLines(counters(2, 1, 1), counters(2, 1, 1)));
-    EXPECT_EQ(run.f.reportedErrors, 0);
-    EXPECT_EQ(rendered.count(), 1);
-    EXPECT_EQ(logTab.count(), 1);
-
-    const RecordTable& storage = run.f.data.storageData;
+    const RecordTable& storage = run.storage;
     EXPECT_EQ(storage.cell(0, Col_ONMSZ_sprOrg_name), u"орг0"_qs);
     for (int cell = sprOrg_ECP_CodeRUV; cell <= sprOrg_ECP_REGION; ++cell)
         EXPECT_EQ(storage.cell(0, cell + Col_ONMSZ_sprOrg_ECP_CodeRUV - sprOrg_ECP_CodeRUV),
@@ -116,56 +113,48 @@ TEST_F(Enrichment, LinksEachRecordToTheUppermostRowWithItsKey) {
 }
 
 TEST_F(Enrichment, RunTwiceGivesTheSameTableAndCounters) {
-    run.f.addStorageDataFromSpr();
-    const QList<QStringList> once = allCells(run.f.data.storageData);
-    const QStringList firstLines = run.f.logLines;
-    run.f.logLines.clear();
+    enrich();
+    const QList<QStringList> once = allCells(run.storage);
+    const QStringList firstLines = run.log.lines();
 
-    run.f.addStorageDataFromSpr();
+    enrich();
 
-    EXPECT_EQ(allCells(run.f.data.storageData), once);
-    EXPECT_EQ(run.f.logLines, firstLines);
+    EXPECT_EQ(allCells(run.storage), once);
+    EXPECT_EQ(run.log.lines(), firstLines + firstLines);
 }
 
 TEST_F(Enrichment, EmptyReferenceStopsOnlyItsOwnPass) {
-    run.f.data.sprOrg.clear();
-    run.f.addStorageDataFromSpr();
-    EXPECT_EQ(run.f.logLines, enrichmentLines({organisationStop}, counters(2, 1, 1)));
-    EXPECT_EQ(run.f.reportedErrors, 1);
+    run.references.organisations.clear();
+    enrich();
+    EXPECT_EQ(run.log.lines(), enrichmentLines({organisationStop}, counters(2, 1, 1)));
+    EXPECT_EQ(run.log.errorCount(), 1);
 }
 
-TEST(EnrichmentOfNothing, LogsBothStopMessagesAndStillRedraws) {
-    ProgramRun run;
-    run.f.data.sprOrg.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
-    run.f.data.sprMera.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
-    QSignalSpy rendered(&run.f, &TF_function::storageDataRendered);
-    QSignalSpy logTab(&run.f, &TF_function::logTabRequested);
+TEST(EnrichmentOfNothing, LogsBothStopMessages) {
+    TestRun run;
+    run.references.organisations.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
+    run.references.measures.appendRow(referenceRow(sprMeraColCount, u"мера"_qs, u"id-1"_qs));
 
-    // What the "Добавить данные из справочников" button does.
-    run.f.addStorageDataFromSpr();
-    run.f.clearSelectData();
+    refs::enrich(run.storage, run.references, run.log);
 
-    EXPECT_EQ(run.f.logLines, enrichmentLines({organisationStop}, {measureStop}) +
-                                  QStringList{u"Выборка записей очищена"_qs});
-    EXPECT_EQ(run.f.reportedErrors, 2);
-    EXPECT_EQ(rendered.count(), 1);
-    EXPECT_EQ(logTab.count(), 2);
+    EXPECT_EQ(run.log.lines(), enrichmentLines({organisationStop}, {measureStop}));
+    EXPECT_EQ(run.log.errorCount(), 2);
 }
 
 TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
-    ProgramRun run;
+    TestRun run;
     run.copyExample(organisationsFile);
     run.copyExample(measuresFile);
-    run.f.sprLoadAll();
-    RecordTable& storage = run.f.data.storageData;
+    Log loading;
+    refs::loadReferences(run.path(organisationsFile), run.path(measuresFile), run.references, loading);
+    RecordTable& storage = run.storage;
     storage.appendRow(record(u"4523"_qs, u"1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"_qs));
     storage.appendRow(record(u"4530"_qs, u"d4f6b2a7-8e3c-4a19-9f52-7b1c0e6a2d04"_qs));
     storage.appendRow(record(u"4524"_qs, u"9c3e1a55-2d6b-47f1-b0c8-3e5a7d9f1b03"_qs));
-    run.f.logLines.clear();
 
-    run.f.addStorageDataFromSpr();
+    refs::enrich(storage, run.references, run.log);
 
-    EXPECT_EQ(run.f.logLines, enrichmentLines(counters(3, 0, 0), counters(3, 0, 0)));
+    EXPECT_EQ(run.log.lines(), enrichmentLines(counters(3, 0, 0), counters(3, 0, 0)));
     const QStringList first = allCells(storage)[0];
     EXPECT_EQ(first.mid(Col_ONMSZ_sprOrg_name, 7),
               (QStringList{u"ГБУ АО «Архангельский КЦСО»"_qs, u"2900101"_qs, u"2901012345"_qs,
