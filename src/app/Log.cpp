@@ -1,4 +1,5 @@
 #include "app/TF_function.h"
+#include "app/VisibleText.h"
 
 #include <QDir>
 
@@ -6,9 +7,12 @@ namespace {
 const QString ruleLine = QString(114, u'-');
 }
 
+// A line may carry text from outside (a file, a server, the command line): it is shown, never
+// obeyed, and stays one line.
 void TF_function::log(const QString& str) {
-    logLines.append(str);
-    emit logLineAdded(str);
+    const QString line = visibleText(str);
+    logLines.append(line);
+    emit logLineAdded(line);
 }
 
 void TF_function::logError(const QString& str) {

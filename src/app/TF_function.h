@@ -36,7 +36,7 @@ public:
     // --- Update check (app/UpdateCheck.cpp) ---
     // Address of the update endpoint; empty turns the check off.
     QString updateEndpoint = appUpdateLink.toString();
-    // How long the request may go without progress, connecting or waiting for the answer.
+    // How long the whole check may take: connecting, waiting and receiving the answer.
     int updateTimeoutMs = 60000;
     // Sends the request and returns at once; the update block is logged when the answer or
     // the failure arrives, then appUpdateCheckFinished is emitted.

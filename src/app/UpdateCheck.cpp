@@ -1,18 +1,20 @@
 #include "app/TF_function.h"
+#include "app/UpdateDocument.h"
+#include "app/VisibleText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
-#include <array>
+#include <memory>
 
 namespace {
 
-const QString invalidAnswer = QStringLiteral("Не верный ответ сервера");
-const QString identificator = appUpdateIdentificator.toString();
+// The document is a few hundred bytes; an answer beyond this is refused as it arrives, so an
+// endless one cannot fill the memory.
+constexpr qsizetype maxAnswerBytes = 64 * 1024;
 
 // How the check ended: a line naming what went wrong (empty when all went well), and whether
 // the four lines of the published values follow it.
@@ -21,46 +23,15 @@ struct UpdateOutcome {
     bool showValues = true;
 };
 
-QString wrongShape(const QString& what) {
-    return invalidAnswer + QStringLiteral(": ") + what;
-}
-
-// Reads this program's entry of the update document into `data`. The values are stored only
-// when the entry is complete, so a half-read answer leaves nothing behind.
-UpdateOutcome readUpdateDocument(QByteArray body, AppData& data) {
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return {invalidAnswer, true};
-    if (!document.isObject())
-        return {wrongShape(QStringLiteral("ответ не является объектом JSON")), false};
-    const QJsonValue entry = document.object().value(identificator);
-    if (!entry.isObject())
-        return {wrongShape(QStringLiteral("нет объекта «") + identificator + QStringLiteral("»")), false};
-
-    const std::array<QString, 4> names = {QStringLiteral("updateVersion"), QStringLiteral("updateDate"),
-                                          QStringLiteral("updateDescription"),
-                                          QStringLiteral("updateDownloadLink")};
-    std::array<QString, 4> values;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const QJsonValue value = entry.toObject().value(names[i]);
-        if (!value.isString())
-            return {wrongShape(QStringLiteral("в «") + identificator + QStringLiteral("» нет строки «") +
-                               names[i] + QStringLiteral("»")),
-                    false};
-        values[i] = value.toString();
-    }
-    data.appActualVersion = values[0];
-    data.appActualBuildDate = values[1];
-    data.appActualDesctiption = values[2];
-    data.appActualDownloadLink = values[3];
-    return {};
-}
+// What happened to the one request of a check, as it went.
+struct RequestState {
+    QByteArray body;
+    bool tooLarge = false;
+    bool deadlinePassed = false;
+};
 
 // A reply that carries an HTTP status is an answer whatever the status: its body is read.
-// Failures below HTTP (connection, time-out, TLS, proxy) are not, even after a status came.
+// Failures below HTTP (connection, TLS, proxy) are not, even after a status came.
 bool isTransportFailure(const QNetworkReply& reply) {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
@@ -69,12 +40,13 @@ bool isTransportFailure(const QNetworkReply& reply) {
     return !hasStatus || error < QNetworkReply::ContentAccessDenied;
 }
 
-QString transportFailure(const QNetworkReply& reply, int timeoutMs) {
-    if (reply.error() == QNetworkReply::OperationCanceledError ||
-        reply.error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("Сервер обновлений не ответил за отведённое время (") +
-               QString::number(timeoutMs) + QStringLiteral(" мс)");
-    return QStringLiteral("Не удалось получить ответ сервера обновлений: ") + reply.errorString();
+QString deadlineFailure(const QNetworkReply& reply, const RequestState& state, int timeoutMs) {
+    const QString limit =
+        QStringLiteral(" за отведённое время (") + QString::number(timeoutMs) + QStringLiteral(" мс)");
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return QStringLiteral("Сервер обновлений не ответил") + limit;
+    return QStringLiteral("Сервер обновлений не передал ответ целиком") + limit +
+           QStringLiteral(": получено байт: ") + QString::number(state.body.size());
 }
 
 QString offerText(const AppData& data) {
@@ -99,10 +71,49 @@ void logUpdateBlock(TF_function& f, const UpdateOutcome& outcome) {
     f.log(QStringLiteral("Ссылки на загрузку актуальных версий: ") + f.data.appActualDownloadLink);
 }
 
-UpdateOutcome readReply(QNetworkReply& reply, TF_function& f) {
+// Reads the document into `data`; the values are stored only when the entry is complete, so
+// a half-read answer leaves nothing behind.
+UpdateOutcome readAnswer(const QByteArray& body, AppData& data) {
+    const UpdateDocumentReading reading = readUpdateDocument(body);
+    if (reading.published) {
+        data.appActualVersion = reading.published->version;
+        data.appActualBuildDate = reading.published->date;
+        data.appActualDesctiption = reading.published->description;
+        data.appActualDownloadLink = reading.published->downloadLink;
+    }
+    return {reading.failure, reading.showValues};
+}
+
+UpdateOutcome readReply(QNetworkReply& reply, RequestState& state, TF_function& f) {
+    if (state.tooLarge)
+        return {QStringLiteral("Ответ сервера обновлений длиннее ") + QString::number(maxAnswerBytes) +
+                    QStringLiteral(" байт: передача прервана"),
+                false};
+    if (state.deadlinePassed)
+        return {deadlineFailure(reply, state, f.updateTimeoutMs), false};
     if (isTransportFailure(reply))
-        return {transportFailure(reply, f.updateTimeoutMs), false};
-    return readUpdateDocument(reply.readAll(), f.data);
+        return {QStringLiteral("Не удалось получить ответ сервера обновлений: ") + reply.errorString(),
+                false};
+    return readAnswer(state.body, f.data);
+}
+
+// Takes what has arrived; once the answer outgrows the bound the transfer is aborted.
+void gatherAnswer(QNetworkReply& reply, RequestState& state) {
+    if (state.tooLarge)
+        return;
+    state.body += reply.read(maxAnswerBytes + 1 - state.body.size());
+    if (state.body.size() > maxAnswerBytes) {
+        state.tooLarge = true;
+        state.body.clear();
+        reply.abort();
+    }
+}
+
+QNetworkRequest updateRequest(const QString& endpoint) {
+    QNetworkRequest request{QUrl(endpoint)};
+    // A header value is ASCII: the program's Latin name, not its Cyrillic one.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvolin/") + appVersion.toString());
+    return request;
 }
 
 } // namespace
@@ -116,18 +127,30 @@ void TF_function::chechkAppUpdate() {
     }
 
     auto* network = new QNetworkAccessManager(this);
-    QNetworkRequest request{QUrl(endpoint)};
-    request.setTransferTimeout(updateTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      appName.toString() + QStringLiteral("/") + appVersion.toString());
-    QNetworkReply* reply = network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, network, reply] {
-        const UpdateOutcome outcome = readReply(*reply, *this);
+    QNetworkReply* reply = network->get(updateRequest(endpoint));
+    // Qt holds no more of the answer than the bound allows before it is taken.
+    reply->setReadBufferSize(maxAnswerBytes + 1);
+    auto state = std::make_shared<RequestState>();
+    connect(reply, &QNetworkReply::readyRead, network, [reply, state] { gatherAnswer(*reply, *state); });
+
+    // One deadline for the whole check: connecting, waiting and receiving together.
+    auto* deadline = new QTimer(network);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, network, [reply, state] {
+        state->deadlinePassed = true;
+        reply->abort();
+    });
+    deadline->start(updateTimeoutMs);
+
+    connect(reply, &QNetworkReply::finished, this, [this, network, reply, deadline, state] {
+        deadline->stop();
+        gatherAnswer(*reply, *state);
+        const UpdateOutcome outcome = readReply(*reply, *state, *this);
         network->deleteLater();
         logUpdateBlock(*this, outcome);
         const QString& version = data.appActualVersion;
         if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
-            emit appUpdateOffered(offerText(data));
+            emit appUpdateOffered(visibleText(offerText(data), LineBreaks::Kept));
         emit appUpdateCheckFinished();
     });
 }
