@@ -1,6 +1,8 @@
 #include "app/TF_main.h"
 
+#include "app/OperationError.h"
 #include "app/TF_function.h"
+#include "app/VisibleText.h"
 #include "store/RecordTableModel.h"
 
 #include <QComboBox>
@@ -372,8 +374,13 @@ void TF_main::connectOperations() {
 
 void TF_main::connectButtons() {
     TF_function* f = &F_function;
+    // The operation is named in a failure message by the caption of its group and button.
     auto onClick = [this](QPushButton* button, const std::function<void()>& operations) {
-        connect(button, &QPushButton::clicked, this, [this, operations] { run(operations); });
+        const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
+        const QString what = QStringLiteral("«") +
+                             (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
+                             QStringLiteral("»");
+        connect(button, &QPushButton::clicked, this, [this, what, operations] { run(what, operations); });
     };
     connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
@@ -393,13 +400,26 @@ void TF_main::connectButtons() {
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
-void TF_main::run(const std::function<void()>& operations) {
+void TF_main::run(const QString& what, const std::function<void()>& operations) {
     readControls();
     try {
         operations();
+    } catch (const std::bad_alloc&) {
+        // Freeing what the operation held leaves room for the line and the box.
+        const QString line = outOfMemoryText(what);
+        F_function.logError(line);
+        showFailure(line);
     } catch (const std::exception& failure) {
-        QMessageBox::critical(this, appName.toString(), QString::fromUtf8(failure.what()));
+        showFailure(QString::fromUtf8(failure.what()));
     }
+}
+
+// The message may name text from a file: it is shown as plain text, never as markup.
+void TF_main::showFailure(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, appName.toString(), visibleText(message, LineBreaks::Kept),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void TF_main::readControls() {
@@ -420,7 +440,7 @@ void TF_main::readControls() {
 // Runs once, when the window is already on screen. The update request goes out without
 // waiting: the references load and the grids are drawn while the answer is on its way.
 void TF_main::startSequence() {
-    run([this] {
+    run(QStringLiteral("запуск программы"), [this] {
         F_function.setStartParamApp();
         F_function.chechkAppUpdate();
         F_function.sprLoadAll();
@@ -455,6 +475,8 @@ void TF_main::askAboutUpdate(const QString& offer) {
     QMessageBox question(QMessageBox::Question, appName.toString(), offer,
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setObjectName(QStringLiteral("updateOffer"));
+    // The offer holds the server's texts: shown as they are, never read as markup.
+    question.setTextFormat(Qt::PlainText);
     if (question.exec() == QMessageBox::Ok)
         F_function.acceptAppUpdate();
 }

@@ -40,7 +40,10 @@ private:
     void connectButtons();
 
     // Runs operations with the controls' current values; a failure is shown, the program goes on.
-    void run(const std::function<void()>& operations);
+    // Runs the operations of one button (or of the start) named by `what`; a failure they
+    // cannot handle is shown in a message box and the window goes on.
+    void run(const QString& what, const std::function<void()>& operations);
+    void showFailure(const QString& message);
     void readControls();
     void startSequence();
     void appendLogLine(const QString& line);

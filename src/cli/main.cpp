@@ -2,11 +2,13 @@
 
 #include "app/OperationError.h"
 #include "app/TF_function.h"
+#include "app/VisibleText.h"
 #include "cli/CliSteps.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <new>
 #include <optional>
 
 namespace {
@@ -23,8 +25,10 @@ struct CommandLine {
     QList<PlannedStep> steps;
 };
 
+// Whatever is printed may hold text from the command line or a file: it is shown, never obeyed
+// by the terminal.
 void printLine(FILE* stream, const QString& line) {
-    const QByteArray text = line.toUtf8() + '\n';
+    const QByteArray text = visibleText(line).toUtf8() + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
 }
 
@@ -109,6 +113,43 @@ void startUp(TF_function& f) {
     f.sprLoadAll();
 }
 
+// Freeing what the failed step held usually leaves room for the message; if even that fails,
+// a fixed text still reaches standard error.
+void reportOutOfMemory(TF_function& f, const QString& what) {
+    std::fflush(stdout);
+    try {
+        const QString line = outOfMemoryText(what);
+        f.logError(line);
+        std::fflush(stdout);
+        printLine(stderr, line);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Недостаточно памяти: работа прервана\n", stderr);
+    }
+}
+
+// Runs the start and the steps; the first step that fails with an exception ends the run.
+int runSteps(TF_function& f, const CommandLine& commandLine) {
+    QString running = QStringLiteral("запуск программы");
+    try {
+        startUp(f);
+        // Problems of the start (a missing reference) are in the log; the status counts the steps.
+        f.reportedErrors = 0;
+        for (const PlannedStep& planned : commandLine.steps) {
+            running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
+            planned.step->run(f, planned.arguments);
+        }
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(f, running);
+        return StepFailed;
+    } catch (const std::exception& failure) {
+        std::fflush(stdout);
+        printLine(stderr, QString::fromUtf8(failure.what()));
+        return StepFailed;
+    }
+    std::fflush(stdout);
+    return f.reportedErrors > 0 ? ErrorsReported : Success;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -124,17 +165,5 @@ int main(int argc, char* argv[]) {
         f.programDir = commandLine->home;
     QObject::connect(&f, &TF_function::logLineAdded, [](const QString& line) { printLine(stdout, line); });
 
-    try {
-        startUp(f);
-        // Problems of the start (a missing reference) are in the log; the status counts the steps.
-        f.reportedErrors = 0;
-        for (const PlannedStep& planned : commandLine->steps)
-            planned.step->run(f, planned.arguments);
-    } catch (const std::exception& failure) {
-        std::fflush(stdout);
-        printLine(stderr, QString::fromUtf8(failure.what()));
-        return StepFailed;
-    }
-    std::fflush(stdout);
-    return f.reportedErrors > 0 ? ErrorsReported : Success;
+    return runSteps(f, *commandLine);
 }
