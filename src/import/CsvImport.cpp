@@ -236,6 +236,7 @@ QString readAllOrNothing(TF_function& f, const Layout& layout, const QString& pa
     try {
         errors = readRecords(f, layout, path);
     } catch (const std::bad_alloc&) {
+        table.truncate(rowsBefore); // gives the memory back before the message is built
         errors =
             QStringLiteral(" Недостаточно памяти, чтобы импортировать файл %1; записи файла не добавлены;")
                 .arg(path);
