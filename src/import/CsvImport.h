@@ -45,8 +45,10 @@ struct Layout {
 };
 
 // Imports the file at `path` into storageData. A file is taken whole or not at all: a line
-// that cannot be read takes back the rows of that file. On every path the rows are then
-// renumbered, the selection emptied, the grid redrawn and the errors and the row count logged.
+// that cannot be read, a file that is damaged or changes while it is read, or running out of
+// memory takes back the rows of that file. On every such path the rows are then renumbered,
+// the selection emptied, the grid redrawn and the errors and the row count logged. Any other
+// exception takes back the rows and goes on to the caller, leaving the selection as it was.
 void run(TF_function& f, const Layout& layout, const QString& path);
 
 } // namespace csvimport
