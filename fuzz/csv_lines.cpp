@@ -1,5 +1,5 @@
-// The line reader (encoding detection, decoding, line breaks) and the field splitter over
-// any bytes given as an input file.
+// The line reader (encoding detection, decoding, line breaks, line length) and the field
+// splitter over any bytes given as an input file.
 
 #include "import/CsvFieldSplitter.h"
 #include "import/TextDecoding.h"
@@ -17,17 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TextLineReader reader(file.fileName());
     if (!reader.open())
-        return 0;
+        return 0; // damaged UTF-8 or a line that is too long
     CsvFieldSplitter splitter;
     QByteArrayView line;
     qsizetype lines = 0;
+    qsizetype nonEmptyLines = 0;
     while (reader.readLine(line)) {
         ++lines;
+        nonEmptyLines += line.isEmpty() ? 0 : 1;
+        if (!line.isValidUtf8())
+            __builtin_trap(); // every encoding is handed out as valid UTF-8
         for (const QByteArrayView field : splitter.split(line))
             if (field.size() > line.size())
                 __builtin_trap(); // a field is never longer than its line
     }
-    if (reader.errorString().isEmpty() && lines != reader.lineCount())
-        __builtin_trap(); // the second pass yields the lines the first one counted
+    // The file did not change, so the second pass ends cleanly with the lines the first one counted.
+    if (!reader.errorString().isEmpty() || lines != reader.lineCount() ||
+        nonEmptyLines != reader.nonEmptyLineCount())
+        __builtin_trap();
     return 0;
 }

@@ -1,12 +1,14 @@
 // tarvolin-cli: the program's operations without a window, run in the order given.
 
 #include "base/OperationError.h"
+#include "base/VisibleText.h"
 #include "cli/CliSteps.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <new>
 #include <optional>
 
 namespace {
@@ -23,8 +25,10 @@ struct CommandLine {
     QList<PlannedStep> steps;
 };
 
+// Whatever is printed may hold text from the command line or a file: it is shown, never obeyed
+// by the terminal.
 void printLine(FILE* stream, const QString& line) {
-    const QByteArray text = line.toUtf8() + '\n';
+    const QByteArray text = visibleText(line).toUtf8() + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
 }
 
@@ -103,6 +107,46 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args) {
     return line;
 }
 
+// Freeing what the failed step held usually leaves room for the message; if even that fails,
+// a fixed text still reaches standard error.
+void reportOutOfMemory(Session& session, const QString& what) {
+    std::fflush(stdout);
+    try {
+        const QString line = outOfMemoryText(what);
+        session.log().error(line);
+        std::fflush(stdout);
+        printLine(stderr, line);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Недостаточно памяти: работа прервана\n", stderr);
+    }
+}
+
+// Runs the start and the steps; the first step that fails with an exception ends the run.
+int runSteps(Session& session, const CommandLine& commandLine) {
+    QString running = QStringLiteral("запуск программы");
+    int startErrors = 0;
+    try {
+        // The window's start, without the update request.
+        session.logStartParameters();
+        session.loadReferences();
+        // Problems of the start (a missing reference) are in the log; the status counts the steps.
+        startErrors = session.log().errorCount();
+        for (const PlannedStep& planned : commandLine.steps) {
+            running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
+            planned.step->run(session, planned.arguments);
+        }
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(session, running);
+        return StepFailed;
+    } catch (const std::exception& failure) {
+        std::fflush(stdout);
+        printLine(stderr, QString::fromUtf8(failure.what()));
+        return StepFailed;
+    }
+    std::fflush(stdout);
+    return session.log().errorCount() > startErrors ? ErrorsReported : Success;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -116,20 +160,5 @@ int main(int argc, char* argv[]) {
     Session session(commandLine->home.isEmpty() ? QCoreApplication::applicationDirPath() : commandLine->home);
     QObject::connect(&session.log(), &Log::lineAdded, [](const QString& line) { printLine(stdout, line); });
 
-    int startErrors = 0;
-    try {
-        // The window's start, without the update request.
-        session.logStartParameters();
-        session.loadReferences();
-        // Problems of the start (a missing reference) are in the log; the status counts the steps.
-        startErrors = session.log().errorCount();
-        for (const PlannedStep& planned : commandLine->steps)
-            planned.step->run(session, planned.arguments);
-    } catch (const std::exception& failure) {
-        std::fflush(stdout);
-        printLine(stderr, QString::fromUtf8(failure.what()));
-        return StepFailed;
-    }
-    std::fflush(stdout);
-    return session.log().errorCount() > startErrors ? ErrorsReported : Success;
+    return runSteps(session, *commandLine);
 }

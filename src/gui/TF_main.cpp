@@ -1,5 +1,7 @@
 #include "gui/TF_main.h"
 
+#include "base/OperationError.h"
+#include "base/VisibleText.h"
 #include "session/Session.h"
 #include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
@@ -371,8 +373,13 @@ void TF_main::connectOperations() {
 }
 
 void TF_main::connectButtons() {
+    // The use case is named in a failure message by the caption of its group and button.
     auto onClick = [this](QPushButton* button, const std::function<void()>& useCase) {
-        connect(button, &QPushButton::clicked, this, [this, useCase] { run(useCase); });
+        const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
+        const QString what = QStringLiteral("«") +
+                             (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
+                             QStringLiteral("»");
+        connect(button, &QPushButton::clicked, this, [this, what, useCase] { run(what, useCase); });
     };
     connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
@@ -392,13 +399,26 @@ void TF_main::connectButtons() {
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
-// A failure a use case cannot handle is shown; the program goes on.
-void TF_main::run(const std::function<void()>& useCase) {
+// A failure a use case cannot handle is shown in a message box; the window goes on.
+void TF_main::run(const QString& what, const std::function<void()>& useCase) {
     try {
         useCase();
+    } catch (const std::bad_alloc&) {
+        // Freeing what the use case held leaves room for the line and the box.
+        const QString line = outOfMemoryText(what);
+        session_.log().error(line);
+        showFailure(line);
     } catch (const std::exception& failure) {
-        QMessageBox::critical(this, appName.toString(), QString::fromUtf8(failure.what()));
+        showFailure(QString::fromUtf8(failure.what()));
     }
+}
+
+// The message may name text from a file: it is shown as plain text, never as markup.
+void TF_main::showFailure(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, appName.toString(), visibleText(message, LineBreaks::Kept),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // The sum choices are exclusive and one of them is always checked.
@@ -412,7 +432,7 @@ RegionalSum TF_main::chosenRegionalSum() const {
 // Runs once, when the window is already on screen. The update request goes out without
 // waiting: the references load and the grids are drawn while the answer is on its way.
 void TF_main::startSequence() {
-    run([this] {
+    run(QStringLiteral("запуск программы"), [this] {
         session_.logStartParameters();
         updateChecker_->check();
         session_.loadReferences();
@@ -452,6 +472,8 @@ void TF_main::askAboutUpdate(const UpdateResult& result) {
     QMessageBox question(QMessageBox::Question, appName.toString(), result.offer,
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setObjectName(QStringLiteral("updateOffer"));
+    // The offer holds the server's texts: shown as they are, never read as markup.
+    question.setTextFormat(Qt::PlainText);
     if (question.exec() != QMessageBox::Ok)
         return;
     const QString address = updateChecker_->acceptOffer(result);

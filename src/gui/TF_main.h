@@ -42,7 +42,9 @@ private:
     void connectOperations();
     void connectButtons();
 
-    void run(const std::function<void()>& useCase);
+    // Runs the use case of one button (or the start) named by `what`.
+    void run(const QString& what, const std::function<void()>& useCase);
+    void showFailure(const QString& message);
     RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);

@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace csvimport {
@@ -23,11 +26,19 @@ const QString noRecords = QStringLiteral(" Записи в импортируе�
 // lines would cost more than the import itself.
 constexpr qsizetype progressStep = 1000;
 
-QString cannotRead(const TextLineReader& reader) {
-    return QStringLiteral(" Не удалось прочитать файл: %1;").arg(reader.errorString());
+constexpr qsizetype maxTableRows = std::numeric_limits<int>::max();
+
+QString cannotRead(const QString& path, const TextLineReader& reader) {
+    return QStringLiteral(" Не удалось прочитать файл %1: %2;").arg(path, reader.errorString());
 }
 
-// The window hides its progress panel however the import ends.
+QString tooManyRecords(const QString& path, qsizetype recordLines, qsizetype room) {
+    return QStringLiteral(" В файле %1 строк с записями: %2, а в таблицу поместится не более %3;")
+        .arg(path)
+        .arg(recordLines)
+        .arg(room);
+}
+
 // Turns the data lines of one file into records, by the positions its header gives.
 class RecordBuilder {
 public:
@@ -156,44 +167,79 @@ QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizety
     return QString();
 }
 
-void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
-    if (index % progressStep == 0 || index == count - 1)
-        progress.step(static_cast<int>(index), QStringLiteral("Обработка записи: ") + QString::number(index));
+// The progress bar counts in int; a file of more lines than that shows its end as the maximum.
+int progressPosition(qsizetype index) {
+    return static_cast<int>(std::min<qsizetype>(index, std::numeric_limits<int>::max()));
 }
 
-// Reads the header and the data lines into storageData; returns the error text.
-QString readRecords(const Layout& layout, const QString& path, RecordTable& storage, QDate today,
-                    Progress& progress) {
+void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
+    if (index % progressStep == 0 || index == count - 1)
+        progress.step(progressPosition(index), QStringLiteral("Обработка записи: ") + QString::number(index));
+}
+
+// Reads the header and the data lines into the table; returns the error text.
+QString readRecords(const Layout& layout, const QString& path, RecordTable& table, QDate today, Progress& progress) {
     TextLineReader reader(path);
     if (!reader.open())
-        return cannotRead(reader);
+        return cannotRead(path, reader);
     QByteArrayView line;
     if (!reader.readLine(line))
-        return reader.errorString().isEmpty() ? noHeader : cannotRead(reader);
+        return reader.errorString().isEmpty() ? noHeader : cannotRead(path, reader);
 
     CsvFieldSplitter splitter;
     RecordBuilder builder(layout, today);
     if (QString missing = builder.findColumns(splitter.split(line)); !missing.isEmpty())
         return missing;
     const qsizetype dataLines = reader.lineCount() - 1;
-    if (dataLines == 0)
+    // Blank lines carry no record, so they take no room in the table. The header is not blank:
+    // its fields were found.
+    const qsizetype recordLines = reader.nonEmptyLineCount() - 1;
+    if (recordLines == 0)
         return noRecords;
+    if (const qsizetype room = maxTableRows - table.rowCount(); recordLines > room)
+        return tooManyRecords(path, recordLines, room);
 
-    storage.reserve(static_cast<int>(dataLines));
-    progress.start(static_cast<int>(dataLines));
-    bool anyRecordLine = false;
+    table.reserve(static_cast<int>(recordLines));
+    progress.start(progressPosition(dataLines));
     for (qsizetype i = 0; reader.readLine(line); ++i) {
         reportProgress(progress, i, dataLines);
         if (line.isEmpty())
-            continue; // a blank line carries no record
-        anyRecordLine = true;
+            continue;
         // The header is line 1 of the file.
-        if (QString error = builder.append(splitter.split(line), i + 2, storage); !error.isEmpty())
+        if (QString error = builder.append(splitter.split(line), i + 2, table); !error.isEmpty())
             return error;
     }
     if (!reader.errorString().isEmpty())
-        return cannotRead(reader);
-    return anyRecordLine ? QString() : noRecords;
+        return cannotRead(path, reader);
+    return QString();
+}
+
+// Reads the file into the table. Whatever stops the import takes back the rows of this file,
+// an exception too, so that storage never keeps part of a file. Out of memory is an error of
+// the import like any other; other exceptions go on to the caller.
+QString readAllOrNothing(const Layout& layout, const QString& path, RecordTable& table, QDate today,
+                         Progress& progress) {
+    const int rowsBefore = table.rowCount();
+    QString errors;
+    try {
+        errors = readRecords(layout, path, table, today, progress);
+    } catch (const std::bad_alloc&) {
+        table.truncate(rowsBefore); // gives the memory back before the message is built
+        errors =
+            QStringLiteral(" Недостаточно памяти, чтобы импортировать файл %1; записи файла не добавлены;")
+                .arg(path);
+    } catch (...) {
+        table.truncate(rowsBefore);
+        throw;
+    }
+    if (!errors.isEmpty())
+        table.truncate(rowsBefore);
+    return errors;
+}
+
+// A device or a pipe named as the file would be read without end or wait for a writer forever.
+bool isSpecialFile(const QFileInfo& file) {
+    return file.exists() && !file.isDir() && !file.isFile();
 }
 
 } // namespace
@@ -202,16 +248,18 @@ QString importFile(const Layout& layout, const QString& path, RecordTable& stora
                    Progress& progress) {
     ProgressScope progressScope(progress);
     log.heading(layout.heading.toString());
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo file(path);
+    if (isSpecialFile(file)) {
+        log.error(QStringLiteral("Файл ") + path +
+                  QStringLiteral(" не является обычным файлом, процедура импорта остановлена"));
+        return QString();
+    }
+    if (!file.isFile()) {
         log.error(QStringLiteral("Файл ") + path + QStringLiteral("не найден, процедура импорта остановлена"));
         return QString();
     }
     log.line(QStringLiteral("Начинаю импорт данных из файла ") + path);
-    const int rowsBefore = storage.rowCount();
-    const QString errors = readRecords(layout, path, storage, today, progress);
-    if (!errors.isEmpty())
-        storage.truncate(rowsBefore);
-    return errors;
+    return readAllOrNothing(layout, path, storage, today, progress);
 }
 
 } // namespace csvimport

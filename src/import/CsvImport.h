@@ -48,8 +48,10 @@ struct Layout {
 };
 
 // Reads the file at `path` into `storage`, after the table's rows, and logs the import's first
-// lines. A file is taken whole or not at all: a line that cannot be read takes back the rows of
-// that file. Returns the errors found, empty when the file was taken.
+// lines. A file is taken whole or not at all: a line that cannot be read, a file that is damaged
+// or changes while it is read, or running out of memory takes back the rows of that file and
+// is returned as the errors found (empty when the file was taken). Any other exception takes
+// back the rows and goes on to the caller.
 QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
                    Progress& progress);
 

@@ -22,6 +22,10 @@ constexpr std::array<char16_t, 128> windows1251High = {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
+QString fileChanged() {
+    return QStringLiteral("файл изменился во время чтения");
+}
+
 char* appendUtf8(char* out, char32_t c) {
     if (c < 0x80) {
         *out++ = static_cast<char>(c);
@@ -108,21 +112,95 @@ char* decodeUtf16(QByteArrayView raw, bool bigEndian, char* out) {
     return out;
 }
 
+// The length of the valid UTF-8 sequence of two to four bytes that starts at `p`, or 0 when
+// none does: no overlong forms, no surrogates, nothing above U+10FFFF.
+int multiByteSequenceLength(const unsigned char* p, qsizetype available) {
+    const unsigned char lead = p[0];
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (available < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+qsizetype countNonAsciiBytes(QByteArrayView raw) {
+    qsizetype count = 0;
+    for (const char c : raw)
+        count += static_cast<unsigned char>(c) >> 7;
+    return count;
+}
+
 } // namespace
+
+void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
+    if (raw.isValidUtf8()) {
+        inSequences += countNonAsciiBytes(raw);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    for (qsizetype at = 0; at < raw.size();) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        if (const int length = multiByteSequenceLength(bytes + at, raw.size() - at); length > 0) {
+            inSequences += length;
+            at += length;
+            continue;
+        }
+        if (outside++ == 0) {
+            firstBadLine = lineNumber;
+            firstBadByte = at + 1;
+        }
+        ++at;
+    }
+}
 
 TextLineReader::TextLineReader(const QString& path) : file_(path) {}
 
 bool TextLineReader::open() {
     if (!file_.open(QIODevice::ReadOnly))
         return fail();
-    buffer_.resize(chunkSize);
+    sizeAtOpen_ = file_.size();
+    modifiedAtOpen_ = file_.fileTime(QFileDevice::FileModificationTime);
+    // Room for the longest line and a chunk after it, so the buffer never grows.
+    buffer_.resize(maxLineBytes + chunkSize);
     detectByteOrderMark();
     return rewind() && scan();
 }
 
 bool TextLineReader::fail() {
-    error_ = file_.errorString();
+    return fail(file_.errorString());
+}
+
+bool TextLineReader::fail(const QString& reason) {
+    error_ = reason;
     return false;
+}
+
+// A file written to while it is read could hand out a record cut short; the size, the time
+// of the last change and the number of lines of both passes tell.
+bool TextLineReader::changedSinceOpen() {
+    return linesHandedOut_ != lineCount_ || file_.size() != sizeAtOpen_ ||
+           file_.fileTime(QFileDevice::FileModificationTime) != modifiedAtOpen_;
 }
 
 void TextLineReader::detectByteOrderMark() {
@@ -143,6 +221,7 @@ bool TextLineReader::rewind() {
     begin_ = end_ = 0;
     atEof_ = false;
     lfCache_ = -1;
+    linesHandedOut_ = 0;
     return file_.seek(textStart_) || fail();
 }
 
@@ -151,23 +230,44 @@ bool TextLineReader::rewind() {
 // by line checks the whole file.
 bool TextLineReader::scan() {
     const bool checkUtf8 = encoding_ == TextEncoding::Utf8;
+    Utf8Tally tally;
     QByteArrayView raw;
     while (nextRawLine(raw)) {
-        ++lineCount_;
-        if (checkUtf8 && utf8Valid_ && !raw.isValidUtf8())
-            utf8Valid_ = false;
+        if (!raw.isEmpty())
+            ++nonEmptyLineCount_;
+        if (checkUtf8)
+            tally.addLine(raw, linesHandedOut_);
     }
     if (!error_.isEmpty())
         return false;
-    if (textStart_ == 0 && !utf8Valid_)
+    lineCount_ = linesHandedOut_;
+    return (tally.outside == 0 || settleEncoding(tally)) && rewind();
+}
+
+// Bytes outside UTF-8 sequences in a file that is UTF-8 by its mark, or whose non-ASCII bytes
+// lie 99 % in valid sequences, are damage: read as Windows-1251, every name would be garbled.
+// Windows-1251 text forms a valid sequence only by chance (a capital letter before Ё, № or
+// a guillemet), so there the bytes outside sequences are most of them.
+bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
+    if (textStart_ == 0 && tally.inSequences < 99 * tally.outside) {
         encoding_ = TextEncoding::Windows1251;
-    return rewind();
+        return true;
+    }
+    return fail(
+        QStringLiteral("файл в кодировке UTF-8 повреждён: строка %1, байт %2 не является частью символа")
+            .arg(tally.firstBadLine)
+            .arg(tally.firstBadByte));
 }
 
 bool TextLineReader::readLine(QByteArrayView& utf8) {
     QByteArrayView raw;
-    if (!nextRawLine(raw))
+    if (!nextRawLine(raw)) {
+        if (error_.isEmpty() && changedSinceOpen())
+            fail(fileChanged());
         return false;
+    }
+    if (linesHandedOut_ > lineCount_)
+        return fail(fileChanged());
     utf8 = decode(raw);
     return true;
 }
@@ -209,21 +309,35 @@ qsizetype TextLineReader::findLineEnd(qsizetype from) const {
     return lfCache_ < end_ ? lfCache_ : -1;
 }
 
-// Keeps the bytes not yet handed out at the front of the buffer and reads more after them;
-// the buffer grows when a single line fills it.
+// Keeps the bytes not yet handed out at the front of the buffer and reads more after them.
+// They are never more than the longest line and a line break, so a chunk always fits.
 bool TextLineReader::refill() {
     const qsizetype rest = end_ - begin_;
     std::memmove(buffer_.data(), buffer_.constData() + begin_, static_cast<size_t>(rest));
     begin_ = 0;
     end_ = rest;
     lfCache_ = -1;
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2);
     const qint64 read = file_.read(buffer_.data() + end_, buffer_.size() - end_);
     if (read < 0)
         return fail();
     atEof_ = read == 0;
     end_ += read;
+    return true;
+}
+
+bool TextLineReader::failLineTooLong() {
+    return fail(QStringLiteral("строка %1 длиннее %2 байт, в файле с записями таких строк не бывает")
+                    .arg(linesHandedOut_ + 1)
+                    .arg(maxLineBytes));
+}
+
+// Hands out the line of `length` bytes at begin_; the next one starts at `next`.
+bool TextLineReader::takeLine(qsizetype length, qsizetype next, QByteArrayView& raw) {
+    if (length > maxLineBytes)
+        return failLineTooLong();
+    raw = QByteArrayView(buffer_.constData() + begin_, length);
+    begin_ = next;
+    ++linesHandedOut_;
     return true;
 }
 
@@ -236,6 +350,8 @@ bool TextLineReader::nextRawLine(QByteArrayView& raw) {
             if (unitIs(at, '\r')) {
                 if (next + unit > end_ && !atEof_) {
                     // Whether an LF follows this CR is in the next chunk.
+                    if (at - begin_ > maxLineBytes)
+                        return failLineTooLong();
                     if (!refill())
                         return false;
                     continue;
@@ -243,16 +359,14 @@ bool TextLineReader::nextRawLine(QByteArrayView& raw) {
                 if (next + unit <= end_ && unitIs(next, '\n'))
                     next += unit;
             }
-            raw = QByteArrayView(buffer_.constData() + begin_, at - begin_);
-            begin_ = next;
-            return true;
+            return takeLine(at - begin_, next, raw);
         }
+        if (end_ - begin_ > maxLineBytes)
+            return failLineTooLong();
         if (atEof_) {
             // The last line without a line break; an odd byte left over from UTF-16 is no character.
             const qsizetype size = (end_ - begin_) / unit * unit;
-            raw = QByteArrayView(buffer_.constData() + begin_, size);
-            begin_ = end_;
-            return size > 0;
+            return size > 0 && takeLine(size, end_, raw);
         }
         if (!refill())
             return false;
@@ -260,12 +374,9 @@ bool TextLineReader::nextRawLine(QByteArrayView& raw) {
 }
 
 QByteArrayView TextLineReader::decode(QByteArrayView raw) {
-    if (encoding_ == TextEncoding::Utf8) {
-        if (utf8Valid_ || raw.isValidUtf8())
-            return raw;
-        decoded_ = QString::fromUtf8(raw).toUtf8();
-        return decoded_;
-    }
+    // A UTF-8 file was found valid by the first pass; a change since then fails at its end.
+    if (encoding_ == TextEncoding::Utf8)
+        return raw;
     // Windows-1251 takes at most 3 bytes a byte in UTF-8, UTF-16 at most 3 bytes a unit.
     const qsizetype needed = 3 * raw.size();
     if (decoded_.size() < needed)

@@ -2,35 +2,59 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
 // How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
-// without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 otherwise.
+// without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
+// bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read.
 enum class TextEncoding { Utf8, Windows1251, Utf16LE, Utf16BE };
+
+// How the non-ASCII bytes of a file fall into valid UTF-8 sequences and bytes outside them,
+// and where the first byte outside a sequence stands (line and byte within it, from 1).
+struct Utf8Tally {
+    qint64 inSequences = 0;
+    qint64 outside = 0;
+    qsizetype firstBadLine = 0;
+    qsizetype firstBadByte = 0;
+
+    void addLine(QByteArrayView raw, qsizetype lineNumber);
+};
 
 // Reads a text file line by line as UTF-8, whatever its encoding. The file is streamed in
 // chunks and decoded one line at a time, so a file of a million records never lies in
 // memory as a whole, let alone as UTF-16.
 //
 // A line ends at CR LF, LF or CR; a line break at the very end makes no empty last line.
+// No line is longer than maxLineBytes: a file without line breaks is refused, not held whole.
 class TextLineReader {
 public:
+    static constexpr qsizetype maxLineBytes = 1 << 20;
+
     explicit TextLineReader(const QString& path);
 
     // Opens the file, reads its byte-order mark and passes over it once to settle the
-    // encoding and count the lines. False when the file cannot be read (see errorString).
+    // encoding and count the lines. False when the file cannot be read, is damaged UTF-8 or
+    // holds a line that is too long (see errorString).
     bool open();
     TextEncoding encoding() const { return encoding_; }
     qsizetype lineCount() const { return lineCount_; }
+    qsizetype nonEmptyLineCount() const { return nonEmptyLineCount_; }
 
     // The next line as UTF-8, valid until the next call. False at the end of the file or
-    // when reading failed (errorString() then says why).
+    // when reading failed (errorString() then says why). A file that changed since open()
+    // fails at its end, so a reader never takes its lines for the whole file.
     bool readLine(QByteArrayView& utf8);
     QString errorString() const { return error_; }
 
 private:
     bool fail();
+    bool fail(const QString& reason);
+    bool changedSinceOpen();
+    bool settleEncoding(const Utf8Tally& tally);
+    bool failLineTooLong();
+    bool takeLine(qsizetype length, qsizetype next, QByteArrayView& raw);
     bool rewind();
     bool refill();
     bool nextRawLine(QByteArrayView& raw);
@@ -43,9 +67,12 @@ private:
 
     QFile file_;
     TextEncoding encoding_ = TextEncoding::Utf8;
-    qint64 textStart_ = 0;  // bytes of the byte-order mark
-    bool utf8Valid_ = true; // a UTF-8 file held only valid sequences
+    qint64 textStart_ = 0; // bytes of the byte-order mark
+    qint64 sizeAtOpen_ = 0;
+    QDateTime modifiedAtOpen_;
     qsizetype lineCount_ = 0;
+    qsizetype nonEmptyLineCount_ = 0;
+    qsizetype linesHandedOut_ = 0; // since the last rewind
     QString error_;
 
     QByteArray buffer_; // raw bytes; [begin_, end_) not yet handed out

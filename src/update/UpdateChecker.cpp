@@ -1,20 +1,21 @@
 #include "update/UpdateChecker.h"
 
 #include "base/Log.h"
+#include "base/VisibleText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
-#include <array>
+#include <memory>
 
 namespace {
 
-const QString invalidAnswer = QStringLiteral("Не верный ответ сервера");
-const QString identificator = appUpdateIdentificator.toString();
+// The document is a few hundred bytes; an answer beyond this is refused as it arrives, so an
+// endless one cannot fill the memory.
+constexpr qsizetype maxAnswerBytes = 64 * 1024;
 
 // How the check ended: a line naming what went wrong (empty when all went well), and whether
 // the four lines of the published values follow it.
@@ -23,46 +24,8 @@ struct UpdateOutcome {
     bool showValues = true;
 };
 
-QString wrongShape(const QString& what) {
-    return invalidAnswer + QStringLiteral(": ") + what;
-}
-
-// Reads this program's entry of the update document into `data`. The values are stored only
-// when the entry is complete, so a half-read answer leaves nothing behind.
-UpdateOutcome readUpdateDocument(QByteArray body, UpdateResult& result) {
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return {invalidAnswer, true};
-    if (!document.isObject())
-        return {wrongShape(QStringLiteral("ответ не является объектом JSON")), false};
-    const QJsonValue entry = document.object().value(identificator);
-    if (!entry.isObject())
-        return {wrongShape(QStringLiteral("нет объекта «") + identificator + QStringLiteral("»")), false};
-
-    const std::array<QString, 4> names = {QStringLiteral("updateVersion"), QStringLiteral("updateDate"),
-                                          QStringLiteral("updateDescription"),
-                                          QStringLiteral("updateDownloadLink")};
-    std::array<QString, 4> values;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const QJsonValue value = entry.toObject().value(names[i]);
-        if (!value.isString())
-            return {wrongShape(QStringLiteral("в «") + identificator + QStringLiteral("» нет строки «") +
-                               names[i] + QStringLiteral("»")),
-                    false};
-        values[i] = value.toString();
-    }
-    result.version = values[0];
-    result.buildDate = values[1];
-    result.description = values[2];
-    result.downloadLink = values[3];
-    return {};
-}
-
 // A reply that carries an HTTP status is an answer whatever the status: its body is read.
-// Failures below HTTP (connection, time-out, TLS, proxy) are not, even after a status came.
+// Failures below HTTP (connection, TLS, proxy) are not, even after a status came.
 bool isTransportFailure(const QNetworkReply& reply) {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
@@ -71,34 +34,89 @@ bool isTransportFailure(const QNetworkReply& reply) {
     return !hasStatus || error < QNetworkReply::ContentAccessDenied;
 }
 
-QString transportFailure(const QNetworkReply& reply, int timeoutMs) {
-    if (reply.error() == QNetworkReply::OperationCanceledError ||
-        reply.error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("Сервер обновлений не ответил за отведённое время (") +
-               QString::number(timeoutMs) + QStringLiteral(" мс)");
-    return QStringLiteral("Не удалось получить ответ сервера обновлений: ") + reply.errorString();
+} // namespace
+
+// What happened to the one request of a check, as it went.
+struct UpdateChecker::RequestState {
+    QByteArray body;
+    bool tooLarge = false;
+    bool deadlinePassed = false;
+};
+
+namespace {
+
+using RequestState = UpdateChecker::RequestState;
+
+QString deadlineFailure(const QNetworkReply& reply, const RequestState& state, int timeoutMs) {
+    const QString limit =
+        QStringLiteral(" за отведённое время (") + QString::number(timeoutMs) + QStringLiteral(" мс)");
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return QStringLiteral("Сервер обновлений не ответил") + limit;
+    return QStringLiteral("Сервер обновлений не передал ответ целиком") + limit +
+           QStringLiteral(": получено байт: ") + QString::number(state.body.size());
 }
 
-QString offerText(const UpdateResult& result) {
+QString offerText(const PublishedUpdate& published) {
     const QString lineBreak = QStringLiteral("\r\n");
-    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") + result.version +
-           lineBreak + QStringLiteral("Дата сборки: ") + result.buildDate + lineBreak + lineBreak +
-           QStringLiteral("Что нового: ") + result.description + lineBreak +
+    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") + published.version +
+           lineBreak + QStringLiteral("Дата сборки: ") + published.date + lineBreak + lineBreak +
+           QStringLiteral("Что нового: ") + published.description + lineBreak +
            lineBreak + QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
 // The whole update block goes to the log at once, so no other operation's lines come between.
-void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const UpdateResult& result) {
+void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
     log.line(QString());
     log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
     if (!outcome.failure.isEmpty())
         log.error(outcome.failure);
     if (!outcome.showValues)
         return;
-    log.line(QStringLiteral("Актуальная версия программы: ") + result.version);
-    log.line(QStringLiteral("Дата выпуска версии: : ") + result.buildDate);
-    log.line(QStringLiteral("В последнем обновлении: : ") + result.description);
-    log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + result.downloadLink);
+    log.line(QStringLiteral("Актуальная версия программы: ") + published.version);
+    log.line(QStringLiteral("Дата выпуска версии: : ") + published.date);
+    log.line(QStringLiteral("В последнем обновлении: : ") + published.description);
+    log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + published.downloadLink);
+}
+
+// Reads the document; the values are taken only when the entry is complete, so a half-read
+// answer leaves nothing behind.
+UpdateOutcome readAnswer(const QByteArray& body, PublishedUpdate& published) {
+    const UpdateDocumentReading reading = readUpdateDocument(body);
+    if (reading.published)
+        published = *reading.published;
+    return {reading.failure, reading.showValues};
+}
+
+UpdateOutcome readReply(QNetworkReply& reply, RequestState& state, int timeoutMs, PublishedUpdate& published) {
+    if (state.tooLarge)
+        return {QStringLiteral("Ответ сервера обновлений длиннее ") + QString::number(maxAnswerBytes) +
+                    QStringLiteral(" байт: передача прервана"),
+                false};
+    if (state.deadlinePassed)
+        return {deadlineFailure(reply, state, timeoutMs), false};
+    if (isTransportFailure(reply))
+        return {QStringLiteral("Не удалось получить ответ сервера обновлений: ") + reply.errorString(),
+                false};
+    return readAnswer(state.body, published);
+}
+
+// Takes what has arrived; once the answer outgrows the bound the transfer is aborted.
+void gatherAnswer(QNetworkReply& reply, RequestState& state) {
+    if (state.tooLarge)
+        return;
+    state.body += reply.read(maxAnswerBytes + 1 - state.body.size());
+    if (state.body.size() > maxAnswerBytes) {
+        state.tooLarge = true;
+        state.body.clear();
+        reply.abort();
+    }
+}
+
+QNetworkRequest updateRequest(const QString& endpoint) {
+    QNetworkRequest request{QUrl(endpoint)};
+    // A header value is ASCII: the program's Latin name, not its Cyrillic one.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvolin/") + appVersion.toString());
+    return request;
 }
 
 } // namespace
@@ -114,29 +132,41 @@ void UpdateChecker::check() {
     }
 
     auto* network = new QNetworkAccessManager(this);
-    QNetworkRequest request{QUrl(endpoint)};
-    request.setTransferTimeout(timeoutMs_);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      appName.toString() + QStringLiteral("/") + appVersion.toString());
-    QNetworkReply* reply = network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, network, reply] {
-        takeReply(*reply);
+    QNetworkReply* reply = network->get(updateRequest(endpoint));
+    // Qt holds no more of the answer than the bound allows before it is taken.
+    reply->setReadBufferSize(maxAnswerBytes + 1);
+    auto state = std::make_shared<RequestState>();
+    connect(reply, &QNetworkReply::readyRead, network, [reply, state] { gatherAnswer(*reply, *state); });
+
+    // One deadline for the whole check: connecting, waiting and receiving together.
+    auto* deadline = new QTimer(network);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, network, [reply, state] {
+        state->deadlinePassed = true;
+        reply->abort();
+    });
+    deadline->start(timeoutMs_);
+
+    connect(reply, &QNetworkReply::finished, this, [this, network, reply, deadline, state] {
+        deadline->stop();
+        takeReply(*reply, *state);
         network->deleteLater();
     });
 }
 
-void UpdateChecker::takeReply(QNetworkReply& reply) {
+void UpdateChecker::takeReply(QNetworkReply& reply, RequestState& state) {
+    gatherAnswer(reply, state);
     UpdateResult result;
-    const UpdateOutcome outcome = isTransportFailure(reply) ? UpdateOutcome{transportFailure(reply, timeoutMs_), false}
-                                                            : readUpdateDocument(reply.readAll(), result);
-    logUpdateBlock(log_, outcome, result);
-    if (outcome.failure.isEmpty() && !result.version.isEmpty() && result.version != appVersion)
-        result.offer = offerText(result);
+    const UpdateOutcome outcome = readReply(reply, state, timeoutMs_, result.published);
+    logUpdateBlock(log_, outcome, result.published);
+    const QString& version = result.published.version;
+    if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
+        result.offer = visibleText(offerText(result.published), LineBreaks::Kept);
     emit finished(result);
 }
 
 QString UpdateChecker::acceptOffer(const UpdateResult& result) {
-    const QString& address = result.downloadLink;
+    const QString& address = result.published.downloadLink;
     const QUrl url(address);
     const bool web = url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
     if (!web || !url.isValid() || url.host().isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/U_config.h"
+#include "update/UpdateDocument.h"
 
 #include <QObject>
 #include <QString>
@@ -8,19 +9,17 @@
 class Log;
 class QNetworkReply;
 
-// What one update check found: the values the endpoint published for this program, and the
-// question to put to the operator when they name a newer version (empty otherwise).
+// What one update check found: the values the endpoint published for this program (empty when
+// the check failed), and the question to put to the operator when they name a newer version
+// (empty otherwise).
 struct UpdateResult {
-    QString version;
-    QString buildDate;
-    QString description;
-    QString downloadLink;
+    PublishedUpdate published;
     QString offer;
 };
 
 // Asks the update endpoint which version is current. The request goes out at once and the
 // check returns; the whole update block is logged when the answer or the failure arrives,
-// then `finished` carries the result.
+// then `finished` carries the result. The answer is bounded in size and the whole check in time.
 class UpdateChecker : public QObject {
     Q_OBJECT
 
@@ -42,7 +41,8 @@ signals:
     void finished(const UpdateResult& result);
 
 private:
-    void takeReply(QNetworkReply& reply);
+    struct RequestState;
+    void takeReply(QNetworkReply& reply, RequestState& state);
 
     Log& log_;
     QString endpoint_ = appUpdateLink.toString();

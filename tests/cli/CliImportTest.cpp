@@ -49,6 +49,26 @@ TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
     EXPECT_EQ(readAll(dump), expected.mid(0, 4).join('\n') + '\n');
 }
 
+// A UTF-8 file without a mark and with one broken byte is refused whole, not read as
+// Windows-1251 with every name garbled.
+TEST(CliImport, ADamagedUtf8FileIsRefused) {
+    CliHome home;
+    QByteArray text = readAll(fixtures + u"sfr_small.csv"_qs).sliced(3); // without its mark
+    const qsizetype line2 = text.indexOf('\n') + 1;
+    const qsizetype family = text.indexOf("Фёдорова");
+    text[family] = '\xFF';
+    const QString damaged = home.write(u"damaged.csv"_qs, text);
+
+    const CliResult run =
+        home.run({u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-sfr"_qs, damaged});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.output.contains(u"\nОбнаружены следующие ошибки:  Не удалось прочитать файл "_qs + damaged +
+                            u": файл в кодировке UTF-8 повреждён: строка 2, байт %1 не является частью "
+                            u"символа;\nВ таблице 3 записей\n"_qs.arg(family - line2 + 1)))
+        << run.output.toStdString();
+}
+
 TEST(CliImport, TheSampleFileImports) {
     CliHome home;
     const CliResult run =

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,15 +189,30 @@ TEST_F(CsvImportTest, FilesWithoutHeaderOrRecords) {
     }
 }
 
-TEST_F(CsvImportTest, MissingFileStillEndsWithTheClosingSteps) {
+// A path that names no regular file stops the import before it reads; a device or a pipe
+// is never opened, so it cannot be read without end or wait for a writer.
+TEST_F(CsvImportTest, NoRegularFileStillEndsWithTheClosingSteps) {
+    const QString notFound = u"не найден, процедура импорта остановлена"_qs;
+    const QString notRegular = u" не является обычным файлом, процедура импорта остановлена"_qs;
+    struct Case {
+        QString path;
+        QString message;
+    };
+    QList<Case> cases = {
+        {dir.filePath(u"нет.csv"_qs), notFound}, {QString(), notFound}, {dir.path(), notFound}};
+#ifdef Q_OS_UNIX
+    const QString pipe = dir.filePath(u"канал.csv"_qs);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    cases.append({{u"/dev/zero"_qs, notRegular}, {pipe, notRegular}});
+#endif
     f.data.selectData.appendRow(QStringList{u"x"_qs});
-    for (const QString& path : {dir.filePath(u"нет.csv"_qs), QString(), dir.path()}) {
-        importEgisso(path);
+    for (const Case& c : cases) {
+        importEgisso(c.path);
         const QStringList expected = {QString(),
                                       rule,
                                       egissoHeading,
                                       rule,
-                                      u"Файл "_qs + path + u"не найден, процедура импорта остановлена"_qs,
+                                      u"Файл "_qs + c.path + c.message,
                                       u"Записи перенумерованы"_qs,
                                       u"Выборка записей очищена"_qs,
                                       u"В таблице 0 записей"_qs};
@@ -285,9 +305,95 @@ TEST_F(CsvImportTest, AFileThatCannotBeReadIsReported) {
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     importEgisso(path);
     ASSERT_EQ(f.logLines.size(), 9);
-    EXPECT_TRUE(f.logLines[7].startsWith(errorsPrefix + u" Не удалось прочитать файл: "_qs))
+    EXPECT_TRUE(f.logLines[7].startsWith(errorsPrefix + u" Не удалось прочитать файл "_qs + path + u": "_qs))
         << f.logLines[7].toStdString();
     EXPECT_EQ(f.data.storageData.rowCount(), 0);
+}
+
+// A damaged file is refused whole, naming where it is damaged; the rows before it stay.
+TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
+    importEgisso(writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"0"_qs, u"a"_qs)}));
+
+    // A UTF-8 file without a mark, one byte of line 17 broken.
+    QStringList lines = {egissoHeader};
+    for (int i = 1; i < 30; ++i)
+        lines.append(egissoLine(u"Fact"_qs, QString::number(i), u"Петров"_qs));
+    QByteArray badUtf8 = lines.join(u"\r\n").toUtf8();
+    const qsizetype line17 = badUtf8.indexOf(egissoLine(u"Fact"_qs, u"16"_qs, u"Петров"_qs).toUtf8());
+    const qsizetype family = badUtf8.indexOf("Петров", line17);
+    badUtf8[family] = '\xFF';
+
+    const QString tooLong = egissoLine(u"Fact"_qs, u"2"_qs, QString(600000, u'Щ'));
+    struct Case {
+        QByteArray bytes;
+        QString reason;
+    };
+    const Case cases[] = {
+        {badUtf8, u"файл в кодировке UTF-8 повреждён: строка 17, байт %1 не является частью символа"_qs.arg(
+                      family - line17 + 1)},
+        {(QStringList{egissoHeader, lines[1], tooLong, lines[2]}.join(u'\n')).toUtf8(),
+         u"строка 3 длиннее 1048576 байт, в файле с записями таких строк не бывает"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(c.bytes);
+        importEgisso(path);
+        EXPECT_EQ(f.logLines,
+                  expectedLog(egissoHeading, path,
+                              u" Не удалось прочитать файл "_qs + path + u": "_qs + c.reason + u';', 1));
+        EXPECT_EQ(f.data.storageData.rowCount(), 1);
+    }
+}
+
+// A file written to during the import, here its last record cut short after the first pass,
+// is refused rather than stored as the reader happened to find it.
+TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {
+    const QString path = writeLines(
+        {egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs)});
+    QObject::connect(&f, &TF_function::progressStarted, &f, [&path] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() - 3);
+    });
+    importEgisso(path);
+    EXPECT_EQ(f.logLines,
+              expectedLog(egissoHeading, path,
+                          u" Не удалось прочитать файл "_qs + path + u": файл изменился во время чтения;"_qs,
+                          0));
+}
+
+// An exception in the middle of an import takes back the rows of its file. Out of memory is
+// reported as the import's error; any other exception goes on, the selection left as it was.
+TEST_F(CsvImportTest, AnExceptionTakesBackTheRowsOfTheFile) {
+    QStringList lines = {egissoHeader};
+    for (int i = 0; i < 2500; ++i)
+        lines.append(egissoLine(u"Fact"_qs, QString::number(i), u"a"_qs));
+    const QString path = writeLines(lines);
+    importEgisso(path);
+    ASSERT_EQ(f.data.storageData.rowCount(), 2500);
+    f.data.selectData.appendRow(f.data.storageData.row(0));
+
+    // Thrown once 2000 rows of the next import are in.
+    std::function<void()> failure;
+    QObject::connect(&f, &TF_function::progressChanged, &f, [&failure](int position) {
+        if (position == 2000)
+            failure();
+    });
+    QSignalSpy finished(&f, &TF_function::progressFinished);
+
+    failure = [] { throw std::runtime_error("failure"); };
+    EXPECT_THROW(importEgisso(path), std::runtime_error);
+    EXPECT_EQ(f.data.storageData.rowCount(), 2500);
+    EXPECT_EQ(f.data.selectData.rowCount(), 1);
+    EXPECT_EQ(finished.size(), 1);
+
+    failure = [] { throw std::bad_alloc(); };
+    importEgisso(path);
+    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path,
+                                      u" Недостаточно памяти, чтобы импортировать файл "_qs + path +
+                                          u"; записи файла не добавлены;"_qs,
+                                      2500));
+    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(f.data.storageData.rowCount(), 2500);
 }
 
 TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {

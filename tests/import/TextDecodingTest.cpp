@@ -3,10 +3,13 @@
 #include "import/TextDecoding.h"
 #include "import/ImportTestFiles.h"
 
+#include <QDateTime>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -21,6 +24,7 @@ QByteArray utf16Bytes(QStringEncoder::Encoding encoding) {
 struct ReadResult {
     TextEncoding encoding;
     qsizetype lineCount;
+    qsizetype nonEmptyLineCount;
     QStringList lines;
 };
 
@@ -29,12 +33,19 @@ protected:
     ReadResult read(const QByteArray& bytes) {
         TextLineReader reader(writeNewFile(dir, bytes));
         EXPECT_TRUE(reader.open()) << reader.errorString().toStdString();
-        ReadResult result{reader.encoding(), reader.lineCount(), {}};
+        ReadResult result{reader.encoding(), reader.lineCount(), reader.nonEmptyLineCount(), {}};
         QByteArrayView line;
         while (reader.readLine(line))
             result.lines.append(QString::fromUtf8(line));
         EXPECT_TRUE(reader.errorString().isEmpty());
         return result;
+    }
+
+    // The error of a file that open() refuses.
+    QString refusal(const QByteArray& bytes) {
+        TextLineReader reader(writeNewFile(dir, bytes));
+        EXPECT_FALSE(reader.open());
+        return reader.errorString();
     }
 
     QTemporaryDir dir;
@@ -97,6 +108,8 @@ TEST_F(TextDecodingTest, LinesEndAtCrLfLfOrCr) {
         const ReadResult result = read(c.bytes);
         EXPECT_EQ(result.lines, c.lines) << c.bytes.toStdString();
         EXPECT_EQ(result.lineCount, c.lines.size()) << c.bytes.toStdString();
+        EXPECT_EQ(result.nonEmptyLineCount, c.lines.size() - c.lines.count(QString()))
+            << c.bytes.toStdString();
     }
 }
 
@@ -112,23 +125,91 @@ TEST_F(TextDecodingTest, Utf16LineEndsAndSurrogates) {
     EXPECT_EQ(lone.lines, QStringList{QString(QChar::ReplacementCharacter) + u'A'});
 }
 
-// Lines longer than the read buffer, and a CR LF split between two reads, come out whole.
+// Lines that span two reads, a CR LF split between two reads and a line of the longest
+// length come out whole; one byte more and the file is refused, naming the line.
 TEST_F(TextDecodingTest, LongLinesAndLineEndsAcrossReads) {
-    const QByteArray first((1 << 20) - 1, 'a'); // its CR is the last byte of the first read
-    const QByteArray second(3 << 20, 'b');
-    const ReadResult result = read(first + "\r\n" + second + "\r\nc");
-    ASSERT_EQ(result.lines.size(), 3);
-    EXPECT_EQ(result.lines[0].size(), first.size());
-    EXPECT_EQ(result.lines[1].size(), second.size());
-    EXPECT_EQ(result.lines[2], u"c"_qs);
+    const qsizetype firstRead = TextLineReader::maxLineBytes + (1 << 20);
+    const QByteArray a(900000, 'a');
+    const QByteArray c(firstRead - 2 * (a.size() + 1) - 1, 'c'); // its CR is the last byte of the first read
+    const QByteArray longest(TextLineReader::maxLineBytes, 'd');
+    const ReadResult result = read(a + "\n" + a + "\n" + c + "\r\n" + longest + "\r\ne");
+    ASSERT_EQ(result.lines.size(), 5);
+    EXPECT_EQ(result.lines[2].size(), c.size());
+    EXPECT_EQ(result.lines[3].size(), longest.size());
+    EXPECT_EQ(result.lines[4], u"e"_qs);
+
+    const QString tooLong = u"строка 2 длиннее 1048576 байт, в файле с записями таких строк не бывает"_qs;
+    EXPECT_EQ(refusal("x\n" + longest + "d\ny"), tooLong);
+    EXPECT_EQ(refusal("x\r" + QByteArray(5 << 20, 'd')), tooLong); // no line break at all
 }
 
-// A UTF-8 file with a mark is kept UTF-8 even where a byte is broken; the broken byte
-// becomes the replacement character and the rest of the line is kept.
-TEST_F(TextDecodingTest, BrokenBytesInAMarkedUtf8File) {
-    const ReadResult result = read("\xEF\xBB\xBFok\n\xD0\xB0\xFF\xD0\xB1\n");
-    EXPECT_EQ(result.encoding, TextEncoding::Utf8);
-    EXPECT_EQ(result.lines, (QStringList{u"ok"_qs, u"а"_qs + QChar(QChar::ReplacementCharacter) + u"б"_qs}));
+// A UTF-8 file with bytes outside any UTF-8 sequence is damaged, when its mark or most of its
+// non-ASCII bytes say UTF-8: it is refused at the first such byte rather than read garbled.
+TEST_F(TextDecodingTest, DamagedUtf8IsRefusedWhereItIsFound) {
+    const QByteArray names = QString(200, u'Ж').toUtf8(); // 400 bytes in sequences
+    struct Case {
+        QByteArray bytes;
+        QString error;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBFok\n\xD0\xB0\xFF\xD0\xB1\n", u"строка 2, байт 3"_qs},
+        {names + "\r\n" + names + "\r\nab\xD0" + names, u"строка 3, байт 3"_qs},
+        {names + "\n" + names + "\xED\xA0\x80", u"строка 2, байт 401"_qs}, // a surrogate
+        {names + "\n" + names + "\xC0\xAF", u"строка 2, байт 401"_qs},     // an overlong '/'
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal(c.bytes),
+                  u"файл в кодировке UTF-8 повреждён: "_qs + c.error + u" не является частью символа"_qs);
+    }
+}
+
+// Windows-1251 text makes a valid UTF-8 pair only by chance: a capital letter before Ё, № or a
+// guillemet. Such a file is still Windows-1251, however short.
+TEST_F(TextDecodingTest, Windows1251WithBytePairsThatLookLikeUtf8) {
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {u"ПЁТР"_qs, {u"ПЁТР"_qs}},
+        {u"ПЁТР;ДОМ №5;«ЁЖ»\r\n"_qs + russianText, QStringList{u"ПЁТР;ДОМ №5;«ЁЖ»"_qs} + russianLines},
+    };
+    for (const Case& c : cases) {
+        const ReadResult result = read(toWindows1251(c.text));
+        EXPECT_EQ(result.encoding, TextEncoding::Windows1251);
+        EXPECT_EQ(result.lines, c.lines);
+    }
+}
+
+// A file written to between the two passes is not taken for whole: the second pass fails
+// at its end, after handing out what it found.
+TEST_F(TextDecodingTest, AFileThatChangesWhileItIsReadFails) {
+    const QByteArray text = "header\nrecord;1\nrecord;2\n";
+    const std::function<void(QFile&)> changes[] = {
+        [](QFile& file) { file.resize(file.size() - 3); }, // the last record cut short
+        [](QFile& file) { file.write("record;3\n"); },     // one more record
+        [](QFile& file) { file.write("\n"); },             // only a blank line more
+        [](QFile& file) {
+            // Another text of the same size, an hour older.
+            file.resize(0);
+            file.write("header\nrecord;1\nrecord;x\n");
+            file.flush();
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        },
+    };
+    for (const auto& change : changes) {
+        const QString path = writeNewFile(dir, text);
+        TextLineReader reader(path);
+        ASSERT_TRUE(reader.open());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        change(file);
+        file.close();
+        QByteArrayView line;
+        while (reader.readLine(line)) {
+        }
+        EXPECT_EQ(reader.errorString(), u"файл изменился во время чтения"_qs);
+    }
 }
 
 TEST_F(TextDecodingTest, AFileThatCannotBeOpenedSaysWhy) {

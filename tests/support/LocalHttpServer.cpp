@@ -1,6 +1,9 @@
 #include "support/LocalHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -17,14 +20,16 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray response(const LocalHttpServer::Answer& answer) {
+QByteArray responseHead(const LocalHttpServer::Answer& answer) {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
     if (!answer.location.isEmpty())
         head += "Location: " + answer.location + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-    return head + answer.body;
+    // An endless body has no length: it runs until the connection closes.
+    if (!answer.endless)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    return head + "Connection: close\r\n\r\n";
 }
 
 } // namespace
@@ -55,6 +60,18 @@ LocalHttpServer::Answer LocalHttpServer::Answer::silence() {
     return answer;
 }
 
+LocalHttpServer::Answer LocalHttpServer::Answer::endlessBody() {
+    Answer answer;
+    answer.endless = true;
+    return answer;
+}
+
+LocalHttpServer::Answer LocalHttpServer::Answer::trickle(const QByteArray& body, int byteIntervalMs) {
+    Answer answer = json(body);
+    answer.byteIntervalMs = byteIntervalMs;
+    return answer;
+}
+
 LocalHttpServer::LocalHttpServer() {
     server_.listen(QHostAddress::LocalHost);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -79,11 +96,41 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
         return;
     const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
     requestedPaths.append(QString::fromLatin1(path));
+    requestHeads.append(request.left(request.indexOf("\r\n\r\n")));
     const Answer answer = answers_.value(path, Answer::page(404, "<html>Not Found</html>"));
     if (answer.silent)
         return;
-    socket->write(response(answer));
+    socket->write(responseHead(answer));
+    if (answer.endless)
+        return sendEndlessly(socket);
+    if (answer.byteIntervalMs > 0)
+        return trickle(socket, answer);
+    socket->write(answer.body);
     socket->disconnectFromHost();
+}
+
+// Each time the last piece has gone out, another follows, until the client hangs up.
+void LocalHttpServer::sendEndlessly(QTcpSocket* socket) {
+    const QByteArray piece(16 * 1024, ' ');
+    socket->write(piece);
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, piece] {
+        if (socket->bytesToWrite() == 0)
+            socket->write(piece);
+    });
+}
+
+void LocalHttpServer::trickle(QTcpSocket* socket, const Answer& answer) {
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
+        if (*sent == body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(answer.byteIntervalMs);
 }
 
 QString serveUpdateDocument(LocalHttpServer& server, const QByteArray& body) {

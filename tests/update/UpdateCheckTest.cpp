@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 
 #include "app/TF_function.h"
+#include "update/UpdateDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -190,6 +193,69 @@ TEST(UpdateCheck, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(run.f.reportedErrors, 1);
 }
 
+TEST(UpdateCheck, AnAnswerBeyondTheBoundIsRefused) {
+    const QString refusal = QStringLiteral("Ответ сервера обновлений длиннее 65536 байт: передача прервана");
+    const QByteArray fitting = document("1.2").leftJustified(64 * 1024, ' ');
+    const struct {
+        const char* name;
+        LocalHttpServer::Answer answer;
+        QStringList lines;
+    } cases[] = {
+        {"exactly the bound", LocalHttpServer::Answer::json(fitting), publishedLines(QStringLiteral("1.2"))},
+        {"one byte more", LocalHttpServer::Answer::json(fitting + ' '), {refusal}},
+        {"without end", LocalHttpServer::Answer::endlessBody(), {refusal}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        run.server.answer("/run.php", c.answer);
+        run.check(run.server.url(QStringLiteral("/run.php")));
+        EXPECT_EQ(run.f.logLines, block(c.lines));
+        EXPECT_EQ(run.f.reportedErrors, c.lines.size() == 1 ? 1 : 0);
+    }
+}
+
+// The deadline is for the whole check: an answer that keeps coming slowly does not extend it.
+TEST(UpdateCheck, ASlowAnswerEndsAtTheDeadline) {
+    UpdateRun run;
+    run.f.updateTimeoutMs = 300;
+    run.server.answer("/run.php", LocalHttpServer::Answer::trickle(document("1.3"), 20));
+    run.check(run.server.url(QStringLiteral("/run.php")));
+    ASSERT_EQ(run.f.logLines.size(), 6);
+    EXPECT_TRUE(run.f.logLines[5].startsWith(QStringLiteral(
+        "Сервер обновлений не передал ответ целиком за отведённое время (300 мс): получено байт: ")))
+        << run.f.logLines[5].toStdString();
+    EXPECT_EQ(run.f.reportedErrors, 1);
+    EXPECT_TRUE(run.offers.isEmpty());
+}
+
+TEST(UpdateCheck, TheRequestNamesTheProgramInAscii) {
+    UpdateRun run;
+    run.checkDocument(document("1.2"));
+    ASSERT_EQ(run.server.requestHeads.size(), 1);
+    const QByteArray head = run.server.requestHeads[0];
+    EXPECT_TRUE(head.contains("\r\nUser-Agent: Tarvolin/1.2\r\n")) << head.constData();
+    EXPECT_TRUE(std::all_of(head.cbegin(), head.cend(), [](char c) { return c > 0 && c < 0x7F; }));
+}
+
+// Text from the server is shown, never obeyed: no escape sequence or line break of its own
+// reaches the log; the offer keeps its own line breaks only.
+TEST(UpdateCheck, ControlCharactersOfTheDocumentAreShownAsPlaceholders) {
+    UpdateRun run;
+    run.checkDocument(R"({"Orlavex": {"updateVersion": "1.3\u001b]0;x\u0007", "updateDate": "01.02.2027",)"
+                      R"( "updateDescription": "a\u001b[2J\r\nАктуальная версия программы: 9.9\u0085",)"
+                      R"( "updateDownloadLink": "https://tarvolin.example.ru/download"}})");
+    EXPECT_EQ(run.f.logLines,
+              block(valueLines(QStringLiteral("1.3\uFFFD]0;x\uFFFD"), QStringLiteral("01.02.2027"),
+                               QStringLiteral("a\uFFFD[2J\uFFFD\uFFFDАктуальная версия программы: 9.9\uFFFD"),
+                               QStringLiteral("https://tarvolin.example.ru/download"))));
+    ASSERT_EQ(run.offers.size(), 1);
+    EXPECT_TRUE(run.offers[0].startsWith(
+        QStringLiteral("Обнаружена новая версия!\r\nВерсия: 1.3\uFFFD]0;x\uFFFD\r\n")))
+        << run.offers[0].toStdString();
+    EXPECT_TRUE(run.offers[0].contains(QStringLiteral("Что нового: a\uFFFD[2J\r\nАктуальная")));
+}
+
 TEST(UpdateCheck, NoServerIsOneErrorLine) {
     UpdateRun run;
     QTcpServer closed;
@@ -244,6 +310,75 @@ TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
         const QString refusal =
             QStringLiteral("Ссылка на загрузку не открыта: разрешены только адреса http и https: ");
         EXPECT_EQ(run.f.logLines, c.opened ? QStringList{} : QStringList{refusal + c.address});
+    }
+}
+
+TEST(UpdateDocument, NumbersAreTakenAsWrittenAndTheFirstOfARepeatedNameCounts) {
+    const struct {
+        QByteArray body;
+        QString version;
+        QString date;
+    } cases[] = {
+        {R"({"Orlavex": {"updateVersion": 1.30, "updateDate": -2.5E+3, "updateDescription": "w",)"
+         R"( "updateDownloadLink": "https://x.example/"}})",
+         QStringLiteral("1.30"), QStringLiteral("-2.5E+3")},
+        {R"({"Orlavex": {"updateVersion": "1.2", "updateDate": "d", "updateDescription": "w",)"
+         R"( "updateDownloadLink": "https://x.example/", "updateVersion": "9.9"}})",
+         QStringLiteral("1.2"), QStringLiteral("d")},
+        {R"({"Orlavex": {"updateVersion": "1.4", "updateDate": "d", "updateDescription": "w",)"
+         R"( "updateDownloadLink": "https://x.example/"}, "Orlavex": {}})",
+         QStringLiteral("1.4"), QStringLiteral("d")},
+        {R"({"Orlavex": {"updateVersion": "\u0031.\u0035 \ud83d\ude00\/\"", "updateDate": 0,)"
+         R"( "updateDescription": "w", "updateDownloadLink": "https://x.example/"}})",
+         QStringLiteral("1.5 \U0001F600/\""), QStringLiteral("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        const UpdateDocumentReading reading = readUpdateDocument(c.body);
+        ASSERT_TRUE(reading.published.has_value()) << reading.failure.toStdString();
+        EXPECT_EQ(reading.published->version, c.version);
+        EXPECT_EQ(reading.published->date, c.date);
+    }
+}
+
+TEST(UpdateDocument, TextThatIsNotStrictJsonIsAnInvalidAnswer) {
+    const QByteArray entry =
+        R"("Orlavex": {"updateVersion": "1.3", "updateDate": "d", "updateDescription": "w",)"
+        R"( "updateDownloadLink": "https://x.example/"})";
+    const QByteArray cases[] = {
+        "{" + entry + "} x",                         // something after the value
+        "{" + entry + ",}",                          // a trailing comma
+        "{" + entry,                                 // unterminated
+        "{'Orlavex': 1}",                            // single quotes
+        "{\"a\": \"\x01\"}",                         // a raw control character in a string
+        "{\"a\": \"\\x\"}",                          // an unknown escape
+        "{\"a\": \"\\u12G4\"}",                      // a bad \u escape
+        "{\"a\": 01}",                               // a leading zero
+        "{\"a\": 1.}",                               // no digits after the point
+        "{\"a\": tru}",                              // a cut literal
+        "{\"a\": \"\xC3\x28\"}",                     // not UTF-8
+        QByteArray(300, '[') + QByteArray(300, ']'), // nested deeper than is read
+        "",
+    };
+    for (const QByteArray& body : cases) {
+        SCOPED_TRACE(body.left(80).toHex(' ').constData());
+        const UpdateDocumentReading reading = readUpdateDocument(body);
+        EXPECT_FALSE(reading.published.has_value());
+        EXPECT_EQ(reading.failure, QStringLiteral("Не верный ответ сервера"));
+        EXPECT_TRUE(reading.showValues);
+    }
+}
+
+TEST(UpdateDocument, AValueThatIsNeitherStringNorNumberIsMissing) {
+    for (const QByteArray value : {"true", "null", "[]", "{}"}) {
+        SCOPED_TRACE(value.constData());
+        const UpdateDocumentReading reading =
+            readUpdateDocument(R"({"Orlavex": {"updateVersion": "1.3", "updateDate": )" + value +
+                               R"(, "updateDescription": "w", "updateDownloadLink": "https://x.example/"}})");
+        EXPECT_FALSE(reading.published.has_value());
+        EXPECT_EQ(reading.failure,
+                  QStringLiteral("Не верный ответ сервера: в «Orlavex» нет строки «updateDate»"));
+        EXPECT_FALSE(reading.showValues);
     }
 }
 
