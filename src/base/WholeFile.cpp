@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <filesystem>
 #include <system_error>
@@ -23,14 +23,21 @@ QString reasonOf(const std::error_code& error) {
 class TemporaryFile {
 public:
     // An empty file of a new name beside `wantedPath`; hidden, and short so that it fits
-    // wherever the wanted name fits.
+    // wherever the wanted name fits. Made like any new file, so that it gets the usual
+    // permissions, not those of a private temporary file.
     explicit TemporaryFile(const QString& wantedPath) {
-        QTemporaryFile file(QFileInfo(wantedPath).path() + QStringLiteral("/.~XXXXXX.tmp"));
-        file.setAutoRemove(false);
-        if (file.open())
-            path_ = file.fileName();
-        else
+        const QString folder = QFileInfo(wantedPath).path() + QStringLiteral("/.~");
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            QFile file(folder + QString::number(QRandomGenerator::global()->generate64(), 36) +
+                       QStringLiteral(".tmp"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                path_ = file.fileName();
+                return;
+            }
             error_ = file.errorString();
+            if (!QFileInfo::exists(file.fileName()))
+                return;
+        }
     }
     ~TemporaryFile() {
         if (!path_.isEmpty())

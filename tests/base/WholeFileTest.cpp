@@ -49,6 +49,8 @@ TEST_F(WholeFile, ATakenNameGetsTheNextNumberAndTheOwnerKeepsItsContent) {
     EXPECT_EQ(fourth.path, path(u"пакет_4.csv"_qs));
     EXPECT_EQ(plain.path, path(u"без_расширения"_qs));
     EXPECT_TRUE(third.error.isEmpty() && fourth.error.isEmpty()) << third.error.toStdString();
+    // The new files get the permissions any new file gets, not those of a private temporary.
+    EXPECT_EQ(QFileInfo(third.path).permissions(), QFileInfo(path(u"пакет.csv"_qs)).permissions());
     EXPECT_EQ(bytes(u"пакет.csv"_qs), "первый");
     EXPECT_EQ(bytes(u"пакет_3.csv"_qs), "третий");
     EXPECT_EQ(bytes(u"пакет_4.csv"_qs), "четвёртый");
