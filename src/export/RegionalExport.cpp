@@ -163,6 +163,7 @@ struct RegionalRun {
     int deistvSumm = 0;
     QString error{};
     QSet<QString> failedFolders{};
+    bool workbookFailed = false;
 };
 
 // A name as a folder or file name: blanks and control characters around it dropped, blanks
@@ -200,9 +201,12 @@ QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalK
 }
 
 // Writes the workbook of one organisation and measure into the organisation's folder. A
-// folder or a workbook that fails is added to the run's error; the other workbooks are still
-// written, and a folder that cannot be made is reported once.
+// folder that cannot be made is added to the run's error once, and the workbooks of other
+// folders are still written. After a workbook that cannot be written no other is tried: the
+// cause (a full disk, a lost drive) is most often the same for all of them.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
+    if (run.workbookFailed)
+        return;
     const RecordRow& first = run.f.data.selectData.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString onmszMeraDir =
@@ -224,6 +228,7 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
         xlsx::writeFilledCopy(run.templateLink, exportfileLink, filledSheet, workbookCells(run, workbook));
     } catch (const xlsx::WorkbookError& failure) {
         run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
+        run.workbookFailed = true;
     }
 }
 

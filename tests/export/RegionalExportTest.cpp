@@ -295,7 +295,7 @@ TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
     EXPECT_EQ(exportLog().last(), cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
                                       longMeasure + u"_fact-1.xlsx»: File name too long"_qs);
     EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б/М_fact-1.xlsx"_qs}));
+    EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
     EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
 }
 
