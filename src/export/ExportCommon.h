@@ -1,11 +1,9 @@
 #pragma once
 
-// What the exports share: finding the first row of equal texts in one pass, and a file name
-// that replaces nothing already written.
+// What the exports share: finding the first row of equal texts in one pass.
 
 #include "store/RecordTable.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QString>
 
@@ -52,14 +50,5 @@ private:
     int column_;
     std::vector<Slot> slots_;
 };
-
-// `stem` + `extension` when no such file exists, otherwise the first free of `stem` + "_2",
-// "_3", ... + `extension`: a file once written is never replaced.
-inline QString freeFileName(const QString& stem, const QString& extension) {
-    QString name = stem + extension;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'_' + QString::number(n) + extension;
-    return name;
-}
 
 } // namespace exports

@@ -1,13 +1,12 @@
 #include "export/PackageExport.h"
 
 #include "app/TF_function.h"
+#include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
 
-#include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include <array>
 #include <numeric>
@@ -187,47 +186,44 @@ void appendGroup(QByteArray& out, const package::LineBuilder& lines, const Recor
     }
 }
 
-// Writes the package: UTF-8 with byte-order mark, CR LF after every line. Returns what went
-// wrong, or empty text; a failed write leaves no file behind.
-QString writePackage(const TF_function& f, const PackagePlan& plan, const QString& PIcode,
-                     const QString& link) {
-    QSaveFile file(link);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QDate today = f.chance.today();
-    const package::LineBuilder lines(f.chance, today);
-    const RecordTable& selection = f.data.selectData;
-    QByteArray buffer;
-    buffer.reserve(chunkSize + chunkSize / 4);
-    const auto flush = [&] {
-        const bool written = file.write(buffer) == buffer.size();
-        buffer.resize(0);
-        return written;
-    };
+// Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
+// the first free name only when it is complete. Returns the name, or the reason it failed.
+files::WriteResult writePackage(const TF_function& f, const PackagePlan& plan, const QString& PIcode,
+                                const QString& wantedPath) {
+    return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+        const QDate today = f.chance.today();
+        const package::LineBuilder lines(f.chance, today);
+        const RecordTable& selection = f.data.selectData;
+        QByteArray buffer;
+        buffer.reserve(chunkSize + chunkSize / 4);
+        const auto flush = [&] {
+            const bool written = files::writeAll(file, buffer);
+            buffer.resize(0);
+            return written;
+        };
 
-    buffer.append("\xEF\xBB\xBF");
-    package::appendHeaderLine(buffer);
-    package::appendLineEnd(buffer);
-    lines.appendPaketLine(buffer, PIcode.toUtf8(), plan.groupCount);
-    package::appendLineEnd(buffer);
-    const std::span<const PackageKey> records(plan.records);
-    for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
-        for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
-            ++end;
-        appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
-        if (buffer.size() >= chunkSize && !flush())
-            return file.errorString();
-    }
-    for (int i = 0; i < 2; ++i) {
-        package::appendFillerLine(buffer);
+        buffer.append("\xEF\xBB\xBF");
+        package::appendHeaderLine(buffer);
         package::appendLineEnd(buffer);
-    }
-    if (!flush() || !file.commit())
-        return file.errorString();
-    return QString();
+        lines.appendPaketLine(buffer, PIcode.toUtf8(), plan.groupCount);
+        package::appendLineEnd(buffer);
+        const std::span<const PackageKey> records(plan.records);
+        for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
+            for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
+                ++end;
+            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+            if (buffer.size() >= chunkSize && !flush())
+                return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            package::appendFillerLine(buffer);
+            package::appendLineEnd(buffer);
+        }
+        return flush();
+    });
 }
 
-// Reports what the package leaves out, names the file and writes it. Returns the error text.
+// Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIcode) {
     plan.unmatched.report(
         f, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
@@ -236,18 +232,19 @@ QString savePackage(TF_function& f, const PackagePlan& plan, const QString& PIco
 
     const QString dateStrDir = f.chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
     const QString& exportDir = f.data.exportDir;
-    if (!QDir().mkpath(exportDir))
-        return QStringLiteral(" Не удалось создать папку ") + exportDir;
+    const QString folderError = files::makeFolder(exportDir);
+    if (!folderError.isEmpty())
+        return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") + folderError;
     f.data.exportReshCount = plan.groupCount;
     f.data.exportFactCount = plan.factCount;
-    const QString link = exports::freeFileName(exportDir + dateStrDir + QStringLiteral("_resh-") +
-                                                   QString::number(plan.groupCount) +
-                                                   QStringLiteral("_fact-") + QString::number(plan.factCount),
-                                               QStringLiteral(".csv"));
-    f.log(QStringLiteral("Файл выгрузки: ") + link);
-    const QString failure = writePackage(f, plan, PIcode, link);
-    if (!failure.isEmpty())
-        return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + failure;
+    const QString link = exportDir + dateStrDir + QStringLiteral("_resh-") +
+                         QString::number(plan.groupCount) + QStringLiteral("_fact-") +
+                         QString::number(plan.factCount) + QStringLiteral(".csv");
+    const files::WriteResult written = writePackage(f, plan, PIcode, link);
+    if (!written.error.isEmpty())
+        return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
+    // Named once written: another export of the same second may have taken the first name.
+    f.log(QStringLiteral("Файл выгрузки: ") + written.path);
     return QString();
 }
 

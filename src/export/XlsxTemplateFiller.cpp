@@ -195,8 +195,8 @@ void dropCalcChain(const XlsxPackage& package, const WorkbookLayout& layout,
 
 } // namespace
 
-void writeFilledCopy(const QString& templatePath, const QString& outputPath, int sheetNumber,
-                     const QList<CellValue>& cells) {
+QString writeFilledCopy(const QString& templatePath, const QString& outputPath, int sheetNumber,
+                        const QList<CellValue>& cells) {
     checkCells(templatePath, cells);
     const XlsxPackage package(templatePath);
     const WorkbookLayout layout = readWorkbookLayout(package);
@@ -216,7 +216,7 @@ void writeFilledCopy(const QString& templatePath, const QString& outputPath, int
     QStringList removed;
     if (editor.overwroteFormula())
         dropCalcChain(package, layout, replaced, removed);
-    package.writeCopy(outputPath, replaced, removed);
+    return package.writeCopy(outputPath, replaced, removed);
 }
 
 } // namespace xlsx

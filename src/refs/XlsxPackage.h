@@ -45,9 +45,10 @@ public:
 
     // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
     // contents, those in `removed` are left out, all others are copied as they are stored.
-    // The file appears only when it has been written completely.
-    void writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
-                   const QStringList& removed) const;
+    // The file appears only when it has been written completely, and replaces nothing: when
+    // the name is taken it gets the first free "name_2.xlsx", ... Returns the name it got.
+    QString writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+                      const QStringList& removed) const;
 
     // "Файл «…» повреждён: …" for faults found inside this package.
     WorkbookError damaged(const QString& what) const;

@@ -152,8 +152,10 @@ TEST_P(XlsxTemplateFiller, copyOpensInLibreOffice) {
     EXPECT_EQ(nonEmptyCells(xlsx::readSheetRectangle(resaved, QStringLiteral("Данные"))), expected);
 }
 
+// worksheets_last_template.xlsx: the changed sheet lies behind every unchanged entry of the zip.
 INSTANTIATE_TEST_SUITE_P(Templates, XlsxTemplateFiller,
-                         testing::Values("lo_template.xlsx", "openpyxl_template.xlsx"));
+                         testing::Values("lo_template.xlsx", "openpyxl_template.xlsx",
+                                         "worksheets_last_template.xlsx"));
 
 TEST(XlsxTemplateFillerCalcChain, isDroppedOnlyWhenAFormulaIsOverwritten) {
     const QString templatePath = fixture("excel_style.xlsx");
@@ -229,8 +231,6 @@ TEST_P(XlsxTemplateFillerErrors, leaveNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     XlsxTemplateFiller, XlsxTemplateFillerErrors,
     testing::Values(FailingWrite{"missingFolder", "lo_template.xlsx", "Нет папки/out.xlsx", 2, 5,
-                                 "Не удалось записать книгу «%2»: "},
-                    FailingWrite{"outputIsAFolder", "lo_template.xlsx", "Папка", 2, 5,
                                  "Не удалось записать книгу «%2»: "},
                     FailingWrite{"noSuchSheet", "lo_template.xlsx", "out.xlsx", 3, 5,
                                  "В книге «%1» нет листа с номером 3 (листов в книге: 2)"},
