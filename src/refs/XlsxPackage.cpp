@@ -14,6 +14,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace xlsx {
 
@@ -299,6 +300,15 @@ std::size_t XlsxPackage::readInto(const QString& entryName,
                           .arg(entryName, file ? QString::fromLocal8Bit(zip_file_strerror(file.get()))
                                                : QString::fromLocal8Bit(zip_strerror(archive_))));
     return stat.size;
+}
+
+void XlsxPackage::verifyEntries() const {
+    std::vector<char> buffer;
+    for (const QString& name : entryNames())
+        readInto(name, [&buffer](std::size_t size) {
+            buffer.resize(std::max<std::size_t>(size, 1));
+            return buffer.data();
+        });
 }
 
 void XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,

@@ -51,6 +51,10 @@ public:
     // The same into memory that `allocate(size)` provides; returns the size.
     std::size_t readInto(const QString& entryName, const std::function<char*(std::size_t)>& allocate) const;
 
+    // Unpacks every entry once and drops the bytes: an entry that unpacks to more than maxPartSize
+    // or fails its checksum is a WorkbookError. For packages whose entries are copied unread.
+    void verifyEntries() const;
+
     // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
     // contents, those in `removed` are left out, all others are copied as they are stored.
     // The file appears only when it has been written completely.

@@ -21,8 +21,8 @@ constexpr unsigned textOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 // More cells than this in the used rectangle means a broken file, not a reference table: a
 // reference of a thousand rows of 16 columns has 16,000. The squared-off rectangle takes 24 bytes
-// a cell even where the cell is empty, so the limit also bounds its memory (under 100 MB).
-constexpr qint64 maxRectangleCells = 2'000'000;
+// a cell even where the cell is empty, so the limit also bounds its memory (about 50 MB).
+constexpr qint64 maxRectangleCells = 1'000'000;
 
 // Element names as a part spells them. A part uses its root element's prefix (or none) for all
 // its elements, so names are compared whole rather than split on every comparison.

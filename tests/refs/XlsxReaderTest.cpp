@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadWorkbook{"lo_reference.xlsx", "спр_мерыегиссоецп", "В книге «%1» нет листа «спр_мерыегиссоецп»"},
         BadWorkbook{"missing.xlsx", "Лист1", "Файл «%1» не найден"},
         BadWorkbook{"bad_checksum.xlsx", "Даты",
-                    "Файл «%1» повреждён: часть «xl/worksheets/sheet1.xml» не распаковывается (CRC error)"},
+                    "Файл «%1» повреждён: часть «xl/styles.xml» не распаковывается (CRC error)"},
         BadWorkbook{"", "Лист1", "«%1» не является обычным файлом"}));
 
 // The message for a workbook of one sheet made of `sheetXml` (and shared strings, when given).
@@ -174,14 +174,14 @@ TEST(XlsxReaderLimits, refuseSheetsOutOfProportionForAReference) {
         farCells += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"XFD" + QByteArray::number(row) +
                     "\"><v>1</v></c></row>";
     EXPECT_EQ(messageFor(sheet_workbook::worksheet(farCells)),
-              "Файл «%1» повреждён: на листе «Лист1» ячейка XFD123 выводит занятую область за предел в "
-              "2000000 ячеек");
+              "Файл «%1» повреждён: на листе «Лист1» ячейка XFD62 выводит занятую область за предел в "
+              "1000000 ячеек");
 
     const QByteArray hugeDimension =
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<dimension ref=\"A1:XFD1048576\"/><sheetData/></worksheet>";
     EXPECT_EQ(messageFor(hugeDimension), "Файл «%1» повреждён: на листе «Лист1» объявленный размер листа "
-                                         "A1:XFD1048576 выводит занятую область за предел в 2000000 ячеек");
+                                         "A1:XFD1048576 выводит занятую область за предел в 1000000 ячеек");
 
     const QByteArray emptyRows = sheet_workbook::worksheet(repeated("<row/>", xlsx::maxPartSize));
     EXPECT_EQ(messageFor(emptyRows),
