@@ -59,9 +59,8 @@ QByteArray readWorkbookFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw WorkbookError(
             QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
-    // The file may have grown since it was looked at.
-    QByteArray bytes = file.read(maxWorkbookFileSize + 1);
-    if (bytes.size() > maxWorkbookFileSize)
+    QByteArray bytes = file.readAll();
+    if (bytes.size() > maxWorkbookFileSize) // it grew since it was looked at
         throw tooLarge(bytes.size());
     if (file.error() != QFileDevice::NoError)
         throw WorkbookError(
