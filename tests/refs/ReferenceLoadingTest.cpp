@@ -4,8 +4,11 @@
 #include "refs/ReferenceLoading.h"
 #include "refs/RefsTestSupport.h"
 #include "refs/SheetWorkbook.h"
+#include "refs/XlsxPackage.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace {
 
@@ -281,6 +284,33 @@ TEST(ReferenceWorkbooks, UnreadableWorkbookDoesNotStopTheOther) {
         EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
         EXPECT_EQ(lists[0][1].toStringList().size(), 5);
     }
+}
+
+// Running out of memory in one reference is one error line for it; the other still loads. The
+// command line runs with its address space limited, which sanitizer builds cannot do.
+TEST(ReferenceWorkbooks, RunningOutOfMemoryInOneDoesNotStopTheOther) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space of a sanitizer build cannot be limited";
+#endif
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        GTEST_SKIP() << "prlimit is not installed";
+    ProgramRun run;
+    // Shared strings within the part limit whose parsed tree alone needs over 100 MB.
+    const QByteArray strings = "<sst>" + QByteArray("<si/>").repeated(xlsx::maxPartSize / 5 - 10) + "</sst>";
+    ASSERT_TRUE(sheet_workbook::write(run.home.filePath(organisationsFile), sheet_workbook::worksheet({}),
+                                      strings, u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
+    run.copyExample(measuresFile);
+
+    QProcess cli;
+    cli.start(prlimit, {u"--as=125829120"_qs, QStringLiteral(TARVOLIN_CLI), u"--home"_qs, run.home.path(),
+                        u"clear"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    EXPECT_TRUE(lines.contains(u"Найдены ошибки: Недостаточно памяти для чтения книги «"_qs +
+                               QDir::toNativeSeparators(run.home.filePath(organisationsFile)) + u"»"_qs))
+        << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(lines.contains(u"Всего в справочнике 4 мер"_qs));
 }
 
 } // namespace
