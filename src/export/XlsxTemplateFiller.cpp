@@ -199,6 +199,8 @@ QString writeFilledCopy(const QString& templatePath, const QString& outputPath, 
                         const QList<CellValue>& cells) {
     checkCells(templatePath, cells);
     const XlsxPackage package(templatePath);
+    // Every part goes into each filled copy: a huge or damaged one is refused here, once.
+    package.verifyEntries();
     const WorkbookLayout layout = readWorkbookLayout(package);
     if (sheetNumber < 1 || sheetNumber > layout.worksheets.size())
         throw WorkbookError(QStringLiteral("В книге «%1» нет листа с номером %2 (листов в книге: %3)")

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace xlsx {
 
@@ -31,6 +32,41 @@ WorkbookError notWorkbook(const QString& path, const QString& what) {
 
 QString zipErrorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+struct FileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// The bytes of a workbook file. Only regular files are read, so that a device or a pipe given
+// as a workbook is neither read without end nor waited on, and only up to the size a workbook
+// can have, so that a huge file is not taken into memory.
+QByteArray readWorkbookFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw WorkbookError(QStringLiteral("Файл «%1» не найден").arg(shownPath(path)));
+    if (!info.isFile())
+        throw WorkbookError(QStringLiteral("«%1» не является обычным файлом").arg(shownPath(path)));
+    const auto tooLarge = [&path](qint64 size) {
+        return WorkbookError(
+            QStringLiteral("Файл «%1» слишком велик для книги: %2 байт, допустимо не больше %3")
+                .arg(shownPath(path))
+                .arg(size)
+                .arg(maxWorkbookFileSize));
+    };
+    if (info.size() > maxWorkbookFileSize)
+        throw tooLarge(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.size() > maxWorkbookFileSize) // it grew since it was looked at
+        throw tooLarge(bytes.size());
+    if (file.error() != QFileDevice::NoError)
+        throw WorkbookError(
+            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shownPath(path), file.errorString()));
+    return bytes;
 }
 
 // An archive over a buffer that the caller keeps alive; null with `error` set when it is no zip.
@@ -194,13 +230,7 @@ bool isTrue(const char* value) {
 WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 XlsxPackage::XlsxPackage(const QString& path) : path_(path) {
-    if (!QFileInfo::exists(path))
-        throw WorkbookError(QStringLiteral("Файл «%1» не найден").arg(shownPath(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw WorkbookError(
-            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
-    bytes_ = file.readAll();
+    bytes_ = readWorkbookFile(path);
     zip_error_t error;
     zip_error_init(&error);
     archive_ = openArchive(bytes_, ZIP_RDONLY, &error);
@@ -244,17 +274,34 @@ std::size_t XlsxPackage::readInto(const QString& entryName,
     if (index < 0)
         throw notWorkbook(path_, QStringLiteral("в нём нет части «%1»").arg(entryName));
     zip_stat_t stat;
-    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-        stat.size >= static_cast<zip_uint64_t>(std::numeric_limits<int>::max()))
+    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
         throw damaged(QStringLiteral("не определяется размер части «%1»").arg(entryName));
+    if (stat.size > static_cast<zip_uint64_t>(maxPartSize))
+        throw damaged(
+            QStringLiteral("часть «%1» распаковывается в %2 байт, а для книги допустимо не больше %3")
+                .arg(entryName)
+                .arg(stat.size)
+                .arg(maxPartSize));
     char* buffer = allocate(stat.size);
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    const zip_int64_t got = file != nullptr ? zip_fread(file, buffer, stat.size) : -1;
-    if (file != nullptr)
-        zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(stat.size))
-        throw damaged(QStringLiteral("часть «%1» не распаковывается").arg(entryName));
+    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive_, index, 0));
+    // Reading on past the stated size makes the archive compare the checksum of the whole entry,
+    // and shows an entry that unpacks to more than its header says.
+    char beyond = 0;
+    if (!file || zip_fread(file.get(), buffer, stat.size) != static_cast<zip_int64_t>(stat.size) ||
+        zip_fread(file.get(), &beyond, 1) != 0)
+        throw damaged(QStringLiteral("часть «%1» не распаковывается (%2)")
+                          .arg(entryName, file ? QString::fromLocal8Bit(zip_file_strerror(file.get()))
+                                               : QString::fromLocal8Bit(zip_strerror(archive_))));
     return stat.size;
+}
+
+void XlsxPackage::verifyEntries() const {
+    std::vector<char> buffer;
+    for (const QString& name : entryNames())
+        readInto(name, [&buffer](std::size_t size) {
+            buffer.resize(std::max<std::size_t>(size, 1));
+            return buffer.data();
+        });
 }
 
 QString XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
@@ -315,6 +362,8 @@ void parsePart(const XlsxPackage& package, const QString& partName, unsigned opt
         return buffer.get();
     });
     const pugi::xml_parse_result result = document.load_buffer_inplace_own(buffer.release(), size, options);
+    if (result.status == pugi::status_out_of_memory)
+        throw std::bad_alloc();
     if (!result)
         throw package.damaged(QStringLiteral("часть «%1» не читается как XML (%2, байт %3)")
                                   .arg(partName, QString::fromUtf8(result.description()))

@@ -1,4 +1,5 @@
 #include "export/XlsxTemplateFiller.h"
+#include "refs/SheetWorkbook.h"
 #include "refs/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -237,7 +238,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingWrite{"rowOutsideTheSheet", "lo_template.xlsx", "out.xlsx", 2, 0,
                                  "Ячейка (строка 0, столбец 1) лежит за пределами листа книги «%1»"},
                     FailingWrite{"notAWorkbook", "not_a_zip.xlsx", "out.xlsx", 2, 5,
-                                 "Файл «%1» не является книгой Excel (.xlsx): это не zip-архив"}),
+                                 "Файл «%1» не является книгой Excel (.xlsx): это не zip-архив"},
+                    FailingWrite{
+                        "damagedPart", "bad_checksum.xlsx", "out.xlsx", 1, 5,
+                        "Файл «%1» повреждён: часть «xl/styles.xml» не распаковывается (CRC error)"}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
+
+// A template whose sheet unpacks to gigabytes would be copied into every workbook written from it.
+TEST(XlsxTemplateFillerLimits, hugeSheetIsRefusedWithItsSize) {
+    QTemporaryDir folder;
+    const QString templatePath = folder.filePath(QStringLiteral("шаблон.xlsx"));
+    const QByteArray sheet =
+        sheet_workbook::worksheet(QByteArray("<row/>").repeated(xlsx::maxPartSize / 6 + 1));
+    ASSERT_TRUE(sheet_workbook::write(templatePath, sheet));
+    const QString output = folder.filePath(QStringLiteral("out.xlsx"));
+    try {
+        xlsx::writeFilledCopy(templatePath, output, 1, {{1, 1, QStringLiteral("x")}});
+        FAIL() << "no error";
+    } catch (const xlsx::WorkbookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral(
+                      "Файл «%1» повреждён: часть «xl/worksheets/sheet1.xml» распаковывается в %2 байт, а "
+                      "для книги допустимо не больше 8388608")
+                      .arg(QDir::toNativeSeparators(templatePath))
+                      .arg(sheet.size()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
 
 } // namespace
