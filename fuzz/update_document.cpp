@@ -1,6 +1,6 @@
 // The reader of the update answer over any bytes the update server could send.
 
-#include "app/UpdateDocument.h"
+#include "update/UpdateDocument.h"
 
 #include <cstdint>
 

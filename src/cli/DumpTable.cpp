@@ -1,11 +1,9 @@
 #include "cli/CliSteps.h"
 
 #include "base/OperationError.h"
+#include "base/WholeFile.h"
 #include "config/U_config.h"
 #include "store/RecordTable.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -14,7 +12,8 @@ namespace {
 // A value goes in double quotes, inner quotes doubled, when it holds the separator, a quote
 // or a line break.
 void appendField(QByteArray& out, QByteArrayView value) {
-    const bool needsQuotes = value.contains(';') || value.contains('"') || value.contains('\r') || value.contains('\n');
+    const bool needsQuotes =
+        value.contains(';') || value.contains('"') || value.contains('\r') || value.contains('\n');
     if (!needsQuotes) {
         out.append(value);
         return;
@@ -56,7 +55,9 @@ void dumpRecordTable(const RecordTable& table, const QString& target) {
         std::fflush(stdout);
         return;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, file.errorString()));
+    // The user named the file: it is replaced, but only by a complete dump.
+    const files::WriteResult written = files::writeWholeFile(
+        target, files::Naming::Exact, [&text](QFileDevice& file) { return files::writeAll(file, text); });
+    if (!written.error.isEmpty())
+        throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
 }

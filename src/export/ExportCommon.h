@@ -1,13 +1,12 @@
 #pragma once
 
 // What the exports share: finding the first row of equal texts in one pass, the counts they
-// log before writing, the stamp of a run, and a file name that replaces nothing already written.
+// log before writing, and the stamp of a run.
 
 #include "base/Log.h"
 #include "base/TimeAndChance.h"
 #include "store/RecordTable.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QString>
 
@@ -54,15 +53,6 @@ private:
     int column_;
     std::vector<Slot> slots_;
 };
-
-// `stem` + `extension` when no such file exists, otherwise the first free of `stem` + "_2",
-// "_3", ... + `extension`: a file once written is never replaced.
-inline QString freeFileName(const QString& stem, const QString& extension) {
-    QString name = stem + extension;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'_' + QString::number(n) + extension;
-    return name;
-}
 
 // What the selection holds: distinct organisations, measures and recipients.
 struct SelectionCounts {

@@ -1,13 +1,12 @@
 #include "export/PackageExport.h"
 
 #include "base/Log.h"
+#include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
 
-#include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include <array>
 #include <numeric>
@@ -184,47 +183,44 @@ void appendGroup(QByteArray& out, const package::LineBuilder& lines, const Recor
     }
 }
 
-// Writes the package: UTF-8 with byte-order mark, CR LF after every line. Returns what went
-// wrong, or empty text; a failed write leaves no file behind.
-QString writePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
-                     const QString& link) {
-    QSaveFile file(link);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QDate today = chance.today();
-    const package::LineBuilder lines(chance, today);
-    const RecordTable& selection = request.selection;
-    QByteArray buffer;
-    buffer.reserve(chunkSize + chunkSize / 4);
-    const auto flush = [&] {
-        const bool written = file.write(buffer) == buffer.size();
-        buffer.resize(0);
-        return written;
-    };
+// Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
+// the first free name only when it is complete. Returns the name, or the reason it failed.
+files::WriteResult writePackage(const package::PackageRequest& request, const PackagePlan& plan,
+                                const TimeAndChance& chance, const QString& wantedPath) {
+    return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+        const QDate today = chance.today();
+        const package::LineBuilder lines(chance, today);
+        const RecordTable& selection = request.selection;
+        QByteArray buffer;
+        buffer.reserve(chunkSize + chunkSize / 4);
+        const auto flush = [&] {
+            const bool written = files::writeAll(file, buffer);
+            buffer.resize(0);
+            return written;
+        };
 
-    buffer.append("\xEF\xBB\xBF");
-    package::appendHeaderLine(buffer);
-    package::appendLineEnd(buffer);
-    lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
-    package::appendLineEnd(buffer);
-    const std::span<const PackageKey> records(plan.records);
-    for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
-        for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
-            ++end;
-        appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
-        if (buffer.size() >= chunkSize && !flush())
-            return file.errorString();
-    }
-    for (int i = 0; i < 2; ++i) {
-        package::appendFillerLine(buffer);
+        buffer.append("\xEF\xBB\xBF");
+        package::appendHeaderLine(buffer);
         package::appendLineEnd(buffer);
-    }
-    if (!flush() || !file.commit())
-        return file.errorString();
-    return QString();
+        lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
+        package::appendLineEnd(buffer);
+        const std::span<const PackageKey> records(plan.records);
+        for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
+            for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
+                ++end;
+            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+            if (buffer.size() >= chunkSize && !flush())
+                return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            package::appendFillerLine(buffer);
+            package::appendLineEnd(buffer);
+        }
+        return flush();
+    });
 }
 
-// Reports what the package leaves out, names the file and writes it. Returns the error text.
+// Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
                     Log& log, package::PackageOutcome& outcome) {
     plan.unmatched.report(
@@ -233,17 +229,18 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
 
     const QString& exportDir = request.exportDir;
-    if (!QDir().mkpath(exportDir))
-        return QStringLiteral(" Не удалось создать папку ") + exportDir;
-    const QString link = exports::freeFileName(exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
-                                                   QString::number(plan.groupCount) +
-                                                   QStringLiteral("_fact-") + QString::number(plan.factCount),
-                                               QStringLiteral(".csv"));
-    log.line(QStringLiteral("Файл выгрузки: ") + link);
-    const QString failure = writePackage(request, plan, chance, link);
-    if (!failure.isEmpty())
-        return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + failure;
-    outcome = {link, plan.groupCount, plan.factCount};
+    const QString folderError = files::makeFolder(exportDir);
+    if (!folderError.isEmpty())
+        return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") + folderError;
+    const QString link = exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
+                         QString::number(plan.groupCount) + QStringLiteral("_fact-") +
+                         QString::number(plan.factCount) + QStringLiteral(".csv");
+    const files::WriteResult written = writePackage(request, plan, chance, link);
+    if (!written.error.isEmpty())
+        return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
+    // Named once written: another export of the same second may have taken the first name.
+    log.line(QStringLiteral("Файл выгрузки: ") + written.path);
+    outcome = {written.path, plan.groupCount, plan.factCount};
     return QString();
 }
 

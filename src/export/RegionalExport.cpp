@@ -1,15 +1,16 @@
 #include "export/RegionalExport.h"
 
+#include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "xlsx/XlsxTemplateFiller.h"
 #include "store/ValueHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QtNumeric>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <vector>
@@ -69,55 +70,61 @@ std::span<const RegionalKey> leadingRun(std::span<const RegionalKey> records,
     return records.first(end);
 }
 
-// A sum in hundredths, read as the package files read sums; nothing for a text that is no
-// number or lies beyond what the totals can hold.
-std::optional<qint64> readHundredths(QByteArrayView text) {
-    QByteArray normal;
-    if (!values::appendSumm(normal, text))
-        return std::nullopt;
-    normal.remove(normal.size() - 3, 1); // the point before the two decimals
-    qint64 value = 0;
-    const auto result = std::from_chars(normal.constData(), normal.constData() + normal.size(), value);
-    if (result.ec != std::errc() || result.ptr != normal.constData() + normal.size())
-        return std::nullopt;
+// A decimal at a finer scale; nothing when it cannot be held.
+std::optional<values::Decimal> rescaled(values::Decimal value, int scale) {
+    for (; value.scale < scale; ++value.scale) {
+        if (qMulOverflow(value.units, qint64(10), &value.units))
+            return std::nullopt;
+    }
     return value;
 }
 
-// What one record adds to its group's sum, in hundredths (ten-thousandths for a product).
-std::optional<qint64> summTerm(const RecordRow& row, RegionalSum sum) {
-    const std::optional<qint64> summa = readHundredths(row.utf8(Col_Mera_Summa));
+std::optional<values::Decimal> sumOf(values::Decimal a, values::Decimal b) {
+    const int scale = std::max(a.scale, b.scale);
+    const std::optional<values::Decimal> left = rescaled(a, scale);
+    const std::optional<values::Decimal> right = rescaled(b, scale);
+    values::Decimal sum{0, scale};
+    if (!left || !right || qAddOverflow(left->units, right->units, &sum.units))
+        return std::nullopt;
+    return sum;
+}
+
+// What one record adds to its group's sum, exactly as written: its sum, its equivalent or
+// their product. Nothing for a text that is no number or a value beyond what can be held.
+std::optional<values::Decimal> summTerm(const RecordRow& row, RegionalSum sum) {
+    const std::optional<values::Decimal> summa = values::readDecimal(row.utf8(Col_Mera_Summa));
     if (sum == RegionalSum::Amount)
         return summa;
-    const std::optional<qint64> ecvivalent = readHundredths(row.utf8(Col_Mera_SummaEcvivalent));
+    const std::optional<values::Decimal> ecvivalent = values::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
     if (sum == RegionalSum::Equivalent)
         return ecvivalent;
-    qint64 product = 0;
-    if (!summa || !ecvivalent || qMulOverflow(*summa, *ecvivalent, &product))
+    values::Decimal product{0, 0};
+    if (!summa || !ecvivalent || qMulOverflow(summa->units, ecvivalent->units, &product.units))
         return std::nullopt;
+    product.scale = summa->scale + ecvivalent->scale;
     return product;
 }
 
 // The group's sum as the operator chose it: the total of the sums, of the equivalents or of
-// their products. Totalled in whole hundredths (ten-thousandths), so nothing is lost to
-// binary fractions; empty for "nothing" and where no record has a number to add.
+// their products. Totalled exactly and rounded to hundredths once, at the end, so that
+// neither binary fractions nor rounded factors change it; empty for "nothing", where no
+// record has a number to add and where the total cannot be held.
 QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> group, RegionalSum sum) {
     if (sum == RegionalSum::Nothing)
         return QString();
-    qint64 total = 0;
-    bool counted = false;
+    std::optional<values::Decimal> total;
     for (const RegionalKey& key : group) {
-        const std::optional<qint64> term = summTerm(selection.row(key.row), sum);
+        const std::optional<values::Decimal> term = summTerm(selection.row(key.row), sum);
         if (!term)
             continue;
-        if (qAddOverflow(total, *term, &total))
+        total = total ? sumOf(*total, *term) : term;
+        if (!total)
             return QString();
-        counted = true;
     }
-    if (!counted)
+    if (!total)
         return QString();
-    const QString scale = sum == RegionalSum::Product ? QStringLiteral("E-4") : QStringLiteral("E-2");
     QByteArray text;
-    values::appendSumm(text, (QString::number(total) + scale).toLatin1());
+    values::appendSumm(text, QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
     return QString::fromLatin1(text);
 }
 
@@ -149,6 +156,8 @@ struct RegionalRun {
     QString templatePath;
     QString runDir; // the run folder, ending with the separator
     QString error{};
+    QSet<QString> failedFolders{};
+    bool workbookFailed = false;
 };
 
 // A name as a folder or file name: blanks and control characters around it dropped, blanks
@@ -191,26 +200,35 @@ QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalK
     return cells;
 }
 
-// Writes the workbook of one organisation and measure into the organisation's folder. After
-// a failure, here or before, later workbooks are not written.
+// Writes the workbook of one organisation and measure into the organisation's folder. A
+// folder that cannot be made is added to the run's error once, and the workbooks of other
+// folders are still written. After a workbook that cannot be written no other is tried: the
+// cause (a full disk, a lost drive) is most often the same for all of them.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
+    if (run.workbookFailed)
+        return;
     const RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString onmszMeraDir =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
-    if (!QDir().mkpath(onmszMeraDir))
-        run.error = QStringLiteral(" Невозможно создать папку для выгрузки");
-    if (!run.error.isEmpty())
+    if (run.failedFolders.contains(onmszMeraDir))
         return;
-    // Two measures whose names clean to the same text must not share a file.
-    const QString exportfileLink =
-        exports::freeFileName(onmszMeraDir + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
-                                  QStringLiteral("_fact-") + QString::number(workbook.size()),
-                              QStringLiteral(".xlsx"));
+    const QString folderError = files::makeFolder(onmszMeraDir);
+    if (!folderError.isEmpty()) {
+        run.failedFolders.insert(onmszMeraDir);
+        run.error += QStringLiteral(" Невозможно создать папку для выгрузки «%1»: %2")
+                         .arg(QDir::toNativeSeparators(onmszMeraDir), folderError);
+        return;
+    }
+    // Two measures whose names clean to the same text get "_2", "_3", ...: they never share a file.
+    const QString exportfileLink = onmszMeraDir + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
+                                   QStringLiteral("_fact-") + QString::number(workbook.size()) +
+                                   QStringLiteral(".xlsx");
     try {
         xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, workbookCells(run, workbook));
     } catch (const xlsx::WorkbookError& failure) {
-        run.error = u' ' + QString::fromUtf8(failure.what()); // the message names the file
+        run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
+        run.workbookFailed = true;
     }
 }
 

@@ -5,11 +5,18 @@
 #include "store/RecordTable.h"
 #include "xlsx/XlsxReader.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <array>
+#include <new>
 
 namespace {
+
+// Both references hold the key that records are matched by in their second column.
+constexpr int keyCell = 1;
+static_assert(sprOrg_Egisso_CodeONMSZ == keyCell && sprMera_Egisso_LMSZ_Id == keyCell);
 
 // One reference workbook and the way its sheet becomes its table and its log lines.
 struct ReferenceWorkbook {
@@ -18,6 +25,8 @@ struct ReferenceWorkbook {
     QString loadingText;
     // A sheet row is taken only when its first `requiredCells` cells are all filled.
     int requiredCells;
+    // What the key in the second column is, for the errors that name a key cell.
+    QString keyName;
     // Measures name every row they leave out among the errors; organisations leave rows out silently.
     bool reportsSkippedRows;
     // The line above the list of loaded rows, and the text of one row in that list.
@@ -48,6 +57,7 @@ const ReferenceWorkbook& organisations() {
         QStringLiteral("Справочник организаций не найден, загрузка данных из справочника отменена"),
         QStringLiteral("Загрузка данных об организациях из справочника "),
         3,
+        QStringLiteral("код ОНМСЗ"),
         false,
         [](int rowCount) {
             return QStringLiteral("Все в справочнике ") + QString::number(rowCount) +
@@ -63,6 +73,7 @@ const ReferenceWorkbook& measures() {
         QStringLiteral("Справочник мер не найден, загрузка данных из справочника отменена"),
         QStringLiteral("Загрузка данных о мерах из справочника "),
         2,
+        QStringLiteral("идентификатор ЛМСЗ"),
         true,
         [](int rowCount) {
             return QStringLiteral("Всего в справочнике ") + QString::number(rowCount) +
@@ -82,6 +93,26 @@ bool hasRequiredCells(const QStringList& cells, int requiredCells) {
     return true;
 }
 
+// Why a key can never be a key of the records, or an empty text when it can be one. Records carry
+// their keys as the text of the imported file, so any text may be a key, a leading space included;
+// but a control character (a damaged cell, or one escaped as _x0000_) is never part of one, and a
+// number shown in exponent form or as not-a-number has lost the digits of the code it was typed as.
+QString keyFault(const QString& key) {
+    for (const QChar ch : key)
+        if (ch.category() == QChar::Other_Control)
+            return QStringLiteral("содержит управляющий символ U+%1")
+                .arg(QString::number(ch.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)E[+-]?\\d+$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notANumber(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (exponentForm.match(key).hasMatch())
+        return QStringLiteral("«%1» — число в экспоненциальной записи, цифры кода потеряны").arg(key);
+    if (notANumber.match(key).hasMatch())
+        return QStringLiteral("«%1» — не число и не код").arg(key);
+    return {};
+}
+
 // Appends the accepted data rows in sheet order; returns the errors found among the rows.
 QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle,
                   ReferenceTable& table) {
@@ -89,10 +120,18 @@ QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& r
     QString errors;
     for (qsizetype r = 1; r < rectangle.size(); ++r) {
         const QStringList& cells = rectangle[r];
-        if (hasRequiredCells(cells, workbook.requiredCells))
+        if (!hasRequiredCells(cells, workbook.requiredCells)) {
+            if (workbook.reportsSkippedRows)
+                errors += QStringLiteral(" Ошибка добавления строки ") + QString::number(r + 1);
+            continue;
+        }
+        const QString fault = keyFault(cells[keyCell]);
+        if (fault.isEmpty())
             table.appendRow(cells.mid(0, table.width()));
-        else if (workbook.reportsSkippedRows)
-            errors += QStringLiteral(" Ошибка добавления строки ") + QString::number(r + 1);
+        else
+            errors += QStringLiteral(" Ошибка в ячейке %1 листа %2: %3 %4")
+                          .arg(QString::fromStdString(xlsx::cellReference(int(r + 1), keyCell + 1)),
+                               workbook.sheetName, workbook.keyName, fault);
     }
     return errors;
 }
@@ -129,14 +168,16 @@ void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, Refere
     log.line(QStringLiteral("Отключение сообщений Excel..."));
     log.line(QStringLiteral("Открытие книги..."));
     log.line(QStringLiteral("Открытие листа ") + workbook.sheetName + QStringLiteral("..."));
-    QList<QStringList> rectangle;
     try {
-        rectangle = xlsx::readSheetRectangle(path, workbook.sheetName);
+        takeSheet(workbook, xlsx::readSheetRectangle(path, workbook.sheetName), table, log);
     } catch (const xlsx::WorkbookError& error) {
         logOutcome(workbook, table, QString::fromUtf8(error.what()), log);
-        return;
+    } catch (const std::bad_alloc&) {
+        table.clear();
+        logOutcome(workbook, table,
+                   QStringLiteral("Недостаточно памяти для чтения книги «%1»").arg(QDir::toNativeSeparators(path)),
+                   log);
     }
-    takeSheet(workbook, rectangle, table, log);
 }
 
 } // namespace

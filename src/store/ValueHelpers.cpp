@@ -1,6 +1,7 @@
 #include "store/ValueHelpers.h"
 
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -250,10 +251,10 @@ bool fitsDouble(const DecimalText& number) {
     return result.ec == std::errc();
 }
 
-// The value in hundredths, rounded half away from zero, as decimal digits.
-std::string hundredths(const DecimalText& number) {
+// The magnitude in units of 10^`power`, rounded half away from zero, as decimal digits.
+std::string unitsOf(const DecimalText& number, long long power) {
     std::string digits = number.digits;
-    const long long shift = number.lastDigitPower + 2;
+    const long long shift = number.lastDigitPower - power;
     if (shift >= 0)
         return digits.append(static_cast<size_t>(shift), '0');
     const long long dropped = -shift;
@@ -284,7 +285,7 @@ bool appendSumm(QByteArray& out, QByteArrayView text) {
     const std::optional<DecimalText> number = scanDecimal(text, true);
     if (!number || !fitsDouble(*number))
         return false;
-    std::string value = hundredths(*number);
+    std::string value = unitsOf(*number, -2);
     const auto firstNonZero = value.find_first_not_of('0');
     value.erase(0, std::min(firstNonZero, value.size()));
     while (value.size() < 3)
@@ -295,6 +296,21 @@ bool appendSumm(QByteArray& out, QByteArrayView text) {
     out.append('.');
     out.append(value.data() + value.size() - 2, 2);
     return true;
+}
+
+std::optional<Decimal> readDecimal(QByteArrayView text) {
+    const std::optional<DecimalText> number = scanDecimal(text, true);
+    if (!number || !fitsDouble(*number))
+        return std::nullopt;
+    const auto scale = static_cast<int>(std::clamp(-number->lastDigitPower, 0LL, 1LL * Decimal::maxScale));
+    const std::string digits = unitsOf(*number, -scale);
+    Decimal value{0, scale};
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value.units);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    if (number->negative)
+        value.units = -value.units;
+    return value;
 }
 
 void appendDigits(QByteArray& out, QByteArrayView text) {

@@ -47,6 +47,18 @@ bool isFloat(QByteArrayView text);
 // when the text is no number.
 bool appendSumm(QByteArray& out, QByteArrayView text);
 
+// A number exactly as written: `units` times 10 to the power -`scale`.
+struct Decimal {
+    static constexpr int maxScale = 12;
+    qint64 units = 0;
+    int scale = 0;
+};
+
+// A sum written with a point or a comma (as appendSumm reads it), exactly; digits beyond the
+// twelfth decimal are rounded half away from zero. Nothing when the text is no number or its
+// units do not fit 64 bits.
+std::optional<Decimal> readDecimal(QByteArrayView text);
+
 // The digits 0-9 of the text, in order.
 void appendDigits(QByteArray& out, QByteArrayView text);
 

@@ -1,9 +1,10 @@
 #include "xlsx/XlsxPackage.h"
 
+#include "base/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace xlsx {
 
@@ -32,88 +34,116 @@ QString zipErrorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-struct SourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
+struct FileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 
-// An archive over a buffer that the caller keeps alive; null with `error` set when it is no zip.
-zip_t* openArchive(const QByteArray& bytes, int flags, zip_error_t* error, SourcePtr* keptSource) {
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), bytes.size(), 0, error);
-    if (source == nullptr)
-        return nullptr;
-    if (keptSource != nullptr) {
-        zip_source_keep(source);
-        keptSource->reset(source);
-    }
-    zip_t* archive = zip_open_from_source(source, flags, error);
-    if (archive == nullptr)
-        zip_source_free(source); // drops only our reference when a kept one is held too
-    return archive;
-}
-
-// The whole content of a buffer source after an archive has been written into it.
-QByteArray sourceBytes(zip_source_t* source) {
-    if (zip_source_open(source) < 0)
-        return {};
-    QByteArray bytes;
-    if (zip_source_seek(source, 0, SEEK_END) == 0) {
-        const zip_int64_t size = zip_source_tell(source);
-        if (size > 0 && size < std::numeric_limits<int>::max() && zip_source_seek(source, 0, SEEK_SET) == 0) {
-            bytes.resize(size);
-            if (zip_source_read(source, bytes.data(), size) != size)
-                bytes.clear();
-        }
-    }
-    zip_source_close(source);
+// The bytes of a workbook file. Only regular files are read, so that a device or a pipe given
+// as a workbook is neither read without end nor waited on, and only up to the size a workbook
+// can have, so that a huge file is not taken into memory.
+QByteArray readWorkbookFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw WorkbookError(QStringLiteral("Файл «%1» не найден").arg(shownPath(path)));
+    if (!info.isFile())
+        throw WorkbookError(QStringLiteral("«%1» не является обычным файлом").arg(shownPath(path)));
+    const auto tooLarge = [&path](qint64 size) {
+        return WorkbookError(
+            QStringLiteral("Файл «%1» слишком велик для книги: %2 байт, допустимо не больше %3")
+                .arg(shownPath(path))
+                .arg(size)
+                .arg(maxWorkbookFileSize));
+    };
+    if (info.size() > maxWorkbookFileSize)
+        throw tooLarge(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.size() > maxWorkbookFileSize) // it grew since it was looked at
+        throw tooLarge(bytes.size());
+    if (file.error() != QFileDevice::NoError)
+        throw WorkbookError(
+            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shownPath(path), file.errorString()));
     return bytes;
 }
 
-void replaceEntries(zip_t* archive, const QHash<QString, QByteArray>& replaced, const QStringList& removed) {
-    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
-        const QByteArray name = it.key().toUtf8();
-        zip_source_t* data = zip_source_buffer(archive, it.value().constData(), it.value().size(), 0);
-        const zip_int64_t index = zip_name_locate(archive, name.constData(), 0);
-        const bool stored = data != nullptr && (index >= 0 ? zip_file_replace(archive, index, data, 0) == 0
-                                                           : zip_file_add(archive, name.constData(), data,
-                                                                          ZIP_FL_ENC_UTF_8) >= 0);
-        if (!stored) {
-            zip_source_free(data);
-            throw WorkbookError(QStringLiteral("Не удалось заменить часть «%1» книги: %2")
-                                    .arg(it.key(), QString::fromLocal8Bit(zip_strerror(archive))));
-        }
-    }
-    for (const QString& name : removed) {
-        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
-        if (index >= 0)
-            zip_delete(archive, index);
-    }
+// An archive over a buffer that the caller keeps alive; null with `error` set when it is no zip.
+zip_t* openArchive(const QByteArray& bytes, int flags, zip_error_t* error) {
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), bytes.size(), 0, error);
+    if (source == nullptr)
+        return nullptr;
+    zip_t* archive = zip_open_from_source(source, flags, error);
+    if (archive == nullptr)
+        zip_source_free(source);
+    return archive;
 }
 
-// The archive with the changes applied, as the bytes of a new zip file.
-QByteArray changedArchive(const QByteArray& original, const QHash<QString, QByteArray>& replaced,
-                          const QStringList& removed) {
+// A new, empty archive written to the file at `path` when it is closed.
+zip_t* createArchiveFile(const QString& path, zip_error_t* error) {
+#ifdef Q_OS_WIN
+    zip_source_t* source =
+        zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
+#else
+    zip_source_t* source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
+#endif
+    if (source == nullptr)
+        return nullptr;
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, error);
+    if (archive == nullptr)
+        zip_source_free(source);
+    return archive;
+}
+
+// Adds an entry to the archive; the archive takes the source, also when adding fails.
+bool addEntry(zip_t* archive, const char* name, zip_source_t* data) {
+    if (data != nullptr && zip_file_add(archive, name, data, ZIP_FL_ENC_UTF_8) >= 0)
+        return true;
+    zip_source_free(data);
+    return false;
+}
+
+// Writes to `path` a new archive with the entries of `original` in their order: those in
+// `replaced` with their new contents (from buffers that stay ours), those in `removed`
+// left out, all others copied as they are stored, without unpacking them. Entries of
+// `replaced` that `original` lacks come last. Returns the reason it failed, or empty text.
+QString writeChangedArchive(zip_t* original, const QString& path, const QHash<QString, QByteArray>& replaced,
+                            const QStringList& removed) {
     zip_error_t error;
     zip_error_init(&error);
-    SourcePtr source;
-    zip_t* archive = openArchive(original, 0, &error, &source);
+    zip_t* archive = createArchiveFile(path, &error);
     if (archive == nullptr) {
         const QString text = zipErrorText(&error);
         zip_error_fini(&error);
-        throw WorkbookError(QStringLiteral("Не удалось открыть книгу для записи: %1").arg(text));
+        return text;
     }
-    try {
-        replaceEntries(archive, replaced, removed);
-    } catch (...) {
-        zip_discard(archive);
-        throw;
+    const auto fromBuffer = [archive](const QByteArray& bytes) {
+        return zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+    };
+    bool added = true;
+    const zip_int64_t count = zip_get_num_entries(original, 0);
+    for (zip_int64_t index = 0; index < count && added; ++index) {
+        const char* name = zip_get_name(original, static_cast<zip_uint64_t>(index), 0);
+        const QString entry = QString::fromUtf8(name);
+        if (removed.contains(entry))
+            continue;
+        const auto replacement = replaced.constFind(entry);
+        added = addEntry(archive, name,
+                         replacement != replaced.cend()
+                             ? fromBuffer(replacement.value())
+                             : zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1));
     }
-    if (zip_close(archive) < 0) {
+    for (auto it = replaced.cbegin(); it != replaced.cend() && added; ++it) {
+        if (zip_name_locate(original, it.key().toUtf8().constData(), 0) < 0)
+            added = addEntry(archive, it.key().toUtf8().constData(), fromBuffer(it.value()));
+    }
+    if (!added || zip_close(archive) < 0) {
         const QString text = QString::fromLocal8Bit(zip_strerror(archive));
         zip_discard(archive);
-        throw WorkbookError(QStringLiteral("Не удалось собрать книгу: %1").arg(text));
+        return text;
     }
-    return sourceBytes(source.get());
+    return QString();
 }
 
 QString resolveTarget(const QString& sourcePart, const char* target) {
@@ -200,16 +230,10 @@ bool isTrue(const char* value) {
 WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 XlsxPackage::XlsxPackage(const QString& path) : path_(path) {
-    if (!QFileInfo::exists(path))
-        throw WorkbookError(QStringLiteral("Файл «%1» не найден").arg(shownPath(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw WorkbookError(
-            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shownPath(path), file.errorString()));
-    bytes_ = file.readAll();
+    bytes_ = readWorkbookFile(path);
     zip_error_t error;
     zip_error_init(&error);
-    archive_ = openArchive(bytes_, ZIP_RDONLY, &error, nullptr);
+    archive_ = openArchive(bytes_, ZIP_RDONLY, &error);
     if (archive_ == nullptr) {
         const QString text = zip_error_code_zip(&error) == ZIP_ER_NOZIP
                                  ? QStringLiteral("это не zip-архив")
@@ -250,28 +274,46 @@ std::size_t XlsxPackage::readInto(const QString& entryName,
     if (index < 0)
         throw notWorkbook(path_, QStringLiteral("в нём нет части «%1»").arg(entryName));
     zip_stat_t stat;
-    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-        stat.size >= static_cast<zip_uint64_t>(std::numeric_limits<int>::max()))
+    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
         throw damaged(QStringLiteral("не определяется размер части «%1»").arg(entryName));
+    if (stat.size > static_cast<zip_uint64_t>(maxPartSize))
+        throw damaged(
+            QStringLiteral("часть «%1» распаковывается в %2 байт, а для книги допустимо не больше %3")
+                .arg(entryName)
+                .arg(stat.size)
+                .arg(maxPartSize));
     char* buffer = allocate(stat.size);
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    const zip_int64_t got = file != nullptr ? zip_fread(file, buffer, stat.size) : -1;
-    if (file != nullptr)
-        zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(stat.size))
-        throw damaged(QStringLiteral("часть «%1» не распаковывается").arg(entryName));
+    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive_, index, 0));
+    // Reading on past the stated size makes the archive compare the checksum of the whole entry,
+    // and shows an entry that unpacks to more than its header says.
+    char beyond = 0;
+    if (!file || zip_fread(file.get(), buffer, stat.size) != static_cast<zip_int64_t>(stat.size) ||
+        zip_fread(file.get(), &beyond, 1) != 0)
+        throw damaged(QStringLiteral("часть «%1» не распаковывается (%2)")
+                          .arg(entryName, file ? QString::fromLocal8Bit(zip_file_strerror(file.get()))
+                                               : QString::fromLocal8Bit(zip_strerror(archive_))));
     return stat.size;
 }
 
-void XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
-                            const QStringList& removed) const {
-    const QByteArray bytes = changedArchive(bytes_, replaced, removed);
-    QSaveFile file(outputPath);
-    const bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        throw WorkbookError(QStringLiteral("Не удалось записать книгу «%1»: %2")
-                                .arg(shownPath(outputPath), file.errorString()));
+void XlsxPackage::verifyEntries() const {
+    std::vector<char> buffer;
+    for (const QString& name : entryNames())
+        readInto(name, [&buffer](std::size_t size) {
+            buffer.resize(std::max<std::size_t>(size, 1));
+            return buffer.data();
+        });
+}
+
+QString XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+                               const QStringList& removed) const {
+    const files::WriteResult written =
+        files::writeWholeFileAt(outputPath, files::Naming::Unused, [&](const QString& temporaryPath) {
+            return writeChangedArchive(archive_, temporaryPath, replaced, removed);
+        });
+    if (!written.error.isEmpty())
+        throw WorkbookError(
+            QStringLiteral("Не удалось записать книгу «%1»: %2").arg(shownPath(outputPath), written.error));
+    return written.path;
 }
 
 WorkbookError XlsxPackage::damaged(const QString& what) const {
@@ -320,6 +362,8 @@ void parsePart(const XlsxPackage& package, const QString& partName, unsigned opt
         return buffer.get();
     });
     const pugi::xml_parse_result result = document.load_buffer_inplace_own(buffer.release(), size, options);
+    if (result.status == pugi::status_out_of_memory)
+        throw std::bad_alloc();
     if (!result)
         throw package.damaged(QStringLiteral("часть «%1» не читается как XML (%2, байт %3)")
                                   .arg(partName, QString::fromUtf8(result.description()))

@@ -28,6 +28,13 @@ public:
     explicit WorkbookError(const QString& message);
 };
 
+// A reference or a template is at most a few thousand rows: its file is well under a megabyte and
+// its sheet unpacks to a few megabytes at most. A part is parsed into a tree that takes up to
+// about 16 times its size, so these limits keep a damaged or hostile file (a zip bomb) well
+// under 200 MB of memory while leaving real workbooks ten times the room they need.
+constexpr qint64 maxWorkbookFileSize = 16 * 1024 * 1024;
+constexpr qint64 maxPartSize = 8 * 1024 * 1024;
+
 // A workbook file held in memory and opened as a read-only zip archive.
 class XlsxPackage {
 public:
@@ -38,16 +45,22 @@ public:
 
     QStringList entryNames() const;
     bool contains(const QString& entryName) const;
-    // The uncompressed bytes of an entry; a missing entry is a WorkbookError.
+    // The uncompressed bytes of an entry; a missing entry, one that unpacks to more than
+    // maxPartSize or one whose bytes fail the archive's checksum is a WorkbookError.
     QByteArray read(const QString& entryName) const;
     // The same into memory that `allocate(size)` provides; returns the size.
     std::size_t readInto(const QString& entryName, const std::function<char*(std::size_t)>& allocate) const;
 
+    // Unpacks every entry once and drops the bytes: an entry that unpacks to more than maxPartSize
+    // or fails its checksum is a WorkbookError. For packages whose entries are copied unread.
+    void verifyEntries() const;
+
     // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
     // contents, those in `removed` are left out, all others are copied as they are stored.
-    // The file appears only when it has been written completely.
-    void writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
-                   const QStringList& removed) const;
+    // The file appears only when it has been written completely, and replaces nothing: when
+    // the name is taken it gets the first free "name_2.xlsx", ... Returns the name it got.
+    QString writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+                      const QStringList& removed) const;
 
     // "Файл «…» повреждён: …" for faults found inside this package.
     WorkbookError damaged(const QString& what) const;

@@ -19,8 +19,10 @@ namespace {
 // Texts made only of blanks are cell values too, so a lone whitespace child is kept.
 constexpr unsigned textOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
-// More cells than this in the used rectangle means a broken file, not a reference table.
-constexpr qint64 maxRectangleCells = 20'000'000;
+// More cells than this in the used rectangle means a broken file, not a reference table: a
+// reference of a thousand rows of 16 columns has 16,000. The squared-off rectangle takes 24 bytes
+// a cell even where the cell is empty, so the limit also bounds its memory (about 50 MB).
+constexpr qint64 maxRectangleCells = 1'000'000;
 
 // Element names as a part spells them. A part uses its root element's prefix (or none) for all
 // its elements, so names are compared whole rather than split on every comparison.
@@ -159,6 +161,11 @@ QString dateText(double serial, bool date1904) {
 // The used rectangle, grown cell by cell and squared off at the end.
 class Rectangle {
 public:
+    // Whether the rectangle grown to this cell stays within maxRectangleCells; asked before
+    // growing, so a far cell in a small file is refused before any memory is taken for it.
+    bool fitsWith(int row, int column) const {
+        return qint64(std::max(height_, row)) * std::max(width_, column) <= maxRectangleCells;
+    }
     void include(int row, int column) {
         height_ = std::max(height_, row);
         width_ = std::max(width_, column);
@@ -172,7 +179,6 @@ public:
             cells.resize(column);
         cells[column - 1] = std::move(text);
     }
-    qint64 cellCount() const { return qint64(height_) * width_; }
     QList<QStringList> take() {
         rows_.resize(std::max(height_, 1));
         for (QStringList& cells : rows_)
@@ -193,6 +199,12 @@ public:
           sharedStrings_(readSharedStrings(package, layout)), dateStyles_(readDateStyles(package, layout)) {}
 
     QList<QStringList> read(const QString& part) {
+        readCells(part); // the parsed part is gone before the rectangle is squared off
+        return rectangle_.take();
+    }
+
+private:
+    void readCells(const QString& part) {
         pugi::xml_document document;
         parsePart(package_, part, textOptions, document);
         const pugi::xml_node worksheet = document.document_element();
@@ -200,23 +212,33 @@ public:
         includeDimension(firstChild(worksheet, "dimension").attribute("ref").value());
         int rowNumber = 0;
         for (pugi::xml_node row : firstChild(worksheet, "sheetData").children(names.row.c_str())) {
-            const int given = intAttribute(row, "r");
-            rowNumber = given > 0 ? given : rowNumber + 1;
+            rowNumber = nextRowNumber(row, rowNumber);
             readRow(row, rowNumber, names);
         }
-        if (rectangle_.cellCount() > maxRectangleCells)
-            throw package_.damaged(
-                QStringLiteral("лист «%1» занимает больше %2 ячеек").arg(sheetName_).arg(maxRectangleCells));
-        return rectangle_.take();
     }
 
-private:
+    // A row's own number, or the one after the previous row when it leaves its number out.
+    int nextRowNumber(const pugi::xml_node& row, int previous) const {
+        const pugi::xml_attribute given = row.attribute("r");
+        const int number = given ? intAttribute(row, "r") : previous + 1;
+        if (number < 1 || number > maxRows)
+            throw package_.damaged(
+                QStringLiteral("на листе «%1» строка с номером «%2» лежит за пределами листа")
+                    .arg(sheetName_,
+                         given ? QString::fromUtf8(given.value()) : QString::number(previous + 1)));
+        return number;
+    }
+
     void includeDimension(const char* reference) {
         std::string_view text(reference);
         text = text.substr(text.find(':') == std::string_view::npos ? 0 : text.find(':') + 1);
         CellPosition corner;
-        if (parseCellReference(text, corner))
-            rectangle_.include(corner.row, corner.column);
+        if (!parseCellReference(text, corner))
+            return;
+        if (!rectangle_.fitsWith(corner.row, corner.column))
+            throw tooManyCells(
+                QStringLiteral("объявленный размер листа %1").arg(QString::fromUtf8(reference)));
+        rectangle_.include(corner.row, corner.column);
     }
 
     void readRow(const pugi::xml_node& row, int rowNumber, const ElementNames& names) {
@@ -224,10 +246,15 @@ private:
         for (pugi::xml_node cell : row.children(names.cell.c_str())) {
             CellPosition position;
             if (!parseCellReference(cell.attribute("r").value(), position))
-                throw badCell(cell, QStringLiteral("неверный адрес"));
+                throw badCell(cell.attribute("r").value(), QStringLiteral("неверный адрес"));
             column = position.column > 0 ? position.column : column + 1;
             const int cellRow = position.row > 0 ? position.row : rowNumber;
-            QString text = cellText(cell, names);
+            const std::string name = cellReference(cellRow, column);
+            if (column > maxColumns)
+                throw badCell(name, QStringLiteral("лежит за пределами листа"));
+            if (!rectangle_.fitsWith(cellRow, column))
+                throw tooManyCells(QStringLiteral("ячейка %1").arg(QString::fromStdString(name)));
+            QString text = cellText(cell, name, names);
             if (text.isEmpty())
                 rectangle_.include(cellRow, column);
             else
@@ -235,7 +262,7 @@ private:
         }
     }
 
-    QString cellText(const pugi::xml_node& cell, const ElementNames& names) const {
+    QString cellText(const pugi::xml_node& cell, const std::string& name, const ElementNames& names) const {
         const std::string_view type = cell.attribute("t").value();
         if (type == "inlineStr")
             return itemText(cell.child(names.inlineString.c_str()), names);
@@ -243,45 +270,54 @@ private:
         if (value.empty())
             return {};
         if (type == "s")
-            return sharedString(cell, value);
+            return sharedString(name, value);
         if (type == "str" || type == "e")
             return decodeEscapes(value);
         if (type == "b")
             return value == "1" || value == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (type == "d")
-            return isoDateText(cell, value);
-        return numericText(cell, value);
+            return isoDateText(name, value);
+        return numericText(cell, name, value);
     }
 
-    QString sharedString(const pugi::xml_node& cell, std::string_view value) const {
+    QString sharedString(const std::string& name, std::string_view value) const {
         std::size_t index = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
         if (error != std::errc() || end != value.data() + value.size() || index >= sharedStrings_.size())
-            throw badCell(cell, QStringLiteral("ссылается на несуществующую общую строку"));
+            throw badCell(name, QStringLiteral("ссылается на несуществующую общую строку"));
         return sharedStrings_[index];
     }
 
-    QString numericText(const pugi::xml_node& cell, std::string_view value) const {
+    // A spreadsheet stores only finite numbers; "nan" or "inf" in a value is a damaged cell.
+    QString numericText(const pugi::xml_node& cell, const std::string& name, std::string_view value) const {
         double number = 0;
         const char* first = value.data() + (value.front() == '+' ? 1 : 0);
         const auto [end, error] = std::from_chars(first, value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size())
-            throw badCell(cell, QStringLiteral("содержит не число «%1»").arg(QString::fromUtf8(value)));
+        if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number))
+            throw badCell(name, QStringLiteral("содержит не число «%1»").arg(QString::fromUtf8(value)));
         const std::size_t style = intAttribute(cell, "s");
         const bool date = style < dateStyles_.size() && dateStyles_[style];
         return date ? dateText(number, date1904_) : numberText(number);
     }
 
-    QString isoDateText(const pugi::xml_node& cell, std::string_view value) const {
+    QString isoDateText(const std::string& name, std::string_view value) const {
         const QDate date = QDate::fromString(QString::fromLatin1(value.substr(0, 10)), Qt::ISODate);
         if (!date.isValid())
-            throw badCell(cell, QStringLiteral("содержит не дату «%1»").arg(QString::fromUtf8(value)));
+            throw badCell(name, QStringLiteral("содержит не дату «%1»").arg(QString::fromUtf8(value)));
         return date.toString(QStringLiteral("dd.MM.yyyy"));
     }
 
-    WorkbookError badCell(const pugi::xml_node& cell, const QString& what) const {
-        return package_.damaged(QStringLiteral("на листе «%1» ячейка %2 %3")
-                                    .arg(sheetName_, QString::fromUtf8(cell.attribute("r").value()), what));
+    WorkbookError badCell(std::string_view name, const QString& what) const {
+        return package_.damaged(
+            QStringLiteral("на листе «%1» ячейка %2 %3")
+                .arg(sheetName_, QString::fromUtf8(name.data(), qsizetype(name.size())), what));
+    }
+
+    WorkbookError tooManyCells(const QString& where) const {
+        return package_.damaged(
+            QStringLiteral("на листе «%1» %2 выводит занятую область за предел в %3 ячеек")
+                .arg(sheetName_, where)
+                .arg(maxRectangleCells));
     }
 
     const XlsxPackage& package_;

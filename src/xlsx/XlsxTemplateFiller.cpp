@@ -195,10 +195,12 @@ void dropCalcChain(const XlsxPackage& package, const WorkbookLayout& layout,
 
 } // namespace
 
-void writeFilledCopy(const QString& templatePath, const QString& outputPath, int sheetNumber,
-                     const QList<CellValue>& cells) {
+QString writeFilledCopy(const QString& templatePath, const QString& outputPath, int sheetNumber,
+                        const QList<CellValue>& cells) {
     checkCells(templatePath, cells);
     const XlsxPackage package(templatePath);
+    // Every part goes into each filled copy: a huge or damaged one is refused here, once.
+    package.verifyEntries();
     const WorkbookLayout layout = readWorkbookLayout(package);
     if (sheetNumber < 1 || sheetNumber > layout.worksheets.size())
         throw WorkbookError(QStringLiteral("В книге «%1» нет листа с номером %2 (листов в книге: %3)")
@@ -216,7 +218,7 @@ void writeFilledCopy(const QString& templatePath, const QString& outputPath, int
     QStringList removed;
     if (editor.overwroteFormula())
         dropCalcChain(package, layout, replaced, removed);
-    package.writeCopy(outputPath, replaced, removed);
+    return package.writeCopy(outputPath, replaced, removed);
 }
 
 } // namespace xlsx

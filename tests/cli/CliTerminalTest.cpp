@@ -33,8 +33,9 @@ TEST(CliTerminal, ControlCharactersOfOptionsAreShownAsPlaceholders) {
 }
 
 // An import of a few hundred thousand records under an address-space limit the start fits in
-// but the records do not. AddressSanitizer reserves terabytes of address space at its start
-// and reports running out of memory itself, so the run is left to the builds without it.
+// but the records do not: the import keeps nothing and says why in Russian. AddressSanitizer
+// reserves terabytes of address space at its start and reports running out of memory itself,
+// so the run is left to the builds without it.
 TEST(CliTerminal, RunningOutOfMemoryIsReportedInRussian) {
 #if defined(__SANITIZE_ADDRESS__) || !defined(Q_OS_UNIX)
     GTEST_SKIP() << "needs an address-space limit on the child, which AddressSanitizer cannot run under";
@@ -58,13 +59,14 @@ TEST(CliTerminal, RunningOutOfMemoryIsReportedInRussian) {
     cli.start(QStringLiteral(TARVOLIN_CLI),
               {QStringLiteral("--home"), home.path(), QStringLiteral("import-egisso"), input});
     ASSERT_TRUE(cli.waitForFinished(60000));
-    const QString message =
-        QStringLiteral("Недостаточно памяти, чтобы выполнить шаг «import-egisso»: закройте "
-                       "другие программы или разделите входной файл на части");
+    const QString message = QStringLiteral("Обнаружены следующие ошибки:  Недостаточно памяти, чтобы "
+                                           "импортировать файл %1; записи файла не добавлены;\n"
+                                           "В таблице 0 записей\n")
+                                .arg(input);
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 3);
-    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()), message + u'\n');
-    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardOutput()).endsWith(message + u'\n'));
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()), QString());
+    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardOutput()).endsWith(message));
 #endif
 }
 

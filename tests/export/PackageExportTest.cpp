@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString ruleLine(114, u'-');
@@ -233,6 +237,37 @@ TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
     EXPECT_TRUE(f.logLines.contains(u"Файл выгрузки: "_qs + f.data.exportDir + second));
 }
 
+// Exports of other program instances in the same second into the same folder: threads claim
+// file names through the file system just as processes do.
+TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
+    constexpr int instances = 6;
+    std::vector<std::unique_ptr<PackageRun>> runs;
+    for (int i = 0; i < instances; ++i) {
+        runs.push_back(std::make_unique<PackageRun>());
+        runs.back()->f.data.exportDir = f.data.exportDir;
+        runs.back()->f.controls.E_ExportKodPIRuv = u"код-"_qs + QString::number(i);
+    }
+    std::vector<std::thread> threads;
+    for (const auto& run : runs)
+        threads.emplace_back([&run] { run->f.exportSelectDataFromCSV1(); });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    QStringList suppliers;
+    for (const QString& name : packageFiles())
+        suppliers.append(packageLines(name).value(1).section(u',', 0, 0));
+    suppliers.sort();
+    EXPECT_EQ(suppliers,
+              (QStringList{u"код-0"_qs, u"код-1"_qs, u"код-2"_qs, u"код-3"_qs, u"код-4"_qs, u"код-5"_qs}));
+    for (const auto& run : runs) {
+        EXPECT_EQ(run->f.reportedErrors, 0);
+        const QString named = run->f.logLines.last().mid(QStringLiteral("Файл выгрузки: ").size());
+        EXPECT_TRUE(
+            packageBytes(QFileInfo(named).fileName()).contains(run->f.controls.E_ExportKodPIRuv.toUtf8()))
+            << named.toStdString();
+    }
+}
+
 TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
     QFile blocker(home.filePath(u"занято"_qs));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -243,7 +278,8 @@ TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
     f.exportSelectDataFromCSV1();
 
     EXPECT_EQ(f.logLines.mid(f.logLines.size() - 2),
-              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + f.data.exportDir,
+              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + f.data.exportDir +
+                               u": Not a directory"_qs,
                            u"Выгрузка данных отменена"_qs}));
     EXPECT_EQ(f.reportedErrors, 1);
     EXPECT_EQ(logTab.count(), 1);

@@ -264,19 +264,25 @@ TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
         EXPECT_EQ(form(workbook).value(4).value(2), snils) << workbook.toStdString();
 }
 
-TEST_F(RegionalExport, AFolderThatCannotBeMadeStopsTheLaterWorkbooks) {
+TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWritten) {
+    const QString longName(150, u'Ж'); // 300 bytes: longer than a folder name may be
     select(1, u"1"_qs, u"А"_qs, u"М"_qs);
     select(2, u"2"_qs, u"Б"_qs, u"М"_qs);
-    select(3, u"3"_qs, u"В"_qs, u"М"_qs);
+    select(3, u"3"_qs, longName, u"М"_qs);
+    select(4, u"4"_qs, longName, u"Другая"_qs);
+    select(5, u"5"_qs, u"В"_qs, u"М"_qs);
     ASSERT_TRUE(QDir().mkpath(runDir()));
     QFile inTheWay(runDir() + u"Б"_qs);
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
     f.exportSelectDateFormXLSX5();
 
-    EXPECT_EQ(exportLog().last(), cancelled + u" Невозможно создать папку для выгрузки"_qs);
+    // Each folder once, with the system's reason.
+    EXPECT_EQ(exportLog().last(), cancelled + u" Невозможно создать папку для выгрузки «"_qs + runDir() +
+                                      u"Б/»: File exists Невозможно создать папку для выгрузки «"_qs +
+                                      runDir() + longName + u"/»: File name too long"_qs);
     EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs}));
+    EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs, u"В/М_fact-1.xlsx"_qs}));
 }
 
 TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
@@ -286,11 +292,40 @@ TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
     select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
     f.exportSelectDateFormXLSX5();
 
-    EXPECT_TRUE(exportLog().last().startsWith(cancelled + u" Не удалось записать книгу «"_qs))
-        << exportLog().last().toStdString();
+    EXPECT_EQ(exportLog().last(), cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
+                                      longMeasure + u"_fact-1.xlsx»: File name too long"_qs);
     EXPECT_EQ(f.reportedErrors, 1);
     EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
     EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
+}
+
+TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
+    struct Case {
+        bool* choice;
+        QList<std::pair<QString, QString>> records; // sum, equivalent
+        QString total;
+    };
+    const Case cases[] = {
+        {&f.controls.RB_export_summ3, {{u"2.675"_qs, u"100,00"_qs}}, u"267.50"_qs},
+        {&f.controls.RB_export_summ3, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1.00"_qs},
+        {&f.controls.RB_export_summ1, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0.01"_qs},
+        {&f.controls.RB_export_summ2, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1.01"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total.toStdString());
+        QDir(f.data.exportDir).removeRecursively();
+        f.data.selectData.clear();
+        f.controls.RB_export_summ1 = false;
+        *c.choice = true;
+        int number = 0;
+        for (const auto& [summa, ecvivalent] : c.records)
+            select(++number, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), summa, ecvivalent);
+        f.exportSelectDateFormXLSX5();
+        *c.choice = false;
+
+        EXPECT_EQ(form(u"Орг/Мера_fact-"_qs + QString::number(number) + u".xlsx"_qs).value(4).value(5),
+                  c.total);
+    }
 }
 
 // --- Through tarvolin-cli, read back by openpyxl ---

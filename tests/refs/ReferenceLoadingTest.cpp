@@ -3,8 +3,12 @@
 
 #include "refs/ReferenceLoading.h"
 #include "refs/RefsTestSupport.h"
+#include "xlsx/SheetWorkbook.h"
+#include "xlsx/XlsxPackage.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace {
 
@@ -133,6 +137,60 @@ TEST(ReferenceSheets, NarrowerThanTheTableReadMissingColumnsAsEmpty) {
     EXPECT_EQ(run.f.reportedErrors, 0);
 }
 
+// Keys that no record can carry are refused by cell; every text a record can carry stays a key.
+TEST(ReferenceSheets, RefuseKeysThatCanMatchNoRecord) {
+    const QString sheet = u"Спр_ОрганизацииЕгиссоЕЦП"_qs;
+    QList<QStringList> rows = {filled(8, u"заголовок"_qs)};
+    const QStringList keys = {u"0001"_qs, u" 4523"_qs,         u"в1"_qs,      u"1E"_qs,
+                              u"E+5"_qs,  u"4523 "_qs,         u"1,5"_qs,     u"-7"_qs,
+                              u"nano"_qs, u"1a7e2c10-0b1d"_qs, u"\0"_qs,      u"45\t23"_qs,
+                              u"nan"_qs,  u"1E+308"_qs,        u"-1,5e-7"_qs, u"INF"_qs};
+    for (const QString& key : keys) {
+        QStringList row = filled(8, u"о"_qs);
+        row[sprOrg_Egisso_CodeONMSZ] = key;
+        rows.append(row);
+    }
+    ProgramRun run;
+    refs::takeOrganisations(run.f, rows);
+
+    QStringList kept;
+    for (int i = 0; i < run.f.data.sprOrg.rowCount(); ++i)
+        kept.append(run.f.data.sprOrg.cell(i, sprOrg_Egisso_CodeONMSZ));
+    EXPECT_EQ(kept, keys.mid(0, 10));
+    EXPECT_EQ(
+        run.f.logLines,
+        QStringList{u"Найдены ошибки: "_qs + u" Ошибка в ячейке B12 листа "_qs + sheet +
+                    u": код ОНМСЗ содержит управляющий символ U+0000"_qs + u" Ошибка в ячейке B13 листа "_qs +
+                    sheet + u": код ОНМСЗ содержит управляющий символ U+0009"_qs +
+                    u" Ошибка в ячейке B14 листа "_qs + sheet + u": код ОНМСЗ «nan» — не число и не код"_qs +
+                    u" Ошибка в ячейке B15 листа "_qs + sheet +
+                    u": код ОНМСЗ «1E+308» — число в экспоненциальной записи, цифры кода потеряны"_qs +
+                    u" Ошибка в ячейке B16 листа "_qs + sheet +
+                    u": код ОНМСЗ «-1,5e-7» — число в экспоненциальной записи, цифры кода потеряны"_qs +
+                    u" Ошибка в ячейке B17 листа "_qs + sheet + u": код ОНМСЗ «INF» — не число и не код"_qs});
+}
+
+// As read from a workbook: an escaped NUL and a number too large for its digits.
+TEST(ReferenceWorkbooks, KeyCellsAreCheckedAsTheReaderGivesThem) {
+    ProgramRun run;
+    const QByteArray rows =
+        "<row><c t=\"inlineStr\"><is><t>Заголовок</t></is></c></row>"
+        "<row><c t=\"inlineStr\"><is><t>КЦСО</t></is></c><c t=\"inlineStr\"><is><t>_x0000_</t>"
+        "</is></c><c><v>1</v></c></row>"
+        "<row><c t=\"inlineStr\"><is><t>УСЗН</t></is></c><c><v>1E+308</v></c><c><v>2</v></c></row>"
+        "<row><c t=\"inlineStr\"><is><t>ОСЗН</t></is></c><c><v>4523</v></c><c><v>3</v></c></row>";
+    ASSERT_TRUE(sheet_workbook::write(run.home.filePath(organisationsFile), sheet_workbook::worksheet(rows),
+                                      {}, u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
+    run.f.sprLoadOrg();
+    ASSERT_EQ(run.f.data.sprOrg.rowCount(), 1);
+    EXPECT_EQ(run.f.data.sprOrg.cell(0, sprOrg_Egisso_CodeONMSZ), u"4523"_qs);
+    EXPECT_EQ(
+        run.f.logLines.last(),
+        u"Найдены ошибки:  Ошибка в ячейке B2 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ содержит управляющий"
+        u" символ U+0000 Ошибка в ячейке B3 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ «1E+308» — число в"
+        u" экспоненциальной записи, цифры кода потеряны"_qs);
+}
+
 TEST(ReferenceWorkbooks, SamplesLoadAndFillBothLists) {
     ProgramRun run;
     run.copyExample(organisationsFile);
@@ -226,6 +284,33 @@ TEST(ReferenceWorkbooks, UnreadableWorkbookDoesNotStopTheOther) {
         EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
         EXPECT_EQ(lists[0][1].toStringList().size(), 5);
     }
+}
+
+// Running out of memory in one reference is one error line for it; the other still loads. The
+// command line runs with its address space limited, which sanitizer builds cannot do.
+TEST(ReferenceWorkbooks, RunningOutOfMemoryInOneDoesNotStopTheOther) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space of a sanitizer build cannot be limited";
+#endif
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        GTEST_SKIP() << "prlimit is not installed";
+    ProgramRun run;
+    // Shared strings within the part limit whose parsed tree alone needs over 100 MB.
+    const QByteArray strings = "<sst>" + QByteArray("<si/>").repeated(xlsx::maxPartSize / 5 - 10) + "</sst>";
+    ASSERT_TRUE(sheet_workbook::write(run.home.filePath(organisationsFile), sheet_workbook::worksheet({}),
+                                      strings, u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
+    run.copyExample(measuresFile);
+
+    QProcess cli;
+    cli.start(prlimit, {u"--as=125829120"_qs, QStringLiteral(TARVOLIN_CLI), u"--home"_qs, run.home.path(),
+                        u"clear"_qs});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    EXPECT_TRUE(lines.contains(u"Найдены ошибки: Недостаточно памяти для чтения книги «"_qs +
+                               QDir::toNativeSeparators(run.home.filePath(organisationsFile)) + u"»"_qs))
+        << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(lines.contains(u"Всего в справочнике 4 мер"_qs));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <set>
 
 namespace {
@@ -127,6 +128,32 @@ TEST_P(ValueHelpers, SumsAreNormalisedToTwoDecimalsWithAPoint) {
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(summ(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST_P(ValueHelpers, ReadDecimalKeepsTheDigitsAsWritten) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<qint64, int>> units; // units, scale
+    };
+    const Case cases[] = {
+        {"2.675", {{2675, 3}}},
+        {"100,00", {{10000, 2}}},
+        {"-0,5", {{-5, 1}}},
+        {"1,5E3", {{1500, 0}}},
+        {"0,1234567890125", {{123456789013, 12}}}, // rounded at the twelfth decimal
+        {"1e-20", {{0, 12}}},
+        {"922337203685477580,8", std::nullopt}, // beyond 64 bits
+        {"1 234,50", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<values::Decimal> read = values::readDecimal(c.text);
+        ASSERT_EQ(read.has_value(), c.units.has_value()) << c.text;
+        if (read) {
+            EXPECT_EQ(read->units, c.units->first) << c.text;
+            EXPECT_EQ(read->scale, c.units->second) << c.text;
+        }
+    }
 }
 
 TEST_P(ValueHelpers, NumberTests) {

@@ -1,5 +1,6 @@
-#include "xlsx/XlsxTemplateFiller.h"
+#include "xlsx/SheetWorkbook.h"
 #include "xlsx/XlsxReader.h"
+#include "xlsx/XlsxTemplateFiller.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,10 @@ TEST_P(XlsxTemplateFiller, copyOpensInLibreOffice) {
     EXPECT_EQ(nonEmptyCells(xlsx::readSheetRectangle(resaved, QStringLiteral("Данные"))), expected);
 }
 
+// worksheets_last_template.xlsx: the changed sheet lies behind every unchanged entry of the zip.
 INSTANTIATE_TEST_SUITE_P(Templates, XlsxTemplateFiller,
-                         testing::Values("lo_template.xlsx", "openpyxl_template.xlsx"));
+                         testing::Values("lo_template.xlsx", "openpyxl_template.xlsx",
+                                         "worksheets_last_template.xlsx"));
 
 TEST(XlsxTemplateFillerCalcChain, isDroppedOnlyWhenAFormulaIsOverwritten) {
     const QString templatePath = fixture("excel_style.xlsx");
@@ -230,14 +233,37 @@ INSTANTIATE_TEST_SUITE_P(
     XlsxTemplateFiller, XlsxTemplateFillerErrors,
     testing::Values(FailingWrite{"missingFolder", "lo_template.xlsx", "Нет папки/out.xlsx", 2, 5,
                                  "Не удалось записать книгу «%2»: "},
-                    FailingWrite{"outputIsAFolder", "lo_template.xlsx", "Папка", 2, 5,
-                                 "Не удалось записать книгу «%2»: "},
                     FailingWrite{"noSuchSheet", "lo_template.xlsx", "out.xlsx", 3, 5,
                                  "В книге «%1» нет листа с номером 3 (листов в книге: 2)"},
                     FailingWrite{"rowOutsideTheSheet", "lo_template.xlsx", "out.xlsx", 2, 0,
                                  "Ячейка (строка 0, столбец 1) лежит за пределами листа книги «%1»"},
                     FailingWrite{"notAWorkbook", "not_a_zip.xlsx", "out.xlsx", 2, 5,
-                                 "Файл «%1» не является книгой Excel (.xlsx): это не zip-архив"}),
+                                 "Файл «%1» не является книгой Excel (.xlsx): это не zip-архив"},
+                    FailingWrite{
+                        "damagedPart", "bad_checksum.xlsx", "out.xlsx", 1, 5,
+                        "Файл «%1» повреждён: часть «xl/styles.xml» не распаковывается (CRC error)"}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
+
+// A template whose sheet unpacks to gigabytes would be copied into every workbook written from it.
+TEST(XlsxTemplateFillerLimits, hugeSheetIsRefusedWithItsSize) {
+    QTemporaryDir folder;
+    const QString templatePath = folder.filePath(QStringLiteral("шаблон.xlsx"));
+    const QByteArray sheet =
+        sheet_workbook::worksheet(QByteArray("<row/>").repeated(xlsx::maxPartSize / 6 + 1));
+    ASSERT_TRUE(sheet_workbook::write(templatePath, sheet));
+    const QString output = folder.filePath(QStringLiteral("out.xlsx"));
+    try {
+        xlsx::writeFilledCopy(templatePath, output, 1, {{1, 1, QStringLiteral("x")}});
+        FAIL() << "no error";
+    } catch (const xlsx::WorkbookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral(
+                      "Файл «%1» повреждён: часть «xl/worksheets/sheet1.xml» распаковывается в %2 байт, а "
+                      "для книги допустимо не больше 8388608")
+                      .arg(QDir::toNativeSeparators(templatePath))
+                      .arg(sheet.size()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
 
 } // namespace

@@ -1,0 +1,116 @@
+// Files written whole or not at all, and never over another file.
+
+#include "base/WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class WholeFile : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return folder.filePath(name); }
+    // Every entry of the folder, hidden ones too, by name.
+    QStringList entries() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QByteArray bytes(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    void put(const QString& name, const QByteArray& content) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    static files::WriteResult write(const QString& target, files::Naming naming, const QByteArray& content) {
+        return files::writeWholeFile(
+            target, naming, [&content](QFileDevice& file) { return files::writeAll(file, content); });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(WholeFile, ATakenNameGetsTheNextNumberAndTheOwnerKeepsItsContent) {
+    put(u"пакет.csv"_qs, "первый");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"пакет_2.csv"_qs)); // a folder takes a name too
+
+    const files::WriteResult third = write(path(u"пакет.csv"_qs), files::Naming::Unused, "третий");
+    const files::WriteResult fourth = write(path(u"пакет.csv"_qs), files::Naming::Unused, "четвёртый");
+    const files::WriteResult plain = write(path(u"без_расширения"_qs), files::Naming::Unused, "x");
+
+    EXPECT_EQ(third.path, path(u"пакет_3.csv"_qs));
+    EXPECT_EQ(fourth.path, path(u"пакет_4.csv"_qs));
+    EXPECT_EQ(plain.path, path(u"без_расширения"_qs));
+    EXPECT_TRUE(third.error.isEmpty() && fourth.error.isEmpty()) << third.error.toStdString();
+    // The new files get the permissions any new file gets, not those of a private temporary.
+    EXPECT_EQ(QFileInfo(third.path).permissions(), QFileInfo(path(u"пакет.csv"_qs)).permissions());
+    EXPECT_EQ(bytes(u"пакет.csv"_qs), "первый");
+    EXPECT_EQ(bytes(u"пакет_3.csv"_qs), "третий");
+    EXPECT_EQ(bytes(u"пакет_4.csv"_qs), "четвёртый");
+    EXPECT_EQ(entries(), (QStringList{u"без_расширения"_qs, u"пакет.csv"_qs, u"пакет_2.csv"_qs,
+                                      u"пакет_3.csv"_qs, u"пакет_4.csv"_qs}));
+}
+
+// Threads claim names through the file system exactly as processes do.
+TEST_F(WholeFile, WritersOfTheSameNameAtOnceEachKeepTheirOwnFile) {
+    constexpr int writers = 8;
+    std::vector<files::WriteResult> results(writers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i)
+        threads.emplace_back([&, i] {
+            results[i] = write(path(u"выгрузка.csv"_qs), files::Naming::Unused, QByteArray::number(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    QStringList names;
+    for (int i = 0; i < writers; ++i) {
+        EXPECT_TRUE(results[i].error.isEmpty()) << results[i].error.toStdString();
+        EXPECT_EQ(bytes(QFileInfo(results[i].path).fileName()), QByteArray::number(i));
+        names.append(QFileInfo(results[i].path).fileName());
+    }
+    names.sort();
+    EXPECT_EQ(entries(), names);
+    EXPECT_EQ(names.size(), writers);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
+TEST_F(WholeFile, ANamedTargetIsReplacedOnlyByACompleteFile) {
+    put(u"dump.csv"_qs, "old");
+    EXPECT_EQ(write(path(u"dump.csv"_qs), files::Naming::Exact, "new").path, path(u"dump.csv"_qs));
+    EXPECT_EQ(bytes(u"dump.csv"_qs), "new");
+
+    const files::WriteResult failed =
+        files::writeWholeFileAt(path(u"dump.csv"_qs), files::Naming::Exact, [](const QString& temporaryPath) {
+            QFile(temporaryPath).open(QIODevice::WriteOnly);
+            return u"сбой"_qs;
+        });
+    EXPECT_EQ(failed.error, u"сбой"_qs);
+    EXPECT_TRUE(failed.path.isEmpty());
+    EXPECT_EQ(bytes(u"dump.csv"_qs), "new");
+    EXPECT_EQ(entries(), QStringList{u"dump.csv"_qs});
+}
+
+TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
+    const QString tooLong(150, u'Ж'); // 300 bytes: longer than a name may be
+    const files::WriteResult longName = write(path(tooLong + u".csv"_qs), files::Naming::Unused, "x");
+    EXPECT_EQ(longName.error, u"File name too long"_qs);
+    const files::WriteResult noFolder = write(path(u"нет/x.csv"_qs), files::Naming::Unused, "x");
+    EXPECT_EQ(noFolder.error, u"No such file or directory"_qs);
+    EXPECT_EQ(entries(), QStringList());
+
+    EXPECT_EQ(files::makeFolder(path(u"а/б/в/"_qs)), QString());
+    EXPECT_EQ(files::makeFolder(path(u"а/б/в"_qs)), QString()); // already there
+    EXPECT_EQ(files::makeFolder(path(tooLong)), u"File name too long"_qs);
+    put(u"файл"_qs, "x");
+    EXPECT_EQ(files::makeFolder(path(u"файл/папка"_qs)), u"Not a directory"_qs);
+}
+
+} // namespace
