@@ -37,7 +37,7 @@ bool isTransportFailure(const QNetworkReply& reply) {
 } // namespace
 
 // What happened to the one request of a check, as it went.
-struct UpdateChecker::RequestState {
+struct UpdateRequestState {
     QByteArray body;
     bool tooLarge = false;
     bool deadlinePassed = false;
@@ -45,7 +45,7 @@ struct UpdateChecker::RequestState {
 
 namespace {
 
-using RequestState = UpdateChecker::RequestState;
+using RequestState = UpdateRequestState;
 
 QString deadlineFailure(const QNetworkReply& reply, const RequestState& state, int timeoutMs) {
     const QString limit =
@@ -154,7 +154,7 @@ void UpdateChecker::check() {
     });
 }
 
-void UpdateChecker::takeReply(QNetworkReply& reply, RequestState& state) {
+void UpdateChecker::takeReply(QNetworkReply& reply, UpdateRequestState& state) {
     gatherAnswer(reply, state);
     UpdateResult result;
     const UpdateOutcome outcome = readReply(reply, state, timeoutMs_, result.published);

@@ -8,6 +8,7 @@
 
 class Log;
 class QNetworkReply;
+struct UpdateRequestState;
 
 // What one update check found: the values the endpoint published for this program (empty when
 // the check failed), and the question to put to the operator when they name a newer version
@@ -41,8 +42,7 @@ signals:
     void finished(const UpdateResult& result);
 
 private:
-    struct RequestState;
-    void takeReply(QNetworkReply& reply, RequestState& state);
+    void takeReply(QNetworkReply& reply, UpdateRequestState& state);
 
     Log& log_;
     QString endpoint_ = appUpdateLink.toString();
