@@ -79,8 +79,9 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
     for (QString& line : lines)
         line = withShapes(line);
 
-    TF_function f;
-    EXPECT_EQ(lines[0], f.genHeaderExportCSVFile());
+    QByteArray header;
+    package::appendHeaderLine(header);
+    EXPECT_EQ(lines[0], QString::fromUtf8(header));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^2900101,[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12},{105}2$"))
             .match(lines[1])
