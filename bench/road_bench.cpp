@@ -66,8 +66,8 @@ int main(int argc, char* argv[]) {
     const Usage end = usage();
     std::printf(
         "%d records, %d decisions, %d payments: %.3f s wall, %.3f s user, %.3f s system, %.0f records/s\n",
-        records, package.decisionCount, package.paymentCount, double(total.elapsed()) / 1000.0, end.userSeconds,
-        end.systemSeconds, records / (double(total.elapsed()) / 1000.0));
+        records, package.decisionCount, package.paymentCount, double(total.elapsed()) / 1000.0,
+        end.userSeconds, end.systemSeconds, records / (double(total.elapsed()) / 1000.0));
     std::printf("peak memory %ld KB, %.0f bytes per record\n", end.peakKilobytes,
                 records ? end.peakKilobytes * 1024.0 / records : 0.0);
     return session.log().errorCount() > 0 ? 1 : 0;

@@ -20,7 +20,8 @@ QString reviewSelection(const SelectionCounts& counts, const RecordTable& select
     log.line(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(counts.organisations));
     log.line(QStringLiteral("Количество найденных мер: ") + QString::number(counts.measures));
     log.line(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(counts.recipients));
-    return hasRepeatedRecordNumbers(selection) ? QStringLiteral("Обнаружены дублирующиеся записи") : QString();
+    return hasRepeatedRecordNumbers(selection) ? QStringLiteral("Обнаружены дублирующиеся записи")
+                                               : QString();
 }
 
 QString runStamp(const TimeAndChance& chance) {

@@ -221,8 +221,8 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
 }
 
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
-QString savePackage(const package::PackageRequest& request, const PackagePlan& plan, const TimeAndChance& chance,
-                    Log& log, package::PackageOutcome& outcome) {
+QString savePackage(const package::PackageRequest& request, const PackagePlan& plan,
+                    const TimeAndChance& chance, Log& log, package::PackageOutcome& outcome) {
     plan.unmatched.report(
         log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
     plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
@@ -247,7 +247,7 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
 } // namespace
 
 package::PackageOutcome package::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
-                                              Log& log, const std::function<void()>& clearSelection) {
+                                               Log& log, const std::function<void()>& clearSelection) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     QString error;

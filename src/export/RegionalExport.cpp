@@ -2,8 +2,8 @@
 
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
-#include "xlsx/XlsxTemplateFiller.h"
 #include "store/ValueHelpers.h"
+#include "xlsx/XlsxTemplateFiller.h"
 
 #include <QDir>
 #include <QFileInfo>

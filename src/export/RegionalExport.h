@@ -29,7 +29,8 @@ namespace regional {
 
 // Writes the workbooks of the selection and logs why nothing (or not everything) was written.
 // When the selection holds a record twice, nothing is written and `clearSelection` empties it.
-void exportRegional(const RecordTable& selection, const RegionalRequest& request, const RegionalFolders& folders,
-                    const TimeAndChance& chance, Log& log, const std::function<void()>& clearSelection);
+void exportRegional(const RecordTable& selection, const RegionalRequest& request,
+                    const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
+                    const std::function<void()>& clearSelection);
 
 } // namespace regional

@@ -389,12 +389,14 @@ void TF_main::connectButtons() {
     onClick(importSfrButton, [this] { session_.importSfr(E_ImportCsv2_openFile->text()); });
     onClick(B_addSprInfo, [this] { session_.enrich(); });
     onClick(selectButton, [this] {
-        session_.select({CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(), E_filter_SNILS->text()});
+        session_.select(
+            {CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(), E_filter_SNILS->text()});
     });
     onClick(clearSelectionButton, [this] { session_.clearSelection(); });
     onClick(B_exportSelectDataToCSFile, [this] { session_.exportPackage(E_ExportKodPIRuv->text()); });
-    onClick(B_exportSelectDataTo5Xlsx,
-            [this] { session_.exportRegional({E_ExportKodRegiona->text(), chosenRegionalSum()}); });
+    onClick(B_exportSelectDataTo5Xlsx, [this] {
+        session_.exportRegional({E_ExportKodRegiona->text(), chosenRegionalSum()});
+    });
     connect(B_OpenOffSite, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
@@ -425,7 +427,8 @@ void TF_main::showFailure(const QString& message) {
 RegionalSum TF_main::chosenRegionalSum() const {
     const std::array<QRadioButton*, 4> choices = {RB_export_summ1, RB_export_summ2, RB_export_summ3,
                                                   RB_export_summ4};
-    const auto checked = std::find_if(choices.begin(), choices.end(), [](QRadioButton* b) { return b->isChecked(); });
+    const auto checked =
+        std::find_if(choices.begin(), choices.end(), [](QRadioButton* b) { return b->isChecked(); });
     return static_cast<RegionalSum>(checked - choices.begin() + 1);
 }
 

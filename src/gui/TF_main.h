@@ -22,8 +22,8 @@ struct UpdateResult;
 enum class RegionalSum;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
-// no work of their own but call the session's use cases with the controls' values. Every control carries its name
-// as objectName, so the tests find it the way the operator knows it.
+// no work of their own but call the session's use cases with the controls' values. Every control carries its
+// name as objectName, so the tests find it the way the operator knows it.
 class TF_main : public QMainWindow {
     Q_OBJECT
 

@@ -178,7 +178,8 @@ void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
 }
 
 // Reads the header and the data lines into the table; returns the error text.
-QString readRecords(const Layout& layout, const QString& path, RecordTable& table, QDate today, Progress& progress) {
+QString readRecords(const Layout& layout, const QString& path, RecordTable& table, QDate today,
+                    Progress& progress) {
     TextLineReader reader(path);
     if (!reader.open())
         return cannotRead(path, reader);
@@ -255,7 +256,8 @@ QString importFile(const Layout& layout, const QString& path, RecordTable& stora
         return QString();
     }
     if (!file.isFile()) {
-        log.error(QStringLiteral("Файл ") + path + QStringLiteral("не найден, процедура импорта остановлена"));
+        log.error(QStringLiteral("Файл ") + path +
+                  QStringLiteral("не найден, процедура импорта остановлена"));
         return QString();
     }
     log.line(QStringLiteral("Начинаю импорт данных из файла ") + path);

@@ -174,9 +174,10 @@ void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, Refere
         logOutcome(workbook, table, QString::fromUtf8(error.what()), log);
     } catch (const std::bad_alloc&) {
         table.clear();
-        logOutcome(workbook, table,
-                   QStringLiteral("Недостаточно памяти для чтения книги «%1»").arg(QDir::toNativeSeparators(path)),
-                   log);
+        logOutcome(
+            workbook, table,
+            QStringLiteral("Недостаточно памяти для чтения книги «%1»").arg(QDir::toNativeSeparators(path)),
+            log);
     }
 }
 
@@ -198,8 +199,8 @@ void refs::takeMeasures(const QList<QStringList>& rectangle, ReferenceTable& tab
     takeSheet(measures(), rectangle, table, log);
 }
 
-void refs::loadReferences(const QString& organisationsPath, const QString& measuresPath, References& references,
-                          Log& log) {
+void refs::loadReferences(const QString& organisationsPath, const QString& measuresPath,
+                          References& references, Log& log) {
     log.line(QString());
     log.heading(QStringLiteral("Загрузка данных из различных справочников"));
     loadWorkbook(organisations(), organisationsPath, references.organisations, log);

@@ -7,8 +7,7 @@
 Session::Session(const QString& programDir, TimeAndChance chance, QObject* parent)
     : QObject(parent), folder_(programDir), chance_(std::move(chance)) {}
 
-template <typename UseCase>
-bool Session::reportsNoError(UseCase&& useCase) {
+template <typename UseCase> bool Session::reportsNoError(UseCase&& useCase) {
     const int errorsBefore = log_.errorCount();
     useCase();
     return log_.errorCount() == errorsBefore;
@@ -42,7 +41,8 @@ bool Session::importSfr(const QString& path) {
 // anew, the selection is emptied and the log ends with the errors and the row count.
 bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
     return reportsNoError([&] {
-        const QString errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+        const QString errors =
+            csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
         renumberRecords(storage_);
         log_.line(QStringLiteral("Записи перенумерованы"));
         clearSelection();
@@ -85,8 +85,9 @@ void Session::clearSelection() {
 }
 
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
-    const package::PackageOutcome outcome = package::exportPackage(
-        {selection_, references_, supplierCode, folder_.exportDir}, chance_, log_, [this] { clearSelection(); });
+    const package::PackageOutcome outcome =
+        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir}, chance_, log_,
+                               [this] { clearSelection(); });
     emit logTabRequested();
     return outcome;
 }

@@ -58,8 +58,7 @@ signals:
 
 private:
     // Runs a use case and tells whether it added no error line to the log.
-    template <typename UseCase>
-    bool reportsNoError(UseCase&& useCase);
+    template <typename UseCase> bool reportsNoError(UseCase&& useCase);
     bool importRecords(const csvimport::Layout& layout, const QString& path);
 
     ProgramFolder folder_;

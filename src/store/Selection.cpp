@@ -43,7 +43,8 @@ void renumberRecords(RecordTable& table) {
     for (int i = 0; i < table.rowCount(); ++i) {
         // The imports already give new rows their numbers; only rows out of place are rewritten.
         char digits[12];
-        const QByteArrayView number(digits, std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
+        const QByteArrayView number(digits,
+                                    std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
         RecordRow& row = table.row(i);
         if (row.utf8(Col_NomerZapisi) != number)
             row.setUtf8(Col_NomerZapisi, number);

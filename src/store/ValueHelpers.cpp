@@ -1,6 +1,5 @@
 #include "store/ValueHelpers.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>

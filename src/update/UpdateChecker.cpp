@@ -58,10 +58,10 @@ QString deadlineFailure(const QNetworkReply& reply, const RequestState& state, i
 
 QString offerText(const PublishedUpdate& published) {
     const QString lineBreak = QStringLiteral("\r\n");
-    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") + published.version +
-           lineBreak + QStringLiteral("Дата сборки: ") + published.date + lineBreak + lineBreak +
-           QStringLiteral("Что нового: ") + published.description + lineBreak +
-           lineBreak + QStringLiteral("Начать загрузку новой версии?") + lineBreak;
+    return QStringLiteral("Обнаружена новая версия!") + lineBreak + QStringLiteral("Версия: ") +
+           published.version + lineBreak + QStringLiteral("Дата сборки: ") + published.date + lineBreak +
+           lineBreak + QStringLiteral("Что нового: ") + published.description + lineBreak + lineBreak +
+           QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
 // The whole update block goes to the log at once, so no other operation's lines come between.
@@ -87,7 +87,8 @@ UpdateOutcome readAnswer(const QByteArray& body, PublishedUpdate& published) {
     return {reading.failure, reading.showValues};
 }
 
-UpdateOutcome readReply(QNetworkReply& reply, RequestState& state, int timeoutMs, PublishedUpdate& published) {
+UpdateOutcome readReply(QNetworkReply& reply, RequestState& state, int timeoutMs,
+                        PublishedUpdate& published) {
     if (state.tooLarge)
         return {QStringLiteral("Ответ сервера обновлений длиннее ") + QString::number(maxAnswerBytes) +
                     QStringLiteral(" байт: передача прервана"),
