@@ -1,9 +1,10 @@
 // The package export: grouping and order, the file, the log, and the cases that must not
 // lose, repeat or overwrite data.
 
+#include "export/PackageExport.h"
 #include "export/PackageTestSupport.h"
 
-#include <QSignalSpy>
+#include <QFileInfo>
 
 #include <memory>
 #include <thread>
@@ -15,31 +16,44 @@ const QString ruleLine(114, u'-');
 const QByteArray bom("\xEF\xBB\xBF");
 const QString stamp = u"2026-12-15_13-05-09"_qs;
 
-class PackageExport : public ::testing::Test, public PackageRun {
+// A package export of the selection in a program folder of its own.
+class PackageExport : public ::testing::Test {
 protected:
     PackageExport() {
-        f.controls.E_ExportKodPIRuv = u"0457"_qs;
         for (const QString& name : {u"Орг А"_qs, u"Орг Б"_qs})
-            f.data.sprOrg.appendRow({name, name + u"-код"_qs});
+            run.references.organisations.appendRow({name, name + u"-код"_qs});
         for (const QString& name : {u"Мера 1"_qs, u"Мера 2"_qs})
-            f.data.sprMera.appendRow({name, name + u"-ид"_qs});
+            run.references.measures.appendRow({name, name + u"-ид"_qs});
     }
+
+    // Exports the selection of `from` into `exportDir`, which other runs may share.
+    static package::PackageOutcome exportFrom(TestRun& from, const QString& supplierCode,
+                                              const QString& exportDir) {
+        // The selection is emptied as the session does, so that the log shows when the export asked to.
+        const auto clearSelection = [&from] {
+            from.selection.clear();
+            from.log.line(u"Выборка записей очищена"_qs);
+        };
+        return package::exportPackage({from.selection, from.references, supplierCode, exportDir}, from.chance,
+                                      from.log, clearSelection);
+    }
+    void exportPackage() { outcome = exportFrom(run, supplierCode, exportDir); }
 
     // A selected record; its number also makes its sum, so payment lines show whose they are.
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
                 const QString& decisionDate, const QString& family = QString()) {
-        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(number)},
-                                            {Col_Poluchatel_SNILS, snils},
-                                            {Col_Poluchatel_Family, family},
-                                            {Col_Mera_DataResheniyaONaznachenii, decisionDate},
-                                            {Col_Mera_Summa, QString::number(number)},
-                                            {Col_ONMSZ_sprOrg_name, organisation},
-                                            {Col_Mera_sprMera_Name, measure}}));
+        run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
+                                        {Col_Poluchatel_SNILS, snils},
+                                        {Col_Poluchatel_Family, family},
+                                        {Col_Mera_DataResheniyaONaznachenii, decisionDate},
+                                        {Col_Mera_Summa, QString::number(number)},
+                                        {Col_ONMSZ_sprOrg_name, organisation},
+                                        {Col_Mera_sprMera_Name, measure}}));
     }
 
     // The package's lines (the file split at CR LF) after checking its mark and its last line end.
     QStringList packageLines(const QString& name) const {
-        const QByteArray bytes = packageBytes(name);
+        const QByteArray bytes = run.exportedBytes(name);
         EXPECT_TRUE(bytes.startsWith(bom));
         EXPECT_TRUE(bytes.endsWith("\r\n"));
         QStringList lines = QString::fromUtf8(bytes.mid(bom.size())).split(u"\r\n"_qs);
@@ -49,12 +63,17 @@ protected:
 
     // The log of the export, without its heading.
     QStringList exportLog() const {
-        EXPECT_EQ(f.logLines.mid(0, 4),
+        const QStringList& lines = run.log.lines();
+        EXPECT_EQ(lines.mid(0, 4),
                   (QStringList{QString(), ruleLine, u"Выгрузка выборки записей в пакеты ЕЦП"_qs, ruleLine}));
-        return f.logLines.mid(4);
+        return lines.mid(4);
     }
 
-    QString headerLine() { return f.genHeaderExportCSVFile(); }
+    static QString headerLine() {
+        QByteArray out;
+        package::appendHeaderLine(out);
+        return QString::fromUtf8(out);
+    }
     static QString fillerLine() { return packageLine({}); }
     static QString payment(int number) { return packageLine({{29, QString::number(number) + u".00"_qs}}); }
     static QString decision(int uuid, const QString& number, const QString& snils, const QString& family,
@@ -67,24 +86,27 @@ protected:
                             {15, date + u"T10:00:00"_qs},
                             {52, u"true"_qs}});
     }
+
+    TestRun run;
+    QString supplierCode = u"0457"_qs;
+    QString exportDir = run.exportDir();
+    package::PackageOutcome outcome;
 };
 
 TEST_F(PackageExport, EmptySelectionGivesTheFourLinesOfAnEmptyPackage) {
-    QSignalSpy logTab(&f, &TF_function::logTabRequested);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
     const QString name = stamp + u"_resh-0_fact-0.csv"_qs;
-    ASSERT_EQ(packageFiles(), QStringList{name});
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
     EXPECT_EQ(packageLines(name),
               (QStringList{headerLine(), packageLine({{1, u"0457"_qs}, {2, pinnedUuid(1)}, {107, u"0"_qs}}),
                            fillerLine(), fillerLine()}));
-    EXPECT_EQ(
-        exportLog(),
-        (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
-                     u"Количество найденных ОНМСЗ: 0"_qs, u"Количество найденных мер: 0"_qs,
-                     u"Количество найденных СНИЛС: 0"_qs, u"Файл выгрузки: "_qs + f.data.exportDir + name}));
-    EXPECT_EQ(logTab.count(), 1);
-    EXPECT_EQ(f.reportedErrors, 0);
+    EXPECT_EQ(exportLog(),
+              (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
+                           u"Количество найденных ОНМСЗ: 0"_qs, u"Количество найденных мер: 0"_qs,
+                           u"Количество найденных СНИЛС: 0"_qs, u"Файл выгрузки: "_qs + exportDir + name}));
+    EXPECT_EQ(outcome.file, exportDir + name);
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance) {
@@ -94,10 +116,10 @@ TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance
     select(4, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"15.12.2030"_qs, u"Будущий"_qs);
     select(5, u"111"_qs, u"Орг А"_qs, u"Мера 2"_qs, u"01.06.2024"_qs, u"Последний"_qs);
     select(6, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"не дата"_qs, u"Шестой"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
     const QString name = stamp + u"_resh-5_fact-6.csv"_qs;
-    ASSERT_EQ(packageFiles(), QStringList{name});
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
     const QString today = u"2026-12-15"_qs;
     EXPECT_EQ(packageLines(name),
               (QStringList{
@@ -122,28 +144,27 @@ TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance
     EXPECT_EQ(exportLog().mid(1, 4),
               (QStringList{u"Формирование разных выборок:"_qs, u"Количество найденных ОНМСЗ: 2"_qs,
                            u"Количество найденных мер: 2"_qs, u"Количество найденных СНИЛС: 2"_qs}));
-    EXPECT_EQ(f.data.exportReshCount, 5);
-    EXPECT_EQ(f.data.exportFactCount, 6);
-    EXPECT_EQ(f.data.selectData.rowCount(), 6);
+    EXPECT_EQ(outcome.decisionCount, 5);
+    EXPECT_EQ(outcome.paymentCount, 6);
+    EXPECT_EQ(run.selection.rowCount(), 6);
 }
 
 TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
     const QString awkward = u"Закон №1, ст. \"5\"\r\nп. 2"_qs;
-    QStringList cells = record({{Col_NomerZapisi, u"1"_qs},
-                                {Col_Poluchatel_SNILS, u"111"_qs},
-                                {Col_Poluchatel_Family, u"Д'Арк, \"Жанна\""_qs},
-                                {Col_LicoOsnovanie_SNILS, u"333"_qs},
-                                {Col_LicoOsnovanie_Name, u"Анна\nМария"_qs},
-                                {Col_Mera_Summa, u"10"_qs},
-                                {Col_ONMSZ_sprOrg_name, u"Орг А"_qs},
-                                {Col_Mera_sprMera_Name, u"Мера 1"_qs},
-                                {Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh, awkward}});
-    f.data.selectData.appendRow(cells);
-    f.controls.E_ExportKodPIRuv = u" 04,57 "_qs;
-    f.exportSelectDataFromCSV1();
+    run.selection.appendRow(record({{Col_NomerZapisi, u"1"_qs},
+                                    {Col_Poluchatel_SNILS, u"111"_qs},
+                                    {Col_Poluchatel_Family, u"Д'Арк, \"Жанна\""_qs},
+                                    {Col_LicoOsnovanie_SNILS, u"333"_qs},
+                                    {Col_LicoOsnovanie_Name, u"Анна\nМария"_qs},
+                                    {Col_Mera_Summa, u"10"_qs},
+                                    {Col_ONMSZ_sprOrg_name, u"Орг А"_qs},
+                                    {Col_Mera_sprMera_Name, u"Мера 1"_qs},
+                                    {Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh, awkward}}));
+    supplierCode = u" 04,57 "_qs;
+    exportPackage();
 
-    ASSERT_EQ(packageFiles().size(), 1);
-    const QList<QStringList> rows = readWithPythonCsv(f.data.exportDir + packageFiles().first());
+    ASSERT_EQ(run.exportedFiles().size(), 1);
+    const QList<QStringList> rows = readWithPythonCsv(exportDir + run.exportedFiles().first());
     ASSERT_EQ(rows.size(), 7); // header, package, decision, payment, related person, two fillers
     for (const QStringList& row : rows)
         EXPECT_EQ(row.size(), 107);
@@ -158,29 +179,29 @@ TEST_F(PackageExport, RecordsOutsideTheReferencesAreReportedNotLostInSilence) {
     for (int number = 2; number <= 102; ++number)
         select(number, u"111"_qs, number % 2 ? u"Нет такой"_qs : u"Орг А"_qs,
                number % 2 ? u"Мера 1"_qs : u"Мера 9"_qs, u"01.01.2024"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
     QStringList numbers;
     for (int number = 2; number <= 101; ++number)
         numbers.append(QString::number(number));
     EXPECT_TRUE(
-        f.logLines.contains(u"Не найдены в справочниках организация или мера, записи не выгружены: 101 "
-                            u"(номера записей: "_qs +
-                            numbers.join(u", "_qs) + u", …)"_qs));
-    EXPECT_EQ(packageFiles(), QStringList{stamp + u"_resh-1_fact-1.csv"_qs});
-    EXPECT_EQ(f.reportedErrors, 0);
+        run.log.lines().contains(u"Не найдены в справочниках организация или мера, записи не выгружены: 101 "
+                                 u"(номера записей: "_qs +
+                                 numbers.join(u", "_qs) + u", …)"_qs));
+    EXPECT_EQ(run.exportedFiles(), QStringList{stamp + u"_resh-1_fact-1.csv"_qs});
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 TEST_F(PackageExport, RecordsWithoutRecipientSnilsAreLeftOutAndReported) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
     select(2, QString(), u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     select(3, QString(), u"Орг Б"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
-    EXPECT_TRUE(
-        f.logLines.contains(u"Не указан СНИЛС получателя, записи не выгружены: 2 (номера записей: 2, 3)"_qs));
+    EXPECT_TRUE(run.log.lines().contains(
+        u"Не указан СНИЛС получателя, записи не выгружены: 2 (номера записей: 2, 3)"_qs));
     const QString name = stamp + u"_resh-1_fact-1.csv"_qs;
-    ASSERT_EQ(packageFiles(), QStringList{name});
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
     const QStringList lines = packageLines(name);
     EXPECT_FALSE(lines.contains(QString()));
     EXPECT_EQ(lines.mid(2, 2),
@@ -192,31 +213,33 @@ TEST_F(PackageExport, RecordsWithoutSumGetNoPaymentLineAndAreNotCounted) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
     select(2, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Второй"_qs);
     select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Третий"_qs);
-    f.data.selectData.setCell(1, Col_Mera_Summa, QString());
-    f.data.selectData.setCell(2, Col_Mera_Summa, QString());
-    f.exportSelectDataFromCSV1();
+    run.selection.setCell(1, Col_Mera_Summa, QString());
+    run.selection.setCell(2, Col_Mera_Summa, QString());
+    exportPackage();
 
-    EXPECT_TRUE(
-        f.logLines.contains(u"Не указана сумма, строки выплат не сформированы: 2 (номера записей: 2, 3)"_qs));
+    EXPECT_TRUE(run.log.lines().contains(
+        u"Не указана сумма, строки выплат не сформированы: 2 (номера записей: 2, 3)"_qs));
     // A group whose records all lack a sum keeps its decision and counts as a decision.
     const QString name = stamp + u"_resh-2_fact-1.csv"_qs;
-    ASSERT_EQ(packageFiles(), QStringList{name});
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
     EXPECT_EQ(packageLines(name).mid(2),
               (QStringList{decision(2, u"PHC001-0000000020003"_qs, u"111"_qs, u"Второй"_qs, u"2024-01-01"_qs),
                            payment(1),
                            decision(3, u"PHC004-0000000050006"_qs, u"222"_qs, u"Третий"_qs, u"2024-01-01"_qs),
                            fillerLine(), fillerLine()}));
+    EXPECT_EQ(outcome.decisionCount, 2);
+    EXPECT_EQ(outcome.paymentCount, 1);
 }
 
 TEST_F(PackageExport, ANameTwiceInAReferenceStillWritesEachGroupOnce) {
-    f.data.sprOrg.appendRow({u"Орг А"_qs, u"другой код"_qs});
-    f.data.sprMera.appendRow({u"Мера 1"_qs, u"другой ид"_qs});
+    run.references.organisations.appendRow({u"Орг А"_qs, u"другой код"_qs});
+    run.references.measures.appendRow({u"Мера 1"_qs, u"другой ид"_qs});
     select(1, u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     select(2, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
     const QString name = stamp + u"_resh-2_fact-2.csv"_qs;
-    ASSERT_EQ(packageFiles(), QStringList{name});
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
     const QStringList lines = packageLines(name);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[3], payment(2)); // Орг А keeps the place of its first row
@@ -225,86 +248,83 @@ TEST_F(PackageExport, ANameTwiceInAReferenceStillWritesEachGroupOnce) {
 
 TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
     const QString first = stamp + u"_resh-1_fact-1.csv"_qs;
-    const QByteArray firstBytes = packageBytes(first);
-    f.exportSelectDataFromCSV1();
-    f.exportSelectDataFromCSV1();
-
+    const QByteArray firstBytes = run.exportedBytes(first);
+    exportPackage();
     const QString second = stamp + u"_resh-1_fact-1_2.csv"_qs;
-    EXPECT_EQ(packageFiles(), (QStringList{first, second, stamp + u"_resh-1_fact-1_3.csv"_qs}));
-    EXPECT_EQ(packageBytes(first), firstBytes);
-    EXPECT_TRUE(f.logLines.contains(u"Файл выгрузки: "_qs + f.data.exportDir + second));
+    EXPECT_EQ(outcome.file, exportDir + second);
+    exportPackage();
+
+    EXPECT_EQ(run.exportedFiles(), (QStringList{first, second, stamp + u"_resh-1_fact-1_3.csv"_qs}));
+    EXPECT_EQ(run.exportedBytes(first), firstBytes);
+    EXPECT_TRUE(run.log.lines().contains(u"Файл выгрузки: "_qs + exportDir + second));
 }
 
 // Exports of other program instances in the same second into the same folder: threads claim
 // file names through the file system just as processes do.
 TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
     constexpr int instances = 6;
-    std::vector<std::unique_ptr<PackageRun>> runs;
-    for (int i = 0; i < instances; ++i) {
-        runs.push_back(std::make_unique<PackageRun>());
-        runs.back()->f.data.exportDir = f.data.exportDir;
-        runs.back()->f.controls.E_ExportKodPIRuv = u"код-"_qs + QString::number(i);
-    }
+    std::vector<std::unique_ptr<TestRun>> runs;
+    std::vector<package::PackageOutcome> outcomes(instances);
+    for (int i = 0; i < instances; ++i)
+        runs.push_back(std::make_unique<TestRun>());
     std::vector<std::thread> threads;
-    for (const auto& run : runs)
-        threads.emplace_back([&run] { run->f.exportSelectDataFromCSV1(); });
+    for (int i = 0; i < instances; ++i) {
+        threads.emplace_back([this, i, &runs, &outcomes] {
+            outcomes[i] = exportFrom(*runs[i], u"код-"_qs + QString::number(i), exportDir);
+        });
+    }
     for (std::thread& thread : threads)
         thread.join();
 
     QStringList suppliers;
-    for (const QString& name : packageFiles())
+    for (const QString& name : run.exportedFiles())
         suppliers.append(packageLines(name).value(1).section(u',', 0, 0));
     suppliers.sort();
     EXPECT_EQ(suppliers,
               (QStringList{u"код-0"_qs, u"код-1"_qs, u"код-2"_qs, u"код-3"_qs, u"код-4"_qs, u"код-5"_qs}));
-    for (const auto& run : runs) {
-        EXPECT_EQ(run->f.reportedErrors, 0);
-        const QString named = run->f.logLines.last().mid(QStringLiteral("Файл выгрузки: ").size());
-        EXPECT_TRUE(
-            packageBytes(QFileInfo(named).fileName()).contains(run->f.controls.E_ExportKodPIRuv.toUtf8()))
+    for (int i = 0; i < instances; ++i) {
+        EXPECT_EQ(runs[i]->log.errorCount(), 0);
+        const QString named = runs[i]->log.lines().last().mid(QStringLiteral("Файл выгрузки: ").size());
+        EXPECT_EQ(outcomes[i].file, named);
+        EXPECT_TRUE(run.exportedBytes(QFileInfo(named).fileName()).contains("код-" + QByteArray::number(i)))
             << named.toStdString();
     }
 }
 
 TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
-    QFile blocker(home.filePath(u"занято"_qs));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    f.data.exportDir = blocker.fileName() + u"/Выгрузки данных/"_qs;
+    const QString blocker = run.write(u"занято"_qs, QByteArray());
+    exportDir = blocker + u"/Выгрузки данных/"_qs;
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    QSignalSpy logTab(&f, &TF_function::logTabRequested);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
-    EXPECT_EQ(f.logLines.mid(f.logLines.size() - 2),
-              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + f.data.exportDir +
-                               u": Not a directory"_qs,
-                           u"Выгрузка данных отменена"_qs}));
-    EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(logTab.count(), 1);
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
+    const QStringList& lines = run.log.lines();
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs +
+                                                            exportDir + u": Not a directory"_qs,
+                                                        u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_EQ(outcome.file, QString());
+    EXPECT_EQ(QDir(run.home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
 }
 
 TEST_F(PackageExport, MissingSupplierCodeCancelsBeforeAnythingIsCounted) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    f.controls.E_ExportKodPIRuv.clear();
-    QSignalSpy logTab(&f, &TF_function::logTabRequested);
-    f.exportSelectDataFromCSV1();
+    supplierCode.clear();
+    exportPackage();
 
     EXPECT_EQ(exportLog(), (QStringList{u"Обнаружены ошибки:  Не указан код РУВ поставщика информации"_qs,
                                         u"Выгрузка данных отменена"_qs}));
-    EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(logTab.count(), 1);
-    EXPECT_EQ(f.data.selectData.rowCount(), 1);
-    EXPECT_FALSE(QDir(f.data.exportDir).exists());
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_EQ(run.selection.rowCount(), 1);
+    EXPECT_FALSE(QDir(exportDir).exists());
 }
 
 TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     select(2, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
     EXPECT_EQ(exportLog(),
               (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
@@ -312,43 +332,41 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
                            u"Количество найденных СНИЛС: 2"_qs, u"Выборка записей очищена"_qs,
                            u"Обнаружены ошибки: Обнаружены дублирующиеся записи"_qs,
                            u"Выгрузка данных отменена"_qs}));
-    EXPECT_EQ(f.data.selectData.rowCount(), 0);
-    EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_FALSE(QDir(f.data.exportDir).exists());
-    EXPECT_EQ(f.data.exportFactCount, 0);
-    EXPECT_EQ(f.data.exportReshCount, 0);
+    EXPECT_EQ(run.selection.rowCount(), 0);
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_FALSE(QDir(exportDir).exists());
+    EXPECT_EQ(outcome.file, QString());
+    EXPECT_EQ(outcome.paymentCount, 0);
+    EXPECT_EQ(outcome.decisionCount, 0);
 }
-
-} // namespace
-
-namespace {
 
 // Records completed from the references share the reference rows: the fields that come from
 // them must follow each record's own organisation and measure from line to line.
 TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
-    f.data.sprOrg.clear();
-    f.data.sprMera.clear();
-    f.data.sprOrg.appendRow({u"Орг А"_qs, u"4523"_qs, u"РУВ-А"_qs, {}, {}, {}, {}, u"29"_qs});
+    References& references = run.references;
+    references.organisations.clear();
+    references.measures.clear();
+    references.organisations.appendRow({u"Орг А"_qs, u"4523"_qs, u"РУВ-А"_qs, {}, {}, {}, {}, u"29"_qs});
     QStringList measure(sprMeraColCount);
     for (const QString& name : {u"Мера 1"_qs, u"Мера 2"_qs}) {
         for (int cell = 0; cell < sprMeraColCount; ++cell)
             measure[cell] = name + u" ячейка "_qs + QString::number(cell);
         measure[sprMera_Name] = name;
         measure[sprMera_ECP_Resh_SvedONaz_OsnovanieResh] = name + u", основание"_qs;
-        f.data.sprMera.appendRow(measure);
+        references.measures.appendRow(measure);
     }
     const int measureOf[] = {0, 1, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(i + 1)},
-                                            {Col_Poluchatel_SNILS, QString::number(100 + i)},
-                                            {Col_Mera_DataResheniyaONaznachenii, u"01.01.2024"_qs}}));
-        f.data.selectData.row(i).linkOrganisation(f.data.sprOrg.row(0));
-        f.data.selectData.row(i).linkMeasure(f.data.sprMera.row(measureOf[i]));
+        run.selection.appendRow(record({{Col_NomerZapisi, QString::number(i + 1)},
+                                        {Col_Poluchatel_SNILS, QString::number(100 + i)},
+                                        {Col_Mera_DataResheniyaONaznachenii, u"01.01.2024"_qs}}));
+        run.selection.row(i).linkOrganisation(references.organisations.row(0));
+        run.selection.row(i).linkMeasure(references.measures.row(measureOf[i]));
     }
-    f.exportSelectDataFromCSV1();
+    exportPackage();
 
-    ASSERT_EQ(packageFiles().size(), 1);
-    const QList<QStringList> rows = readWithPythonCsv(f.data.exportDir + packageFiles().first());
+    ASSERT_EQ(run.exportedFiles().size(), 1);
+    const QList<QStringList> rows = readWithPythonCsv(exportDir + run.exportedFiles().first());
     ASSERT_EQ(rows.size(), 8);
     const int decisionRow[] = {2, 5, 3, 4}; // Мера 1 first: records 1, 3, 4, then record 2
     for (int i = 0; i < 4; ++i) {

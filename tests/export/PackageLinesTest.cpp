@@ -121,9 +121,9 @@ protected:
 };
 
 TEST_F(PackageLines, HeaderNamesAll107FieldsWithTheLatinCInField94) {
-    const QString header = header();
-    EXPECT_EQ(header.count(u','), 106);
-    const QStringList names = header.split(u',');
+    const QString line = header();
+    EXPECT_EQ(line.count(u','), 106);
+    const QStringList names = line.split(u',');
     EXPECT_EQ(names.first(), u"ПоставщикИнформации"_qs);
     EXPECT_EQ(names[51], u"Решение_СведенияОНазначении_ПризнакИсторическихДанных"_qs);
     EXPECT_EQ(names[93], u"Решение_СведенияОбЭлектронныхСертификатах_ВыпускСертификата_Тип"_qs +
@@ -155,8 +155,8 @@ TEST_F(PackageLines, DecisionLineTakesItsDateFromTheArgumentNotFromTheRecord) {
 TEST_F(PackageLines, DecisionLineWithoutRecipientSnilsIsEmptyAndDrawsNothing) {
     const int i = addRecord(changed({{Col_Poluchatel_SNILS, QString()}}));
     EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, true), QString());
-    EXPECT_EQ(uuidCount, 0);
-    EXPECT_EQ(drawCount, 0);
+    EXPECT_EQ(run.uuidCount, 0);
+    EXPECT_EQ(run.drawCount, 0);
 }
 
 TEST_F(PackageLines, DatesThatAreNoDatesLeaveEmptyFields) {
@@ -210,9 +210,7 @@ TEST_F(PackageLines, PaymentLineCases) {
         EXPECT_EQ(paymentLine(addRecord(c.cells)), c.payment);
         EXPECT_EQ(paymentCount, c.counted);
     }
-    EXPECT_EQ(
-        relatedPersonLine(addRecord(changed({{Col_LicoOsnovanie_SNILS, QString()}}))),
-        QString());
+    EXPECT_EQ(relatedPersonLine(addRecord(changed({{Col_LicoOsnovanie_SNILS, QString()}}))), QString());
 }
 
 TEST_F(PackageLines, ValuesWithCommasQuotesOrLineBreaksAreQuotedFields) {

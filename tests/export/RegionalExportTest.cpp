@@ -1,8 +1,9 @@
 // The regional measures export: the checks, the run folder and the names of the workbooks, the
 // workbooks read back, and the failures that must neither replace nor half-write a workbook.
 
-#include "export/PackageTestSupport.h"
+#include "export/RegionalExport.h"
 #include "cli/CliTestSupport.h"
+#include "export/PackageTestSupport.h"
 
 #include "xlsx/XlsxReader.h"
 
@@ -61,37 +62,56 @@ QList<QStringList> expectedForm(const QString& regionCode, const QList<QStringLi
     return rows + recipients;
 }
 
-class RegionalExport : public ::testing::Test, public PackageRun {
+// A regional export of the selection in a program folder of its own, with the template in it.
+class RegionalExport : public ::testing::Test {
 protected:
-    RegionalExport() {
-        useTemplate(loTemplate);
-        f.controls.RB_export_summ4 = false;
-        f.controls.RB_export_summ1 = true;
-    }
+    RegionalExport() { useTemplate(loTemplate); }
 
     void useTemplate(const Template& t) {
         QFile::remove(templatePath());
         EXPECT_TRUE(QFile::copy(fixture(t.file), templatePath()));
     }
-    QString templatePath() const { return f.data.mainDir + templateName; }
-    QString runDir() const { return f.data.exportDir + stamp + u'/'; }
+    QString templatePath() const { return run.path(templateName); }
+    QString exportDir() const { return run.exportDir(); }
+    QString runDir() const { return exportDir() + stamp + u'/'; }
+
+    void exportRegional() {
+        logStart = run.log.lines().size();
+        errorsBefore = run.log.errorCount();
+        regional::exportRegional(run.selection, request, {templatePath(), exportDir()}, run.chance, run.log,
+                                 [this] { clearSelection(); });
+    }
+    // Empties the selection as the session does, so that the log shows when the export asked to.
+    void clearSelection() {
+        run.selection.clear();
+        run.log.line(u"Выборка записей очищена"_qs);
+    }
+    // The errors the last export reported.
+    int reportedErrors() const { return run.log.errorCount() - errorsBefore; }
+    // Starts over with an empty selection and export folder.
+    void startOver() {
+        QDir(exportDir()).removeRecursively();
+        run.selection.clear();
+        run.drawCount = 0;
+    }
 
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
                 const QString& decisionDate = QString(), const QString& summa = QString(),
                 const QString& ecvivalent = QString()) {
-        f.data.selectData.appendRow(record({{Col_NomerZapisi, QString::number(number)},
-                                            {Col_Poluchatel_SNILS, snils},
-                                            {Col_Mera_DataResheniyaONaznachenii, decisionDate},
-                                            {Col_Mera_Summa, summa},
-                                            {Col_Mera_SummaEcvivalent, ecvivalent},
-                                            {Col_ONMSZ_sprOrg_name, organisation},
-                                            {Col_Mera_sprMera_Name, measure}}));
+        run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
+                                        {Col_Poluchatel_SNILS, snils},
+                                        {Col_Mera_DataResheniyaONaznachenii, decisionDate},
+                                        {Col_Mera_Summa, summa},
+                                        {Col_Mera_SummaEcvivalent, ecvivalent},
+                                        {Col_ONMSZ_sprOrg_name, organisation},
+                                        {Col_Mera_sprMera_Name, measure}}));
     }
 
-    // The log of the export, without its heading.
+    // The log of the last export, without its heading.
     QStringList exportLog() const {
-        EXPECT_EQ(f.logLines.mid(0, 4), (QStringList{QString(), ruleLine, caption, ruleLine}));
-        return f.logLines.mid(4);
+        const QStringList lines = run.log.lines().mid(logStart);
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{QString(), ruleLine, caption, ruleLine}));
+        return lines.mid(4);
     }
     static QStringList countLines(int onmsz, int mera, int snils) {
         return {u"Формирование разных выборок:"_qs,
@@ -103,7 +123,7 @@ protected:
     // Every file below the export folder, relative to the run folder, sorted.
     QStringList writtenFiles() const {
         QStringList files;
-        QDirIterator it(f.data.exportDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(exportDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(it.next().mid(runDir().size()));
         files.sort();
@@ -112,15 +132,18 @@ protected:
     QList<QStringList> form(const QString& workbook, const Template& t = loTemplate) const {
         return withoutTrailingBlanks(xlsx::readSheetRectangle(runDir() + workbook, t.formSheet));
     }
+
+    TestRun run;
+    RegionalRequest request{u"29"_qs, RegionalSum::Amount};
+    qsizetype logStart = 0;
+    int errorsBefore = 0;
 };
 
 TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipient) {
     for (const Template& t : {loTemplate, openpyxlTemplate}) {
         SCOPED_TRACE(t.file);
         useTemplate(t);
-        QDir(f.data.exportDir).removeRecursively();
-        f.data.selectData.clear();
-        drawCount = 0;
+        startOver();
         select(1, u"111-222-333 44"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"10.03.2024"_qs,
                u"1000,50"_qs);
         select(2, u"555-666-777 88"_qs, u" ОСЗН  Котлас "_qs, u"Пособие на ребёнка"_qs, u"01.01.2027"_qs,
@@ -130,12 +153,11 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
         select(4, u"555-666-777 88"_qs, u"УСЗН г. Архангельск"_qs, u"Компенсация ЖКУ"_qs, QString(),
                u"нет"_qs);
         select(5, u"999"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"не дата"_qs, u"1.5"_qs);
-        f.logLines.clear();
-        f.exportSelectDateFormXLSX5();
+        exportRegional();
 
         EXPECT_EQ(exportLog(), countLines(2, 2, 3));
-        EXPECT_EQ(f.reportedErrors, 0);
-        EXPECT_EQ(f.data.selectData.rowCount(), 5);
+        EXPECT_EQ(reportedErrors(), 0);
+        EXPECT_EQ(run.selection.rowCount(), 5);
         ASSERT_EQ(writtenFiles(), (QStringList{u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
                                                u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs,
                                                u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs}));
@@ -160,27 +182,24 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
 
 TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
     struct Case {
-        bool* choice;
+        RegionalSum sum;
         QString withNumbers;
         QString withoutNumbers;
     };
-    const Case cases[] = {{&f.controls.RB_export_summ1, u"0.30"_qs, QString()},
-                          {&f.controls.RB_export_summ2, u"9.50"_qs, QString()},
-                          {&f.controls.RB_export_summ3, u"0.90"_qs, QString()},
-                          {&f.controls.RB_export_summ4, QString(), QString()}};
+    const Case cases[] = {{RegionalSum::Amount, u"0.30"_qs, QString()},
+                          {RegionalSum::Equivalent, u"9.50"_qs, QString()},
+                          {RegionalSum::Product, u"0.90"_qs, QString()},
+                          {RegionalSum::Nothing, QString(), QString()}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.withNumbers.toStdString());
-        QDir(f.data.exportDir).removeRecursively();
-        f.data.selectData.clear();
-        f.controls.RB_export_summ1 = false;
-        *c.choice = true;
+        SCOPED_TRACE(static_cast<int>(c.sum));
+        startOver();
+        request.sum = c.sum;
         // 0.1 + 0.2 is 0.30 exactly; a text that is no number adds nothing.
         select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0,1"_qs, u"2"_qs);
         select(2, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0.2"_qs, u"3,5"_qs);
         select(3, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"x"_qs, u"4"_qs);
         select(4, u"2"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1 000"_qs, QString());
-        f.exportSelectDateFormXLSX5();
-        *c.choice = false;
+        exportRegional();
 
         const QList<QStringList> rows = form(u"Орг/Мера_fact-4.xlsx"_qs);
         ASSERT_EQ(rows.size(), 6);
@@ -193,16 +212,13 @@ TEST_F(RegionalExport, FailedChecksWriteNothingAndOnlyTheLastOneIsReported) {
     struct Case {
         bool withTemplate;
         QString region;
-        bool summChosen;
         QString error;
     };
     const Case cases[] = {
-        {false, u"29"_qs, true, u" Не найден шаблон оформления региональных мер."_qs},
-        {true, u"2a9"_qs, true, u" Не указан код региона"_qs},
-        {true, QString(), true, u" Не указан код региона"_qs},
-        {true, u"29"_qs, false, u" Не выбрано действие которое нужно осуществить"_qs},
-        {false, u"2a9"_qs, true, u" Не указан код региона"_qs},
-        {false, u"2a9"_qs, false, u" Не выбрано действие которое нужно осуществить"_qs},
+        {false, u"29"_qs, u" Не найден шаблон оформления региональных мер."_qs},
+        {true, u"2a9"_qs, u" Не указан код региона"_qs},
+        {true, QString(), u" Не указан код региона"_qs},
+        {false, u"2a9"_qs, u" Не указан код региона"_qs},
     };
     select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
     for (const Case& c : cases) {
@@ -211,16 +227,13 @@ TEST_F(RegionalExport, FailedChecksWriteNothingAndOnlyTheLastOneIsReported) {
             useTemplate(loTemplate);
         else
             QFile::remove(templatePath());
-        f.controls.E_ExportKodRegiona = c.region;
-        f.controls.RB_export_summ1 = c.summChosen;
-        f.logLines.clear();
-        f.reportedErrors = 0;
-        f.exportSelectDateFormXLSX5();
+        request.regionCode = c.region;
+        exportRegional();
 
         EXPECT_EQ(exportLog(), QStringList{cancelled + c.error});
-        EXPECT_EQ(f.reportedErrors, 1);
-        EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
-        EXPECT_EQ(f.data.selectData.rowCount(), 1);
+        EXPECT_EQ(reportedErrors(), 1);
+        EXPECT_FALSE(QFileInfo::exists(exportDir()));
+        EXPECT_EQ(run.selection.rowCount(), 1);
     }
 }
 
@@ -228,22 +241,22 @@ TEST_F(RegionalExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
     select(7, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
     select(8, u"2"_qs, u"Орг"_qs, u"Мера"_qs);
     select(7, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
-    f.exportSelectDateFormXLSX5();
+    exportRegional();
 
     const QStringList cleared{u"Выборка записей очищена"_qs,
                               cancelled + u"Обнаружены дублирующиеся записи"_qs};
     EXPECT_EQ(exportLog(), countLines(1, 1, 2) + cleared);
-    EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(f.data.selectData.rowCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
+    EXPECT_EQ(reportedErrors(), 1);
+    EXPECT_EQ(run.selection.rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(exportDir()));
 }
 
 TEST_F(RegionalExport, AnEmptySelectionMakesNoFolder) {
-    f.exportSelectDateFormXLSX5();
+    exportRegional();
 
     EXPECT_EQ(exportLog(), countLines(0, 0, 0));
-    EXPECT_EQ(f.reportedErrors, 0);
-    EXPECT_FALSE(QFileInfo::exists(f.data.exportDir));
+    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_FALSE(QFileInfo::exists(exportDir()));
 }
 
 TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
@@ -251,9 +264,9 @@ TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
     select(2, u"мера с точкой"_qs, u"Орг"_qs, u"Мера."_qs);
     select(3, u"мера"_qs, u"Орг"_qs, u"Мера"_qs);
     select(4, u"орг с точкой"_qs, u"Орг."_qs, u"Мера"_qs);
-    f.exportSelectDateFormXLSX5();
+    exportRegional();
 
-    EXPECT_EQ(f.reportedErrors, 0);
+    EXPECT_EQ(reportedErrors(), 0);
     ASSERT_EQ(writtenFiles(), (QStringList{u"_fact-1.xlsx"_qs, u"Орг/Мера_fact-1.xlsx"_qs,
                                            u"Орг/Мера_fact-1_2.xlsx"_qs, u"Орг/Мера_fact-1_3.xlsx"_qs}));
     const std::pair<QString, QString> recipients[] = {{u"_fact-1.xlsx"_qs, u"без имён"_qs},
@@ -275,13 +288,13 @@ TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWrit
     QFile inTheWay(runDir() + u"Б"_qs);
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
-    f.exportSelectDateFormXLSX5();
+    exportRegional();
 
     // Each folder once, with the system's reason.
     EXPECT_EQ(exportLog().last(), cancelled + u" Невозможно создать папку для выгрузки «"_qs + runDir() +
                                       u"Б/»: File exists Невозможно создать папку для выгрузки «"_qs +
                                       runDir() + longName + u"/»: File name too long"_qs);
-    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(reportedErrors(), 1);
     EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs, u"В/М_fact-1.xlsx"_qs}));
 }
 
@@ -290,38 +303,35 @@ TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
     select(1, u"1"_qs, u"А"_qs, u"М"_qs);
     select(2, u"2"_qs, u"А"_qs, longMeasure);
     select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
-    f.exportSelectDateFormXLSX5();
+    exportRegional();
 
     EXPECT_EQ(exportLog().last(), cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
                                       longMeasure + u"_fact-1.xlsx»: File name too long"_qs);
-    EXPECT_EQ(f.reportedErrors, 1);
+    EXPECT_EQ(reportedErrors(), 1);
     EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
     EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
 }
 
 TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
     struct Case {
-        bool* choice;
+        RegionalSum sum;
         QList<std::pair<QString, QString>> records; // sum, equivalent
         QString total;
     };
     const Case cases[] = {
-        {&f.controls.RB_export_summ3, {{u"2.675"_qs, u"100,00"_qs}}, u"267.50"_qs},
-        {&f.controls.RB_export_summ3, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1.00"_qs},
-        {&f.controls.RB_export_summ1, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0.01"_qs},
-        {&f.controls.RB_export_summ2, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1.01"_qs},
+        {RegionalSum::Product, {{u"2.675"_qs, u"100,00"_qs}}, u"267.50"_qs},
+        {RegionalSum::Product, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1.00"_qs},
+        {RegionalSum::Amount, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0.01"_qs},
+        {RegionalSum::Equivalent, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1.01"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total.toStdString());
-        QDir(f.data.exportDir).removeRecursively();
-        f.data.selectData.clear();
-        f.controls.RB_export_summ1 = false;
-        *c.choice = true;
+        startOver();
+        request.sum = c.sum;
         int number = 0;
         for (const auto& [summa, ecvivalent] : c.records)
             select(++number, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), summa, ecvivalent);
-        f.exportSelectDateFormXLSX5();
-        *c.choice = false;
+        exportRegional();
 
         EXPECT_EQ(form(u"Орг/Мера_fact-"_qs + QString::number(number) + u".xlsx"_qs).value(4).value(5),
                   c.total);
