@@ -1,11 +1,12 @@
-// The two CSV imports as operations: log lines, header checks, filters, conversions, stops.
+// The two CSV imports: their log lines, header checks, filters, conversions, and the errors that
+// take a file back whole.
 
-#include "app/TF_function.h"
+#include "import/CsvImport.h"
 #include "import/ImportTestFiles.h"
+#include "support/TestRun.h"
 
 #include <QSignalSpy>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ namespace {
 const QString egissoHeading = u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО"_qs;
 const QString sfrHeading = u"Импорт данных из файла CSV выписки из СФР"_qs;
 const QString rule = QString(114, u'-');
-const QString errorsPrefix = u"Обнаружены следующие ошибки: "_qs;
 
 const QString egissoHeader =
     u"RecType;LMSZID;categoryID;ONMSZCode;SNILS_recip;FamilyName_recip;Name_recip;Patronymic_recip;Gender_"
@@ -49,51 +49,36 @@ QString sfrLine(const QString& birthDate) {
            birthDate + u";;;;;;2024-03-05;2024-03-06;;1500.5;1 200,00"_qs;
 }
 
+// What one import logged and returned.
+struct Imported {
+    QStringList lines;
+    int errorLines;
+    QString errors;
+};
+
 class CsvImportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        f.programDir = dir.path();
-        f.chance.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); };
-        f.setStartParamApp();
-        f.logLines.clear();
-    }
-
-    QString writeFile(const QByteArray& bytes) { return writeNewFile(dir, bytes); }
+    QString writeFile(const QByteArray& bytes) { return writeNewFile(run.home, bytes); }
     QString writeLines(const QStringList& lines) { return writeFile(lines.join(u"\r\n").toUtf8()); }
 
-    void importEgisso(const QString& path) {
-        f.logLines.clear();
-        f.reportedErrors = 0;
-        f.controls.E_ImportCsv1_openFile = path;
-        f.importFromCSV1();
+    // Imports into the run's storage, with a log of this import alone.
+    Imported importWith(const csvimport::Layout& layout, const QString& path) {
+        Log log;
+        const QString errors =
+            csvimport::importFile(layout, path, run.storage, run.chance.today(), log, run.progress);
+        return {log.lines(), log.errorCount(), errors};
     }
-    void importSfr(const QString& path) {
-        f.logLines.clear();
-        f.reportedErrors = 0;
-        f.controls.E_ImportCsv2_openFile = path;
-        f.importFromCSV2();
-    }
+    Imported importEgisso(const QString& path) { return importWith(csvimport::egissoLayout(), path); }
+    Imported importSfr(const QString& path) { return importWith(csvimport::sfrLayout(), path); }
 
-    // The log of an import that read `path`, with the given error text and final row count.
-    static QStringList expectedLog(const QString& heading, const QString& path, const QString& errors,
-                                   int rows) {
-        QStringList lines = {QString(),
-                             rule,
-                             heading,
-                             rule,
-                             u"Начинаю импорт данных из файла "_qs + path,
-                             u"Записи перенумерованы"_qs,
-                             u"Выборка записей очищена"_qs};
-        if (!errors.isEmpty())
-            lines.append(errorsPrefix + errors);
-        lines.append(u"В таблице "_qs + QString::number(rows) + u" записей"_qs);
-        return lines;
+    // The log of an import that got as far as reading `path`.
+    static QStringList readingLog(const QString& heading, const QString& path) {
+        return {QString(), rule, heading, rule, u"Начинаю импорт данных из файла "_qs + path};
     }
 
-    QString column(int row, int col) const { return f.data.storageData.cell(row, col); }
+    QString column(int row, int col) const { return run.storage.cell(row, col); }
 
-    QTemporaryDir dir;
-    TF_function f;
+    TestRun run;
 };
 
 TEST_F(CsvImportTest, EgissoStoresFactLinesAsTheyStand) {
@@ -101,11 +86,12 @@ TEST_F(CsvImportTest, EgissoStoresFactLinesAsTheyStand) {
         {egissoHeader, egissoLine(u"Fact"_qs, u"123-456-789 01"_qs, u"Петров"_qs),
          egissoLine(u"fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u" Fact"_qs, u"2"_qs, u"b"_qs),
          egissoLine(u"Fact "_qs, u"3"_qs, u"c"_qs), egissoLine(u"Fact"_qs, u"222"_qs, u"\"Ким; Ли\""_qs)});
-    importEgisso(path);
+    const Imported imported = importEgisso(path);
 
-    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, QString(), 2));
-    EXPECT_EQ(f.reportedErrors, 0);
-    ASSERT_EQ(f.data.storageData.rowCount(), 2);
+    EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+    EXPECT_EQ(imported.errorLines, 0);
+    EXPECT_EQ(imported.errors, QString());
+    ASSERT_EQ(run.storage.rowCount(), 2);
     const QStringList expected = {u"1"_qs,          u"123-456-789 01"_qs, u"Петров"_qs,
                                   u"Пётр"_qs,       u"Иванович"_qs,       u"М"_qs,
                                   u"01.02.1980"_qs, u"987-654-321 00"_qs, u"Иванова"_qs,
@@ -141,7 +127,7 @@ TEST_F(CsvImportTest, HeaderFieldsAreFoundInAnyOrderAndCase) {
     values.append(u"999"_qs);
 
     importEgisso(writeLines({header.join(u';'), values.join(u';')}));
-    ASSERT_EQ(f.data.storageData.rowCount(), 1);
+    ASSERT_EQ(run.storage.rowCount(), 1);
     EXPECT_EQ(column(0, Col_Poluchatel_SNILS), u"111"_qs);
     EXPECT_EQ(column(0, Col_Poluchatel_Family), u"Орлов"_qs);
     EXPECT_EQ(column(0, Col_Mera_SummaEcvivalent), u"980.00"_qs);
@@ -162,9 +148,10 @@ TEST_F(CsvImportTest, MissingHeaderFieldsAreListedInTableOrder) {
         for (const QString& name : c.removed)
             names.removeOne(name);
         const QString path = writeLines({names.join(u';'), egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)});
-        importEgisso(path);
-        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 0));
-        EXPECT_EQ(f.reportedErrors, 1);
+        const Imported imported = importEgisso(path);
+        EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+        EXPECT_EQ(imported.errors, c.errors);
+        EXPECT_EQ(run.storage.rowCount(), 0);
     }
 }
 
@@ -183,15 +170,16 @@ TEST_F(CsvImportTest, FilesWithoutHeaderOrRecords) {
     };
     for (const Case& c : cases) {
         const QString path = writeFile(c.bytes);
-        importEgisso(path);
-        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 0));
-        EXPECT_EQ(f.reportedErrors, 1);
+        const Imported imported = importEgisso(path);
+        EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+        EXPECT_EQ(imported.errors, c.errors);
+        EXPECT_EQ(run.storage.rowCount(), 0);
     }
 }
 
 // A path that names no regular file stops the import before it reads; a device or a pipe
 // is never opened, so it cannot be read without end or wait for a writer.
-TEST_F(CsvImportTest, NoRegularFileStillEndsWithTheClosingSteps) {
+TEST_F(CsvImportTest, NoRegularFileIsNotRead) {
     const QString notFound = u"не найден, процедура импорта остановлена"_qs;
     const QString notRegular = u" не является обычным файлом, процедура импорта остановлена"_qs;
     struct Case {
@@ -199,26 +187,19 @@ TEST_F(CsvImportTest, NoRegularFileStillEndsWithTheClosingSteps) {
         QString message;
     };
     QList<Case> cases = {
-        {dir.filePath(u"нет.csv"_qs), notFound}, {QString(), notFound}, {dir.path(), notFound}};
+        {run.path(u"нет.csv"_qs), notFound}, {QString(), notFound}, {run.home.path(), notFound}};
 #ifdef Q_OS_UNIX
-    const QString pipe = dir.filePath(u"канал.csv"_qs);
+    const QString pipe = run.path(u"канал.csv"_qs);
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     cases.append({{u"/dev/zero"_qs, notRegular}, {pipe, notRegular}});
 #endif
-    f.data.selectData.appendRow(QStringList{u"x"_qs});
     for (const Case& c : cases) {
-        importEgisso(c.path);
-        const QStringList expected = {QString(),
-                                      rule,
-                                      egissoHeading,
-                                      rule,
-                                      u"Файл "_qs + c.path + c.message,
-                                      u"Записи перенумерованы"_qs,
-                                      u"Выборка записей очищена"_qs,
-                                      u"В таблице 0 записей"_qs};
-        EXPECT_EQ(f.logLines, expected);
-        EXPECT_EQ(f.reportedErrors, 1);
-        EXPECT_TRUE(f.data.selectData.isEmpty());
+        const Imported imported = importEgisso(c.path);
+        EXPECT_EQ(imported.lines,
+                  (QStringList{QString(), rule, egissoHeading, rule, u"Файл "_qs + c.path + c.message}));
+        EXPECT_EQ(imported.errorLines, 1);
+        EXPECT_EQ(imported.errors, QString());
+        EXPECT_EQ(run.storage.rowCount(), 0);
     }
 }
 
@@ -227,14 +208,16 @@ TEST_F(CsvImportTest, BlankLinesArePassedOver) {
     const QString line = egissoLine(u"Fact"_qs, u"1"_qs, u"Петров"_qs);
     const QString path =
         writeFile((egissoHeader + u"\r\n"_qs + line + u"\r\n\r\n"_qs + line + u"\n\n"_qs).toUtf8());
-    importEgisso(path);
-    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, QString(), 2));
+    const Imported imported = importEgisso(path);
+    EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+    EXPECT_EQ(imported.errors, QString());
+    EXPECT_EQ(run.storage.rowCount(), 2);
 }
 
 TEST_F(CsvImportTest, LongLinesAreNotCut) {
     const QString family(5000, u'Щ');
     importEgisso(writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, family)}));
-    ASSERT_EQ(f.data.storageData.rowCount(), 1);
+    ASSERT_EQ(run.storage.rowCount(), 1);
     EXPECT_EQ(column(0, Col_Poluchatel_Family), family);
     EXPECT_EQ(column(0, Col_Mera_SummaEcvivalent), u"980.00"_qs);
 }
@@ -248,23 +231,20 @@ TEST_F(CsvImportTest, EncodingsOfTheFile) {
                                 utf16le.encode(text), utf16be.encode(text)};
     for (const QByteArray& bytes : files)
         importEgisso(writeFile(bytes));
-    ASSERT_EQ(f.data.storageData.rowCount(), 5);
+    ASSERT_EQ(run.storage.rowCount(), 5);
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(column(row, Col_Poluchatel_Family), u"Ёлкина"_qs) << "file " << row;
         EXPECT_EQ(column(row, Col_LicoOsnovanie_SurName), u"Петровна"_qs) << "file " << row;
     }
 }
 
-TEST_F(CsvImportTest, ASecondImportAppendsAndRenumbers) {
+TEST_F(CsvImportTest, ASecondImportAppendsAndNumbersOn) {
     const QString path =
         writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs),
                     egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs), egissoLine(u"Fact"_qs, u"3"_qs, u"c"_qs)});
     importEgisso(path);
-    f.data.selectData.appendRow(f.data.storageData.row(0));
     importEgisso(path);
-    EXPECT_EQ(f.logLines.last(), u"В таблице 6 записей"_qs);
-    EXPECT_TRUE(f.data.selectData.isEmpty());
-    ASSERT_EQ(f.data.storageData.rowCount(), 6);
+    ASSERT_EQ(run.storage.rowCount(), 6);
     for (int row = 0; row < 6; ++row) {
         EXPECT_EQ(column(row, Col_NomerZapisi), QString::number(row + 1));
         EXPECT_EQ(column(row, Col_Poluchatel_SNILS), QString::number(row % 3 + 1));
@@ -285,16 +265,14 @@ TEST_F(CsvImportTest, AStoppedImportLeavesStorageAsItWas) {
         {u"Fact;x"_qs, u" Строка 4: нет поля ONMSZCode;"_qs},
     };
     for (const Case& c : cases) {
-        f.data.selectData.appendRow(f.data.storageData.row(0));
         // Lines with another record type are not read beyond it, short or not.
         const QString path = writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs),
                                          u"Other;x"_qs, c.badLine, egissoLine(u"Fact"_qs, u"3"_qs, u"c"_qs)});
-        importEgisso(path);
-        EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path, c.errors, 1));
-        EXPECT_EQ(f.reportedErrors, 1);
-        ASSERT_EQ(f.data.storageData.rowCount(), 1);
+        const Imported imported = importEgisso(path);
+        EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+        EXPECT_EQ(imported.errors, c.errors);
+        ASSERT_EQ(run.storage.rowCount(), 1);
         EXPECT_EQ(column(0, Col_Poluchatel_SNILS), u"1"_qs);
-        EXPECT_TRUE(f.data.selectData.isEmpty());
     }
 }
 
@@ -303,11 +281,11 @@ TEST_F(CsvImportTest, AFileThatCannotBeReadIsReported) {
         GTEST_SKIP() << "the superuser reads every file";
     const QString path = writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)});
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    importEgisso(path);
-    ASSERT_EQ(f.logLines.size(), 9);
-    EXPECT_TRUE(f.logLines[7].startsWith(errorsPrefix + u" Не удалось прочитать файл "_qs + path + u": "_qs))
-        << f.logLines[7].toStdString();
-    EXPECT_EQ(f.data.storageData.rowCount(), 0);
+    const Imported imported = importEgisso(path);
+    EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+    EXPECT_TRUE(imported.errors.startsWith(u" Не удалось прочитать файл "_qs + path + u": "_qs))
+        << imported.errors.toStdString();
+    EXPECT_EQ(run.storage.rowCount(), 0);
 }
 
 // A damaged file is refused whole, naming where it is damaged; the rows before it stay.
@@ -336,11 +314,10 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
     };
     for (const Case& c : cases) {
         const QString path = writeFile(c.bytes);
-        importEgisso(path);
-        EXPECT_EQ(f.logLines,
-                  expectedLog(egissoHeading, path,
-                              u" Не удалось прочитать файл "_qs + path + u": "_qs + c.reason + u';', 1));
-        EXPECT_EQ(f.data.storageData.rowCount(), 1);
+        const Imported imported = importEgisso(path);
+        EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+        EXPECT_EQ(imported.errors, u" Не удалось прочитать файл "_qs + path + u": "_qs + c.reason + u';');
+        EXPECT_EQ(run.storage.rowCount(), 1);
     }
 }
 
@@ -349,51 +326,48 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
 TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {
     const QString path = writeLines(
         {egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs)});
-    QObject::connect(&f, &TF_function::progressStarted, &f, [&path] {
+    QObject::connect(&run.progress, &Progress::started, &run.progress, [&path] {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.resize(file.size() - 3);
     });
-    importEgisso(path);
-    EXPECT_EQ(f.logLines,
-              expectedLog(egissoHeading, path,
-                          u" Не удалось прочитать файл "_qs + path + u": файл изменился во время чтения;"_qs,
-                          0));
+    const Imported imported = importEgisso(path);
+    EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+    EXPECT_EQ(imported.errors,
+              u" Не удалось прочитать файл "_qs + path + u": файл изменился во время чтения;"_qs);
+    EXPECT_EQ(run.storage.rowCount(), 0);
 }
 
 // An exception in the middle of an import takes back the rows of its file. Out of memory is
-// reported as the import's error; any other exception goes on, the selection left as it was.
+// returned as the import's error; any other exception goes on to the caller.
 TEST_F(CsvImportTest, AnExceptionTakesBackTheRowsOfTheFile) {
     QStringList lines = {egissoHeader};
     for (int i = 0; i < 2500; ++i)
         lines.append(egissoLine(u"Fact"_qs, QString::number(i), u"a"_qs));
     const QString path = writeLines(lines);
     importEgisso(path);
-    ASSERT_EQ(f.data.storageData.rowCount(), 2500);
-    f.data.selectData.appendRow(f.data.storageData.row(0));
+    ASSERT_EQ(run.storage.rowCount(), 2500);
 
     // Thrown once 2000 rows of the next import are in.
     std::function<void()> failure;
-    QObject::connect(&f, &TF_function::progressChanged, &f, [&failure](int position) {
+    QObject::connect(&run.progress, &Progress::stepped, &run.progress, [&failure](int position) {
         if (position == 2000)
             failure();
     });
-    QSignalSpy finished(&f, &TF_function::progressFinished);
+    QSignalSpy finished(&run.progress, &Progress::finished);
 
     failure = [] { throw std::runtime_error("failure"); };
     EXPECT_THROW(importEgisso(path), std::runtime_error);
-    EXPECT_EQ(f.data.storageData.rowCount(), 2500);
-    EXPECT_EQ(f.data.selectData.rowCount(), 1);
+    EXPECT_EQ(run.storage.rowCount(), 2500);
     EXPECT_EQ(finished.size(), 1);
 
     failure = [] { throw std::bad_alloc(); };
-    importEgisso(path);
-    EXPECT_EQ(f.logLines, expectedLog(egissoHeading, path,
-                                      u" Недостаточно памяти, чтобы импортировать файл "_qs + path +
-                                          u"; записи файла не добавлены;"_qs,
-                                      2500));
-    EXPECT_EQ(f.reportedErrors, 1);
-    EXPECT_EQ(f.data.storageData.rowCount(), 2500);
+    const Imported imported = importEgisso(path);
+    EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
+    EXPECT_EQ(imported.errors, u" Недостаточно памяти, чтобы импортировать файл "_qs + path +
+                                   u"; записи файла не добавлены;"_qs);
+    EXPECT_EQ(run.storage.rowCount(), 2500);
+    EXPECT_EQ(finished.size(), 2);
 }
 
 TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
@@ -401,9 +375,9 @@ TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
     for (int i = 0; i < 2500; ++i)
         lines.append(egissoLine(i % 2 ? u"Fact"_qs : u"Plan"_qs, QString::number(i), u"a"_qs));
     const QString path = writeLines(lines);
-    QSignalSpy started(&f, &TF_function::progressStarted);
-    QSignalSpy changed(&f, &TF_function::progressChanged);
-    QSignalSpy finished(&f, &TF_function::progressFinished);
+    QSignalSpy started(&run.progress, &Progress::started);
+    QSignalSpy changed(&run.progress, &Progress::stepped);
+    QSignalSpy finished(&run.progress, &Progress::finished);
     importEgisso(path);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0][0].toInt(), 2500);
@@ -413,9 +387,9 @@ TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
     EXPECT_EQ(positions, (QList<int>{0, 1000, 2000, 2499}));
     EXPECT_EQ(changed.last()[1].toString(), u"Обработка записи: 2499"_qs);
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_EQ(f.data.storageData.rowCount(), 1250);
+    EXPECT_EQ(run.storage.rowCount(), 1250);
 
-    importEgisso(dir.filePath(u"нет.csv"_qs));
+    importEgisso(run.path(u"нет.csv"_qs));
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(finished.size(), 2);
 }
@@ -425,9 +399,10 @@ TEST_F(CsvImportTest, SfrConvertsItsValues) {
         writeFile("\xEF\xBB\xBF" + (sfrHeader.toUpper() + u"\n"_qs + sfrLine(u"1985-7-9"_qs) + u"\n"_qs +
                                     u"id2;4530;АБВ 1x2;Ф;И;О;;012.345-678 99;Ф2;И2;О2;2015-01-31;;;;,5;"_qs)
                                        .toUtf8());
-    importSfr(path);
-    EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, QString(), 2));
-    ASSERT_EQ(f.data.storageData.rowCount(), 2);
+    const Imported imported = importSfr(path);
+    EXPECT_EQ(imported.lines, readingLog(sfrHeading, path));
+    EXPECT_EQ(imported.errors, QString());
+    ASSERT_EQ(run.storage.rowCount(), 2);
     const QStringList expected = {u"1"_qs,        u"12345678901"_qs, u"Сидорова"_qs,   u"Мария"_qs,
                                   u"Ивановна"_qs, u"-"_qs,           u"09.07.1985"_qs, QString(),
                                   QString(),      QString(),         QString(),        u"-"_qs,
@@ -461,9 +436,10 @@ TEST_F(CsvImportTest, SfrStopsOnADateItCannotRead) {
     };
     for (const Case& c : cases) {
         const QString path = writeLines({sfrHeader, sfrLine(u"1990-01-01"_qs), sfrLine(c.birthDate)});
-        importSfr(path);
-        EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, c.errors, 1));
-        EXPECT_EQ(f.data.storageData.rowCount(), 1);
+        const Imported imported = importSfr(path);
+        EXPECT_EQ(imported.lines, readingLog(sfrHeading, path));
+        EXPECT_EQ(imported.errors, c.errors);
+        EXPECT_EQ(run.storage.rowCount(), 1);
     }
 }
 
@@ -473,14 +449,11 @@ TEST_F(CsvImportTest, SfrHeaderAndShortLines) {
     names.removeOne(u"Сумма-эквивалент"_qs);
     names.removeOne(u"Код ОНМСЗ"_qs);
     QString path = writeLines({names.join(u';'), sfrLine(QString())});
-    importSfr(path);
-    EXPECT_EQ(f.logLines,
-              expectedLog(sfrHeading, path,
-                          u" Не найдено поле Код ОНМСЗ; Не найдено поле Сумма-эквивалент;"_qs, 0));
+    EXPECT_EQ(importSfr(path).errors, u" Не найдено поле Код ОНМСЗ; Не найдено поле Сумма-эквивалент;"_qs);
 
     path = writeLines({sfrHeader, u"id;4530;1"_qs});
-    importSfr(path);
-    EXPECT_EQ(f.logLines, expectedLog(sfrHeading, path, u" Строка 2: нет поля Фамилия получателя;"_qs, 0));
+    EXPECT_EQ(importSfr(path).errors, u" Строка 2: нет поля Фамилия получателя;"_qs);
+    EXPECT_EQ(run.storage.rowCount(), 0);
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 
 #include "refs/ReferenceLoading.h"
 #include "refs/RefsTestSupport.h"
+#include "store/RecordTable.h"
+#include "support/TestRun.h"
 #include "xlsx/SheetWorkbook.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 
 namespace {
@@ -23,14 +24,19 @@ QStringList progressLines(const QString& loadingText, const QString& path, const
             u"Открытие листа "_qs + sheet + u"..."_qs};
 }
 
-QStringList organisationProgress(const TF_function& f) {
-    return progressLines(u"Загрузка данных об организациях из справочника "_qs, f.data.sprOrgDir,
+QStringList organisationProgress(const TestRun& run) {
+    return progressLines(u"Загрузка данных об организациях из справочника "_qs, run.path(organisationsFile),
                          u"Спр_ОрганизацииЕгиссоЕЦП"_qs);
 }
 
-QStringList measureProgress(const TF_function& f) {
-    return progressLines(u"Загрузка данных о мерах из справочника "_qs, f.data.sprMeraDir,
+QStringList measureProgress(const TestRun& run) {
+    return progressLines(u"Загрузка данных о мерах из справочника "_qs, run.path(measuresFile),
                          u"Спр_МерыЕгиссоЕЦП"_qs);
+}
+
+// Both workbooks of the program folder, as the session loads them at start.
+void loadBoth(TestRun& run) {
+    refs::loadReferences(run.path(organisationsFile), run.path(measuresFile), run.references, run.log);
 }
 
 QStringList loadAllCaption() {
@@ -49,7 +55,7 @@ QList<QStringList> tableRows(const ReferenceTable& table) {
 }
 
 TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
-    ProgramRun run;
+    TestRun run;
     const QStringList first = {u"КЦСО"_qs,      u"4523"_qs,          u"2900101"_qs,  u"2901012345"_qs,
                                u"290101001"_qs, u"1022900000000"_qs, u"11701000"_qs, u"29"_qs};
     QStringList noRuv = filled(8, u"б"_qs);
@@ -59,21 +65,21 @@ TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
     const QList<QStringList> sheet = {
         filled(8, u"заголовок"_qs), first, noRuv, QStringList(8), blankRuv, QStringList(8)};
 
-    refs::takeOrganisations(run.f, sheet);
+    refs::takeOrganisations(sheet, run.references.organisations, run.log);
 
-    EXPECT_EQ(tableRows(run.f.data.sprOrg), (QList<QStringList>{first, blankRuv}));
+    EXPECT_EQ(tableRows(run.references.organisations), (QList<QStringList>{first, blankRuv}));
     EXPECT_EQ(
-        run.f.logLines,
+        run.log.lines(),
         (QStringList{u"Все в справочнике 2 организаций"_qs,
                      u"1) КЦСО | ЕГИССО: 4523 | ЕЦП_РУВ: 2900101 | ЕЦП_ИНН: 2901012345 | ЕЦП_КПП: 290101001"
                      u" | ЕЦП_ОГРН: 1022900000000 | ЕЦП_ОКТМО: 11701000 | ЕЦП_РЕГИОН: 29"_qs,
                      u"2) в0 | ЕГИССО: в1 | ЕЦП_РУВ:    | ЕЦП_ИНН: в3 | ЕЦП_КПП: в4 | ЕЦП_ОГРН: в5"
                      u" | ЕЦП_ОКТМО: в6 | ЕЦП_РЕГИОН: в7"_qs}));
-    EXPECT_EQ(run.f.reportedErrors, 0);
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 TEST(MeasureSheet, NamesEveryRowLeftOutAndKeepsTheOthers) {
-    ProgramRun run;
+    TestRun run;
     QStringList noEcpName = filled(16, u"а"_qs);
     noEcpName[sprMera_ECP_Name].clear(); // only A and B are required
     QStringList noKey = filled(16, u"б"_qs);
@@ -88,43 +94,48 @@ TEST(MeasureSheet, NamesEveryRowLeftOutAndKeepsTheOthers) {
                                       last,
                                       QStringList(16)};
 
-    refs::takeMeasures(run.f, sheet);
+    refs::takeMeasures(sheet, run.references.measures, run.log);
 
-    EXPECT_EQ(tableRows(run.f.data.sprMera), (QList<QStringList>{noEcpName, filled(16, u"в"_qs), last}));
-    EXPECT_EQ(run.f.logLines,
+    EXPECT_EQ(tableRows(run.references.measures), (QList<QStringList>{noEcpName, filled(16, u"в"_qs), last}));
+    EXPECT_EQ(run.log.lines(),
               QStringList{u"Найдены ошибки:  Ошибка добавления строки 3 Ошибка добавления строки 5"
                           u" Ошибка добавления строки 7"_qs});
-    EXPECT_EQ(run.f.reportedErrors, 1);
+    EXPECT_EQ(run.log.errorCount(), 1);
 }
 
 TEST(MeasureSheet, ListsNameKeyAndEcpNameOfEveryRow) {
-    ProgramRun run;
+    TestRun run;
     QStringList measure = filled(16, u"м"_qs);
     measure[sprMera_ECP_Name].clear();
-    refs::takeMeasures(run.f, {filled(16, u"заголовок"_qs), measure, filled(16, u"н"_qs)});
-    EXPECT_EQ(run.f.logLines,
+    refs::takeMeasures({filled(16, u"заголовок"_qs), measure, filled(16, u"н"_qs)}, run.references.measures,
+                       run.log);
+    EXPECT_EQ(run.log.lines(),
               (QStringList{u"Всего в справочнике 2 мер"_qs,
                            u"1) м0 | ЕГИССО_ИдентификаторЛМСЗ: м1 | Краткое название меры в ЕЦП: "_qs,
                            u"2) н0 | ЕГИССО_ИдентификаторЛМСЗ: н1 | Краткое название меры в ЕЦП: н2"_qs}));
 }
 
 TEST(ReferenceSheets, WithoutDataRowsLogAnEmptyErrorText) {
-    for (const auto take : {refs::takeOrganisations, refs::takeMeasures}) {
+    for (const bool organisations : {true, false}) {
         for (const QList<QStringList>& sheet :
              {QList<QStringList>{}, QList<QStringList>{filled(16, u"з"_qs)}}) {
-            ProgramRun run;
-            take(run.f, sheet);
-            EXPECT_EQ(run.f.logLines, QStringList{u"Найдены ошибки: "_qs});
-            EXPECT_EQ(run.f.reportedErrors, 1);
+            TestRun run;
+            if (organisations)
+                refs::takeOrganisations(sheet, run.references.organisations, run.log);
+            else
+                refs::takeMeasures(sheet, run.references.measures, run.log);
+            EXPECT_EQ(run.log.lines(), QStringList{u"Найдены ошибки: "_qs});
+            EXPECT_EQ(run.log.errorCount(), 1);
         }
     }
 }
 
 TEST(ReferenceSheets, NarrowerThanTheTableReadMissingColumnsAsEmpty) {
-    ProgramRun run;
-    refs::takeOrganisations(run.f,
-                            {{u"Название"_qs, u"Код"_qs, u"РУВ"_qs}, {u"КЦСО"_qs, u"4523"_qs, u"РУВ"_qs}});
-    refs::takeMeasures(run.f, {{u"Название"_qs, u"Ид"_qs}, {u"ЕДВ"_qs, u"1a7e"_qs}});
+    TestRun run;
+    refs::takeOrganisations({{u"Название"_qs, u"Код"_qs, u"РУВ"_qs}, {u"КЦСО"_qs, u"4523"_qs, u"РУВ"_qs}},
+                            run.references.organisations, run.log);
+    refs::takeMeasures({{u"Название"_qs, u"Ид"_qs}, {u"ЕДВ"_qs, u"1a7e"_qs}}, run.references.measures,
+                       run.log);
     QStringList organisation(8);
     organisation[0] = u"КЦСО"_qs;
     organisation[1] = u"4523"_qs;
@@ -132,9 +143,9 @@ TEST(ReferenceSheets, NarrowerThanTheTableReadMissingColumnsAsEmpty) {
     QStringList measure(16);
     measure[0] = u"ЕДВ"_qs;
     measure[1] = u"1a7e"_qs;
-    EXPECT_EQ(tableRows(run.f.data.sprOrg), QList<QStringList>{organisation});
-    EXPECT_EQ(tableRows(run.f.data.sprMera), QList<QStringList>{measure});
-    EXPECT_EQ(run.f.reportedErrors, 0);
+    EXPECT_EQ(tableRows(run.references.organisations), QList<QStringList>{organisation});
+    EXPECT_EQ(tableRows(run.references.measures), QList<QStringList>{measure});
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 // Keys that no record can carry are refused by cell; every text a record can carry stays a key.
@@ -150,15 +161,15 @@ TEST(ReferenceSheets, RefuseKeysThatCanMatchNoRecord) {
         row[sprOrg_Egisso_CodeONMSZ] = key;
         rows.append(row);
     }
-    ProgramRun run;
-    refs::takeOrganisations(run.f, rows);
+    TestRun run;
+    refs::takeOrganisations(rows, run.references.organisations, run.log);
 
     QStringList kept;
-    for (int i = 0; i < run.f.data.sprOrg.rowCount(); ++i)
-        kept.append(run.f.data.sprOrg.cell(i, sprOrg_Egisso_CodeONMSZ));
+    for (int i = 0; i < run.references.organisations.rowCount(); ++i)
+        kept.append(run.references.organisations.cell(i, sprOrg_Egisso_CodeONMSZ));
     EXPECT_EQ(kept, keys.mid(0, 10));
     EXPECT_EQ(
-        run.f.logLines,
+        run.log.lines(),
         QStringList{u"Найдены ошибки: "_qs + u" Ошибка в ячейке B12 листа "_qs + sheet +
                     u": код ОНМСЗ содержит управляющий символ U+0000"_qs + u" Ошибка в ячейке B13 листа "_qs +
                     sheet + u": код ОНМСЗ содержит управляющий символ U+0009"_qs +
@@ -172,35 +183,35 @@ TEST(ReferenceSheets, RefuseKeysThatCanMatchNoRecord) {
 
 // As read from a workbook: an escaped NUL and a number too large for its digits.
 TEST(ReferenceWorkbooks, KeyCellsAreCheckedAsTheReaderGivesThem) {
-    ProgramRun run;
+    TestRun run;
     const QByteArray rows =
         "<row><c t=\"inlineStr\"><is><t>Заголовок</t></is></c></row>"
         "<row><c t=\"inlineStr\"><is><t>КЦСО</t></is></c><c t=\"inlineStr\"><is><t>_x0000_</t>"
         "</is></c><c><v>1</v></c></row>"
         "<row><c t=\"inlineStr\"><is><t>УСЗН</t></is></c><c><v>1E+308</v></c><c><v>2</v></c></row>"
         "<row><c t=\"inlineStr\"><is><t>ОСЗН</t></is></c><c><v>4523</v></c><c><v>3</v></c></row>";
-    ASSERT_TRUE(sheet_workbook::write(run.home.filePath(organisationsFile), sheet_workbook::worksheet(rows),
-                                      {}, u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
-    run.f.sprLoadOrg();
-    ASSERT_EQ(run.f.data.sprOrg.rowCount(), 1);
-    EXPECT_EQ(run.f.data.sprOrg.cell(0, sprOrg_Egisso_CodeONMSZ), u"4523"_qs);
-    EXPECT_EQ(
-        run.f.logLines.last(),
-        u"Найдены ошибки:  Ошибка в ячейке B2 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ содержит управляющий"
-        u" символ U+0000 Ошибка в ячейке B3 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ «1E+308» — число в"
-        u" экспоненциальной записи, цифры кода потеряны"_qs);
+    ASSERT_TRUE(sheet_workbook::write(run.path(organisationsFile), sheet_workbook::worksheet(rows), {},
+                                      u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
+    loadBoth(run);
+    ASSERT_EQ(run.references.organisations.rowCount(), 1);
+    EXPECT_EQ(run.references.organisations.cell(0, sprOrg_Egisso_CodeONMSZ), u"4523"_qs);
+    EXPECT_EQ(run.log.lines(),
+              (loadAllCaption() + organisationProgress(run) +
+               QStringList{
+                   u"Найдены ошибки:  Ошибка в ячейке B2 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ содержит"
+                   u" управляющий символ U+0000 Ошибка в ячейке B3 листа Спр_ОрганизацииЕгиссоЕЦП: код ОНМСЗ"
+                   u" «1E+308» — число в экспоненциальной записи, цифры кода потеряны"_qs,
+                   u"Найдены ошибки: Справочник мер не найден, загрузка данных из справочника отменена"_qs}));
 }
 
 TEST(ReferenceWorkbooks, SamplesLoadAndFillBothLists) {
-    ProgramRun run;
+    TestRun run;
     run.copyExample(organisationsFile);
     run.copyExample(measuresFile);
-    run.f.controls.CB_filter_ONMSZ = u"ГБУ АО «Котласский КЦСО»"_qs;
-    QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
 
-    run.f.sprLoadAll();
+    loadBoth(run);
 
-    QStringList expected = loadAllCaption() + organisationProgress(run.f);
+    QStringList expected = loadAllCaption() + organisationProgress(run);
     expected +=
         {u"Все в справочнике 3 организаций"_qs,
          u"1) ГБУ АО «Архангельский КЦСО» | ЕГИССО: 4523 | ЕЦП_РУВ: 2900101 | ЕЦП_ИНН: 2901012345"
@@ -209,7 +220,7 @@ TEST(ReferenceWorkbooks, SamplesLoadAndFillBothLists) {
          u" | ЕЦП_КПП: 290201001 | ЕЦП_ОГРН: 1022900512345 | ЕЦП_ОКТМО: 11730000 | ЕЦП_РЕГИОН: 29"_qs,
          u"3) ГБУ АО «Котласский КЦСО» | ЕГИССО: 4530 | ЕЦП_РУВ: 2900108 | ЕЦП_ИНН: 2904034567"
          u" | ЕЦП_КПП: 290401001 | ЕЦП_ОГРН: 1022901023456 | ЕЦП_ОКТМО: 11710000 | ЕЦП_РЕГИОН: 29"_qs};
-    expected += measureProgress(run.f);
+    expected += measureProgress(run);
     expected += {u"Всего в справочнике 4 мер"_qs,
                  u"1) ЕДВ ветеранам труда | ЕГИССО_ИдентификаторЛМСЗ: 1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"
                  u" | Краткое название меры в ЕЦП: Ежемесячная денежная выплата ветеранам труда"_qs,
@@ -220,69 +231,66 @@ TEST(ReferenceWorkbooks, SamplesLoadAndFillBothLists) {
                  u" | Краткое название меры в ЕЦП: Ежемесячное пособие на ребёнка"_qs,
                  u"4) Социальный проезд | ЕГИССО_ИдентификаторЛМСЗ: d4f6b2a7-8e3c-4a19-9f52-7b1c0e6a2d04"
                  u" | Краткое название меры в ЕЦП: Единовременная компенсация стоимости проезда"_qs};
-    EXPECT_EQ(run.f.logLines, expected);
-    EXPECT_EQ(run.f.reportedErrors, 0);
+    EXPECT_EQ(run.log.lines(), expected);
+    EXPECT_EQ(run.log.errorCount(), 0);
 
-    ASSERT_EQ(lists.count(), 1);
-    EXPECT_EQ(lists[0][0].toStringList(),
+    EXPECT_EQ(refs::filterItems(run.references.organisations, sprOrg_Name),
               (QStringList{u"Все"_qs, u"ГБУ АО «Архангельский КЦСО»"_qs, u"ГБУ АО «Северодвинский КЦСО»"_qs,
                            u"ГБУ АО «Котласский КЦСО»"_qs}));
-    EXPECT_EQ(lists[0][1].toStringList(),
+    EXPECT_EQ(refs::filterItems(run.references.measures, sprMera_Name),
               (QStringList{u"Все"_qs, u"ЕДВ ветеранам труда"_qs, u"Компенсация ЖКУ"_qs,
                            u"Пособие на ребёнка"_qs, u"Социальный проезд"_qs}));
-    EXPECT_EQ(run.f.controls.CB_filter_ONMSZ, u"Все"_qs);
-    EXPECT_EQ(run.f.data.sprMera.cell(0, sprMera_ECP_Resh_SvedONaz_OsnovanieResh),
+    EXPECT_EQ(run.references.measures.cell(0, sprMera_ECP_Resh_SvedONaz_OsnovanieResh),
               u"Закон Архангельской области от 01.01.2000 № 1-1-ОЗ, ст. 5"_qs);
 }
 
 TEST(ReferenceWorkbooks, BothMissingLeaveOnlyAllInTheLists) {
-    ProgramRun run;
-    QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
+    TestRun run;
+    // Tables left from an earlier load are emptied.
+    run.references.organisations.appendRow(filled(sprOrgColCount, u"прежняя"_qs));
+    run.references.measures.appendRow(filled(sprMeraColCount, u"прежняя"_qs));
 
-    run.f.sprLoadAll();
+    loadBoth(run);
 
     const QStringList notFound = {
         u"Найдены ошибки: Справочник организаций не найден, загрузка данных из справочника отменена"_qs,
         u"Найдены ошибки: Справочник мер не найден, загрузка данных из справочника отменена"_qs};
-    EXPECT_EQ(run.f.logLines, loadAllCaption() + notFound);
-    EXPECT_EQ(run.f.reportedErrors, 2);
-    ASSERT_EQ(lists.count(), 1);
-    EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
-    EXPECT_EQ(lists[0][1].toStringList(), QStringList{u"Все"_qs});
+    EXPECT_EQ(run.log.lines(), loadAllCaption() + notFound);
+    EXPECT_EQ(run.log.errorCount(), 2);
+    EXPECT_EQ(refs::filterItems(run.references.organisations, sprOrg_Name), QStringList{u"Все"_qs});
+    EXPECT_EQ(refs::filterItems(run.references.measures, sprMera_Name), QStringList{u"Все"_qs});
 }
 
 // A workbook that cannot be read is reported by name and leaves its table empty; the other
-// reference still loads and the lists are still refilled.
+// reference still loads.
 TEST(ReferenceWorkbooks, UnreadableWorkbookDoesNotStopTheOther) {
     for (const bool damaged : {true, false}) {
         SCOPED_TRACE(damaged ? "not a zip" : "no sheet of that name");
-        ProgramRun run;
+        TestRun run;
         if (damaged) {
-            run.writeFile(organisationsFile, "PK\x03\x04 оборванная книга");
+            run.write(organisationsFile, "PK\x03\x04 оборванная книга");
         } else {
             // The measures workbook under the organisations' name has no organisations sheet.
             ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + measuresFile,
-                                    run.home.filePath(organisationsFile)));
+                                    run.path(organisationsFile)));
         }
         run.copyExample(measuresFile);
-        QSignalSpy lists(&run.f, &TF_function::filterListsRefilled);
 
-        run.f.sprLoadAll();
+        loadBoth(run);
 
-        const QStringList& lines = run.f.logLines;
-        const QStringList start = loadAllCaption() + organisationProgress(run.f);
+        const QStringList& lines = run.log.lines();
+        const QStringList start = loadAllCaption() + organisationProgress(run);
         ASSERT_GT(lines.size(), start.size());
         EXPECT_EQ(lines.mid(0, start.size()), start);
         const QString error = lines[start.size()];
         EXPECT_TRUE(error.startsWith(u"Найдены ошибки: "_qs)) << error.toStdString();
         EXPECT_TRUE(error.contains(organisationsFile)) << error.toStdString();
         EXPECT_EQ(lines.mid(start.size() + 1, 7),
-                  measureProgress(run.f) + QStringList{u"Всего в справочнике 4 мер"_qs});
-        EXPECT_EQ(run.f.reportedErrors, 1);
-        EXPECT_EQ(run.f.data.sprOrg.rowCount(), 0);
-        ASSERT_EQ(lists.count(), 1);
-        EXPECT_EQ(lists[0][0].toStringList(), QStringList{u"Все"_qs});
-        EXPECT_EQ(lists[0][1].toStringList().size(), 5);
+                  measureProgress(run) + QStringList{u"Всего в справочнике 4 мер"_qs});
+        EXPECT_EQ(run.log.errorCount(), 1);
+        EXPECT_EQ(run.references.organisations.rowCount(), 0);
+        EXPECT_EQ(refs::filterItems(run.references.organisations, sprOrg_Name), QStringList{u"Все"_qs});
+        EXPECT_EQ(refs::filterItems(run.references.measures, sprMera_Name).size(), 5);
     }
 }
 
@@ -295,11 +303,11 @@ TEST(ReferenceWorkbooks, RunningOutOfMemoryInOneDoesNotStopTheOther) {
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         GTEST_SKIP() << "prlimit is not installed";
-    ProgramRun run;
+    TestRun run;
     // Shared strings within the part limit whose parsed tree alone needs over 100 MB.
     const QByteArray strings = "<sst>" + QByteArray("<si/>").repeated(xlsx::maxPartSize / 5 - 10) + "</sst>";
-    ASSERT_TRUE(sheet_workbook::write(run.home.filePath(organisationsFile), sheet_workbook::worksheet({}),
-                                      strings, u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
+    ASSERT_TRUE(sheet_workbook::write(run.path(organisationsFile), sheet_workbook::worksheet({}), strings,
+                                      u"Спр_ОрганизацииЕгиссоЕЦП"_qs));
     run.copyExample(measuresFile);
 
     QProcess cli;
@@ -308,7 +316,7 @@ TEST(ReferenceWorkbooks, RunningOutOfMemoryInOneDoesNotStopTheOther) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
     EXPECT_TRUE(lines.contains(u"Найдены ошибки: Недостаточно памяти для чтения книги «"_qs +
-                               QDir::toNativeSeparators(run.home.filePath(organisationsFile)) + u"»"_qs))
+                               QDir::toNativeSeparators(run.path(organisationsFile)) + u"»"_qs))
         << cli.readAllStandardError().toStdString();
     EXPECT_TRUE(lines.contains(u"Всего в справочнике 4 мер"_qs));
 }
