@@ -3,8 +3,9 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/OperationError.h"
-#include "app/TF_function.h"
 #include "gui/TF_main.h"
+#include "session/Session.h"
+#include "update/UpdateChecker.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -88,8 +89,9 @@ private slots:
     void fileDialogSetsOrKeepsThePath();
 
 private:
-    // A window over a fresh operations object working in a temporary program folder.
-    void openWindow(const QString& updateEndpoint, bool withReferences);
+    // A window over a fresh session working in a temporary program folder; its update check
+    // asks `updateEndpoint` and gives up after `updateTimeoutMs`.
+    void openWindow(const QString& updateEndpoint, bool withReferences, int updateTimeoutMs = 60000);
     template <class Widget> Widget* control(const char* name) const {
         auto* widget = window->findChild<Widget*>(QString::fromLatin1(name));
         if (!widget)
@@ -102,7 +104,7 @@ private:
     bool updateFinished = false;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<LocalHttpServer> server;
-    std::unique_ptr<TF_function> f;
+    std::unique_ptr<Session> session;
     std::unique_ptr<TF_main> window;
 };
 
@@ -118,23 +120,26 @@ void WindowTest::cleanup() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     window.reset();
-    f.reset();
+    session.reset();
     server.reset();
     home.reset();
 }
 
-void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences) {
+void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, int updateTimeoutMs) {
     if (withReferences) {
         for (const QString& name :
              {QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"), QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")})
             QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home->filePath(name)));
     }
-    f = std::make_unique<TF_function>();
-    f->programDir = home->path();
-    f->updateEndpoint = updateEndpoint;
+    session = std::make_unique<Session>(home->path());
+    window = std::make_unique<TF_main>(*session);
+    // The window asks for updates only once its start sequence runs, after it is shown.
+    auto* updateChecker = window->findChild<UpdateChecker*>();
+    QVERIFY(updateChecker);
+    updateChecker->setEndpoint(updateEndpoint);
+    updateChecker->setTimeoutMs(updateTimeoutMs);
     updateFinished = false;
-    connect(f.get(), &TF_function::appUpdateCheckFinished, this, [this] { updateFinished = true; });
-    window = std::make_unique<TF_main>(*f);
+    connect(updateChecker, &UpdateChecker::finished, this, [this] { updateFinished = true; });
     window->show();
 }
 
@@ -252,8 +257,7 @@ void WindowTest::startSequence() {
     server->answer("/run.php",
                    silent ? LocalHttpServer::Answer::silence() : LocalHttpServer::Answer::json(answer));
     DialogAnswerer answerer(pressButton(reply));
-    openWindow(server->url(QStringLiteral("/run.php")), true);
-    f->updateTimeoutMs = 300;
+    openWindow(server->url(QStringLiteral("/run.php")), true, 300);
     waitForStart();
 
     const QString mainDir = QDir::toNativeSeparators(home->path()) + QDir::separator();
@@ -269,9 +273,9 @@ void WindowTest::startSequence() {
                                         QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx"),
                                     QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") +
                                         mainDir + QStringLiteral("Выгрузки данных") + QDir::separator()};
-    QCOMPARE(f->logLines.mid(0, startBlock.size()), startBlock);
-    QCOMPARE(f->logLines.at(startBlock.size() + 1), QString()); // the references follow at once
-    QCOMPARE(f->logLines.at(startBlock.size() + 3), referencesHeading);
+    QCOMPARE(session->log().lines().mid(0, startBlock.size()), startBlock);
+    QCOMPARE(session->log().lines().at(startBlock.size() + 1), QString()); // the references follow at once
+    QCOMPARE(session->log().lines().at(startBlock.size() + 3), referencesHeading);
 
     QTRY_COMPARE(answerer.texts.size(), offers);
     QCOMPARE(this->opened, opened);
@@ -285,7 +289,7 @@ void WindowTest::startSequence() {
 
     // The log shows every line, scrolled to its end.
     auto* log = control<QPlainTextEdit>("M_Log");
-    QCOMPARE(log->toPlainText().split(u'\n'), f->logLines);
+    QCOMPARE(log->toPlainText().split(u'\n'), session->log().lines());
     QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }
 
@@ -299,8 +303,9 @@ void WindowTest::operatorImportsSelectsAndClears() {
 
     // The import shows its progress panel while it runs, and hides it after.
     QList<bool> panelShown;
-    connect(f.get(), &TF_function::progressChanged, this,
-            [&] { panelShown.append(control<QWidget>("P_Progress")->isVisible()); });
+    const auto notePanel = [&] { panelShown.append(control<QWidget>("P_Progress")->isVisible()); };
+    connect(&session->progress(), &Progress::started, this, notePanel);
+    connect(&session->progress(), &Progress::stepped, this, notePanel);
     control<QLineEdit>("E_ImportCsv1_openFile")
         ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
     control<QPushButton>("B_ImportCsv1_run")->click();
@@ -308,7 +313,7 @@ void WindowTest::operatorImportsSelectsAndClears() {
     QVERIFY(!panelShown.contains(false));
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
 
-    const int records = f->data.storageData.rowCount();
+    const int records = session->storage().rowCount();
     QVERIFY(records > 1);
     QCOMPARE(storageGrid->model()->rowCount(), records);
     QCOMPARE(control<QLabel>("L_StorageData_StatLabel")->text(),
@@ -321,29 +326,29 @@ void WindowTest::operatorImportsSelectsAndClears() {
 
     // The enrichment fills the names the organisation filter compares with.
     control<QPushButton>("B_addSprInfo")->click();
-    const QString organisation = f->data.storageData.cell(0, Col_ONMSZ_sprOrg_name);
+    const QString organisation = session->storage().cell(0, Col_ONMSZ_sprOrg_name);
     QVERIFY(!organisation.isEmpty());
     auto* organisations = control<QComboBox>("CB_filter_ONMSZ");
     organisations->setCurrentIndex(organisations->findText(organisation));
     control<QPushButton>("BitBtn2")->click();
     int sameOrganisation = 0;
     for (int i = 0; i < records; ++i)
-        sameOrganisation += f->data.storageData.cell(i, Col_ONMSZ_sprOrg_name) == organisation ? 1 : 0;
+        sameOrganisation += session->storage().cell(i, Col_ONMSZ_sprOrg_name) == organisation ? 1 : 0;
     QVERIFY(sameOrganisation > 0 && sameOrganisation < records);
     QCOMPARE(selectGrid->model()->rowCount(), sameOrganisation);
 
     // The export writes the selection with the supplier code typed on the export tab.
     control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
     control<QPushButton>("B_exportSelectDataToCSFile")->click();
-    QCOMPARE(QDir(f->data.exportDir).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(session->folder().exportDir).entryList(QDir::Files).size(), 1);
     control<QPushButton>("BitBtn1")->click();
     organisations->setEditText(QStringLiteral("Все"));
 
     // The filter is read from the control when the button is pressed.
-    const QString snils = f->data.storageData.cell(0, Col_Poluchatel_SNILS);
+    const QString snils = session->storage().cell(0, Col_Poluchatel_SNILS);
     control<QLineEdit>("E_filter_SNILS")->setText(snils);
     control<QPushButton>("BitBtn2")->click();
-    const int matching = f->data.selectData.rowCount();
+    const int matching = session->selection().rowCount();
     QVERIFY(matching > 0 && matching < records);
     QCOMPARE(selectGrid->model()->rowCount(), matching);
     QCOMPARE(selectGrid->model()->index(0, Col_Poluchatel_SNILS).data().toString(), snils);
@@ -362,14 +367,14 @@ void WindowTest::operatorImportsSelectsAndClears() {
     QCOMPARE(control<QLabel>("L_SelectData_StatLabel")->text(), QStringLiteral("Всего записей: 0"));
     QVERIFY(selectGrid->horizontalHeader()->styleSheet().isEmpty());
     QVERIFY(!selectGrid->horizontalHeader()->isHidden());
-    QCOMPARE(f->logLines.last(), QStringLiteral("Выборка записей очищена"));
+    QCOMPARE(session->log().lines().last(), QStringLiteral("Выборка записей очищена"));
 }
 
 void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     openWindow(QString(), false);
     waitForStart();
     // A failure raised inside the selection, as a full disk or a broken file would raise it.
-    const QMetaObject::Connection failing = connect(f.get(), &TF_function::selectDataRendered, this, [] {
+    const QMetaObject::Connection failing = connect(session.get(), &Session::selectionChanged, this, [] {
         throw OperationError(QStringLiteral("Не удалось записать файл"));
     });
     DialogAnswerer answerer(pressButton(QMessageBox::Ok));
@@ -378,7 +383,7 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
 
     disconnect(failing);
     control<QPushButton>("BitBtn1")->click();
-    QCOMPARE(f->logLines.last(), QStringLiteral("Выборка записей очищена"));
+    QCOMPARE(session->log().lines().last(), QStringLiteral("Выборка записей очищена"));
     QVERIFY(window->isVisible());
 }
 

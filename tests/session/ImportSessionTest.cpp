@@ -1,10 +1,7 @@
 // The import use cases as the fronts run them: after the import's own lines the records are
 // numbered anew, the selection is emptied, the errors are logged and the records counted.
 
-#include "session/Session.h"
-#include "support/TestRun.h"
-
-#include <QSignalSpy>
+#include "session/SessionRun.h"
 
 #include <stdexcept>
 
@@ -57,8 +54,8 @@ protected:
     // The lines logged since the log held `from` lines.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
 
-    TestRun run;
-    Session session{run.home.path(), run.chance};
+    SessionRun run;
+    Session& session = run.session;
 };
 
 TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {

@@ -2,7 +2,8 @@
 
 #include "support/LocalHttpServer.h"
 
-#include "app/TF_function.h"
+#include "base/Log.h"
+#include "update/UpdateChecker.h"
 #include "update/UpdateDocument.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -50,48 +52,51 @@ QStringList block(const QStringList& lines) {
 struct ApplicationReady {
     ApplicationReady() {
         static int argc = 1;
-        static char name[] = "core_tests";
+        static char name[] = "update_tests";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
     }
 };
 
-// Waits, with a bound, until `f` reports that the update check finished.
-bool waitForCheck(TF_function& f, const std::function<void()>& start) {
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(&f, &TF_function::appUpdateCheckFinished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    start();
-    if (!finished)
-        loop.exec();
-    return finished;
-}
-
-// One program start's update check: the operations object, the server it asks, and what
-// the check handed on to the window.
+// One program start's update check: the log it writes to, the server it asks, and the results
+// it handed on to the window.
 struct UpdateRun : ApplicationReady {
     LocalHttpServer server;
-    TF_function f;
-    QStringList offers;
-    QStringList downloads;
+    Log log;
+    UpdateChecker checker{log};
+    QList<UpdateResult> results;
 
     UpdateRun() {
-        QObject::connect(&f, &TF_function::appUpdateOffered,
-                         [this](const QString& offer) { offers.append(offer); });
-        QObject::connect(&f, &TF_function::appUpdateDownloadRequested,
-                         [this](const QString& address) { downloads.append(address); });
+        QObject::connect(&checker, &UpdateChecker::finished,
+                         [this](const UpdateResult& result) { results.append(result); });
     }
 
-    void check(const QString& endpoint) {
-        f.updateEndpoint = endpoint;
-        ASSERT_TRUE(waitForCheck(f, [this] { f.chechkAppUpdate(); }));
+    // Starts the check (with whatever `meanwhile` does right after) and waits, with a bound,
+    // for its one result.
+    void check(const QString& endpoint, const std::function<void()>& meanwhile = nullptr) {
+        checker.setEndpoint(endpoint);
+        QEventLoop loop;
+        QObject::connect(&checker, &UpdateChecker::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        checker.check();
+        if (meanwhile)
+            meanwhile();
+        if (results.isEmpty())
+            loop.exec();
+        ASSERT_EQ(results.size(), 1);
     }
     void checkDocument(const QByteArray& body) { check(serveUpdateDocument(server, body)); }
+
+    // The first result; an empty one when the check never finished.
+    UpdateResult result() const { return results.value(0); }
+    QStringList offers() const {
+        QStringList texts;
+        for (const UpdateResult& r : results)
+            if (!r.offer.isEmpty())
+                texts.append(r.offer);
+        return texts;
+    }
 };
 
 TEST(UpdateCheck, OffersEveryPublishedVersionThatDiffersAsText) {
@@ -103,9 +108,9 @@ TEST(UpdateCheck, OffersEveryPublishedVersionThatDiffersAsText) {
         SCOPED_TRACE(c.published.constData());
         UpdateRun run;
         run.checkDocument(document(c.published));
-        EXPECT_EQ(run.f.logLines, block(publishedLines(QString::fromUtf8(c.published))));
-        EXPECT_EQ(run.offers.size(), c.offered ? 1 : 0);
-        EXPECT_EQ(run.f.reportedErrors, 0);
+        EXPECT_EQ(run.log.lines(), block(publishedLines(QString::fromUtf8(c.published))));
+        EXPECT_EQ(run.offers().size(), c.offered ? 1 : 0);
+        EXPECT_EQ(run.log.errorCount(), 0);
         EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
     }
 }
@@ -113,11 +118,11 @@ TEST(UpdateCheck, OffersEveryPublishedVersionThatDiffersAsText) {
 TEST(UpdateCheck, OfferTextNamesTheVersionWithWindowsLineBreaks) {
     UpdateRun run;
     run.checkDocument(document("1.3"));
-    ASSERT_EQ(run.offers.size(), 1);
-    EXPECT_EQ(run.offers[0],
+    ASSERT_EQ(run.offers().size(), 1);
+    EXPECT_EQ(run.result().offer,
               QStringLiteral("Обнаружена новая версия!\r\nВерсия: 1.3\r\nДата сборки: 01.02.2027\r\n\r\n"
                              "Что нового: Исправления\r\n\r\nНачать загрузку новой версии?\r\n"));
-    EXPECT_EQ(run.f.data.appActualDownloadLink, QStringLiteral("https://tarvolin.example.ru/download"));
+    EXPECT_EQ(run.result().published.downloadLink, QStringLiteral("https://tarvolin.example.ru/download"));
 }
 
 TEST(UpdateCheck, ReadsOnlyThisProgramsEntry) {
@@ -127,8 +132,8 @@ TEST(UpdateCheck, ReadsOnlyThisProgramsEntry) {
         R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": "1.2",)"
         R"( "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
         R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
-    EXPECT_EQ(run.f.logLines, block(publishedLines(QStringLiteral("1.2"))));
-    EXPECT_TRUE(run.offers.isEmpty());
+    EXPECT_EQ(run.log.lines(), block(publishedLines(QStringLiteral("1.2"))));
+    EXPECT_TRUE(run.offers().isEmpty());
 }
 
 TEST(UpdateCheck, ADocumentOfTheWrongShapeIsOneErrorLine) {
@@ -149,28 +154,28 @@ TEST(UpdateCheck, ADocumentOfTheWrongShapeIsOneErrorLine) {
         SCOPED_TRACE(c.body.constData());
         UpdateRun run;
         run.checkDocument(c.body);
-        EXPECT_EQ(run.f.logLines, block({c.line}));
-        EXPECT_EQ(run.f.reportedErrors, 1);
-        EXPECT_TRUE(run.f.data.appActualVersion.isEmpty());
-        EXPECT_TRUE(run.offers.isEmpty());
+        EXPECT_EQ(run.log.lines(), block({c.line}));
+        EXPECT_EQ(run.log.errorCount(), 1);
+        EXPECT_TRUE(run.result().published.version.isEmpty());
+        EXPECT_TRUE(run.offers().isEmpty());
     }
 }
 
 TEST(UpdateCheck, AnAnswerThatIsNotJsonGivesEmptyValues) {
     UpdateRun notJson;
     notJson.checkDocument("Orlavex 1.3");
-    EXPECT_EQ(notJson.f.logLines,
+    EXPECT_EQ(notJson.log.lines(),
               block(QStringList{QStringLiteral("Не верный ответ сервера")} + emptyValueLines));
-    EXPECT_EQ(notJson.f.reportedErrors, 1);
+    EXPECT_EQ(notJson.log.errorCount(), 1);
 
     // An error status is an answer too: its page is read like any other body.
     UpdateRun errorPage;
     errorPage.server.answer(
         "/run.php", LocalHttpServer::Answer::page(500, "<html><body>Internal Server Error</body></html>"));
     errorPage.check(errorPage.server.url(QStringLiteral("/run.php")));
-    EXPECT_EQ(errorPage.f.logLines,
+    EXPECT_EQ(errorPage.log.lines(),
               block(QStringList{QStringLiteral("Не верный ответ сервера")} + emptyValueLines));
-    EXPECT_TRUE(errorPage.offers.isEmpty());
+    EXPECT_TRUE(errorPage.offers().isEmpty());
 }
 
 TEST(UpdateCheck, ReadsADocumentBehindARedirectAndAByteOrderMark) {
@@ -178,19 +183,19 @@ TEST(UpdateCheck, ReadsADocumentBehindARedirectAndAByteOrderMark) {
     run.server.answer("/run.php", LocalHttpServer::Answer::redirect("/current/run.php"));
     run.server.answer("/current/run.php", LocalHttpServer::Answer::json("\xEF\xBB\xBF" + document("1.2")));
     run.check(run.server.url(QStringLiteral("/run.php")));
-    EXPECT_EQ(run.f.logLines, block(publishedLines(QStringLiteral("1.2"))));
+    EXPECT_EQ(run.log.lines(), block(publishedLines(QStringLiteral("1.2"))));
     EXPECT_EQ(run.server.requestedPaths,
               (QStringList{QStringLiteral("/run.php"), QStringLiteral("/current/run.php")}));
 }
 
 TEST(UpdateCheck, AServerThatNeverAnswersTimesOut) {
     UpdateRun run;
-    run.f.updateTimeoutMs = 300;
+    run.checker.setTimeoutMs(300);
     run.server.answer("/run.php", LocalHttpServer::Answer::silence());
     run.check(run.server.url(QStringLiteral("/run.php")));
-    EXPECT_EQ(run.f.logLines,
+    EXPECT_EQ(run.log.lines(),
               block({QStringLiteral("Сервер обновлений не ответил за отведённое время (300 мс)")}));
-    EXPECT_EQ(run.f.reportedErrors, 1);
+    EXPECT_EQ(run.log.errorCount(), 1);
 }
 
 TEST(UpdateCheck, AnAnswerBeyondTheBoundIsRefused) {
@@ -210,23 +215,23 @@ TEST(UpdateCheck, AnAnswerBeyondTheBoundIsRefused) {
         UpdateRun run;
         run.server.answer("/run.php", c.answer);
         run.check(run.server.url(QStringLiteral("/run.php")));
-        EXPECT_EQ(run.f.logLines, block(c.lines));
-        EXPECT_EQ(run.f.reportedErrors, c.lines.size() == 1 ? 1 : 0);
+        EXPECT_EQ(run.log.lines(), block(c.lines));
+        EXPECT_EQ(run.log.errorCount(), c.lines.size() == 1 ? 1 : 0);
     }
 }
 
 // The deadline is for the whole check: an answer that keeps coming slowly does not extend it.
 TEST(UpdateCheck, ASlowAnswerEndsAtTheDeadline) {
     UpdateRun run;
-    run.f.updateTimeoutMs = 300;
+    run.checker.setTimeoutMs(300);
     run.server.answer("/run.php", LocalHttpServer::Answer::trickle(document("1.3"), 20));
     run.check(run.server.url(QStringLiteral("/run.php")));
-    ASSERT_EQ(run.f.logLines.size(), 6);
-    EXPECT_TRUE(run.f.logLines[5].startsWith(QStringLiteral(
+    ASSERT_EQ(run.log.lines().size(), 6);
+    EXPECT_TRUE(run.log.lines()[5].startsWith(QStringLiteral(
         "Сервер обновлений не передал ответ целиком за отведённое время (300 мс): получено байт: ")))
-        << run.f.logLines[5].toStdString();
-    EXPECT_EQ(run.f.reportedErrors, 1);
-    EXPECT_TRUE(run.offers.isEmpty());
+        << run.log.lines()[5].toStdString();
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_TRUE(run.offers().isEmpty());
 }
 
 TEST(UpdateCheck, TheRequestNamesTheProgramInAscii) {
@@ -245,15 +250,15 @@ TEST(UpdateCheck, ControlCharactersOfTheDocumentAreShownAsPlaceholders) {
     run.checkDocument(R"({"Orlavex": {"updateVersion": "1.3\u001b]0;x\u0007", "updateDate": "01.02.2027",)"
                       R"( "updateDescription": "a\u001b[2J\r\nАктуальная версия программы: 9.9\u0085",)"
                       R"( "updateDownloadLink": "https://tarvolin.example.ru/download"}})");
-    EXPECT_EQ(run.f.logLines,
+    EXPECT_EQ(run.log.lines(),
               block(valueLines(QStringLiteral("1.3\uFFFD]0;x\uFFFD"), QStringLiteral("01.02.2027"),
                                QStringLiteral("a\uFFFD[2J\uFFFD\uFFFDАктуальная версия программы: 9.9\uFFFD"),
                                QStringLiteral("https://tarvolin.example.ru/download"))));
-    ASSERT_EQ(run.offers.size(), 1);
-    EXPECT_TRUE(run.offers[0].startsWith(
+    ASSERT_EQ(run.offers().size(), 1);
+    EXPECT_TRUE(run.result().offer.startsWith(
         QStringLiteral("Обнаружена новая версия!\r\nВерсия: 1.3\uFFFD]0;x\uFFFD\r\n")))
-        << run.offers[0].toStdString();
-    EXPECT_TRUE(run.offers[0].contains(QStringLiteral("Что нового: a\uFFFD[2J\r\nАктуальная")));
+        << run.result().offer.toStdString();
+    EXPECT_TRUE(run.result().offer.contains(QStringLiteral("Что нового: a\uFFFD[2J\r\nАктуальная")));
 }
 
 TEST(UpdateCheck, NoServerIsOneErrorLine) {
@@ -263,31 +268,28 @@ TEST(UpdateCheck, NoServerIsOneErrorLine) {
     const quint16 port = closed.serverPort();
     closed.close();
     run.check(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/run.php"));
-    ASSERT_EQ(run.f.logLines.size(), 6);
+    ASSERT_EQ(run.log.lines().size(), 6);
     EXPECT_TRUE(
-        run.f.logLines[5].startsWith(QStringLiteral("Не удалось получить ответ сервера обновлений: ")))
-        << run.f.logLines[5].toStdString();
-    EXPECT_EQ(run.f.reportedErrors, 1);
+        run.log.lines()[5].startsWith(QStringLiteral("Не удалось получить ответ сервера обновлений: ")))
+        << run.log.lines()[5].toStdString();
+    EXPECT_EQ(run.log.errorCount(), 1);
 }
 
 TEST(UpdateCheck, AnEmptyEndpointTurnsTheCheckOff) {
     UpdateRun run;
     run.check(QStringLiteral("  "));
-    EXPECT_EQ(run.f.logLines, QStringList{QStringLiteral(
-                                  "Проверка обновлений отключена: адрес сервера обновлений не задан")});
-    EXPECT_EQ(run.f.reportedErrors, 0);
+    EXPECT_EQ(run.log.lines(), QStringList{QStringLiteral(
+                                   "Проверка обновлений отключена: адрес сервера обновлений не задан")});
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 // The block is written when the answer is in, after whatever was logged meanwhile.
 TEST(UpdateCheck, TheBlockIsNeverInterleavedWithOtherLines) {
     UpdateRun run;
-    run.f.updateEndpoint = serveUpdateDocument(run.server, document("1.2"));
-    ASSERT_TRUE(waitForCheck(run.f, [&] {
-        run.f.chechkAppUpdate();
-        run.f.log(QStringLiteral("Загрузка справочников"));
-    }));
-    EXPECT_EQ(run.f.logLines, QStringList{QStringLiteral("Загрузка справочников")} +
-                                  block(publishedLines(QStringLiteral("1.2"))));
+    run.check(serveUpdateDocument(run.server, document("1.2")),
+              [&] { run.log.line(QStringLiteral("Загрузка справочников")); });
+    EXPECT_EQ(run.log.lines(), QStringList{QStringLiteral("Загрузка справочников")} +
+                                   block(publishedLines(QStringLiteral("1.2"))));
 }
 
 TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
@@ -303,13 +305,13 @@ TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         UpdateRun run;
-        run.f.data.appActualDownloadLink = c.address;
-        run.f.acceptAppUpdate();
-        EXPECT_EQ(run.downloads, c.opened ? QStringList{c.address} : QStringList{});
-        EXPECT_EQ(run.f.reportedErrors, c.opened ? 0 : 1);
+        UpdateResult offered;
+        offered.published.downloadLink = c.address;
+        EXPECT_EQ(run.checker.acceptOffer(offered), c.opened ? c.address : QString());
+        EXPECT_EQ(run.log.errorCount(), c.opened ? 0 : 1);
         const QString refusal =
             QStringLiteral("Ссылка на загрузку не открыта: разрешены только адреса http и https: ");
-        EXPECT_EQ(run.f.logLines, c.opened ? QStringList{} : QStringList{refusal + c.address});
+        EXPECT_EQ(run.log.lines(), c.opened ? QStringList{} : QStringList{refusal + c.address});
     }
 }
 
