@@ -22,11 +22,5 @@ struct SessionRun : TestRun {
         selectionChanged.clear();
         logTabRequested.clear();
     }
-    QStringList recordNumbers() const {
-        QStringList numbers;
-        for (int i = 0; i < session.storage().rowCount(); ++i)
-            numbers.append(session.storage().cell(i, Col_NomerZapisi));
-        return numbers;
-    }
 };
 
