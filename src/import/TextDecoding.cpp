@@ -157,11 +157,24 @@ void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     for (qsizetype at = 0; at < raw.size();) {
+        // Runs of ASCII (digits, dates, codes, separators: most of a record) go eight bytes at a time.
+        if (raw.size() - at >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, bytes + at, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;
         }
-        if (const int length = multiByteSequenceLength(bytes + at, raw.size() - at); length > 0) {
+        // Windows-1251 letters follow one another, and a letter is never a continuation byte:
+        // most non-ASCII bytes of such a file are told apart here, without the full check.
+        const bool continues = at + 1 < raw.size() && (bytes[at + 1] & 0xC0) == 0x80;
+        if (const int length = continues ? multiByteSequenceLength(bytes + at, raw.size() - at) : 0;
+            length > 0) {
             inSequences += length;
             at += length;
             continue;
