@@ -24,6 +24,11 @@ QString reviewSelection(const SelectionCounts& counts, const RecordTable& select
                                                : QString();
 }
 
+QString emptySelectionError() {
+    return QStringLiteral(" Выборка записей пуста, выгружать нечего: добавьте записи кнопкой «Добавить "
+                          "записи в выборку» (шаг select)");
+}
+
 QString runStamp(const TimeAndChance& chance) {
     return chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
 }

@@ -65,6 +65,9 @@ struct SelectionCounts {
 // twice (two rows with one record number). Returns the error text, empty when it may be written.
 QString reviewSelection(const SelectionCounts& counts, const RecordTable& selection, Log& log);
 
+// Why an export of an empty selection writes nothing, and what the operator does about it.
+QString emptySelectionError();
+
 // When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
 QString runStamp(const TimeAndChance& chance);
 

@@ -75,6 +75,7 @@ public:
             line += QStringLiteral(", …");
         log.line(line + u')');
     }
+    int count() const { return count_; }
 
 private:
     QStringList numbers_;
@@ -244,25 +245,102 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     return QString();
 }
 
+// A blank around the supplier code is a slip of typing or pasting; a line break is not a blank.
+bool isBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedSupplierCode(const QString& typed) {
+    qsizetype begin = 0;
+    qsizetype end = typed.size();
+    while (begin < end && isBlank(typed[begin]))
+        ++begin;
+    while (end > begin && isBlank(typed[end - 1]))
+        --end;
+    return typed.sliced(begin, end - begin);
+}
+
+// What a character of the supplier code would do to the package's comma-separated line, if it
+// breaks it: empty when the character may stand there.
+QString unfitCharacter(QChar c) {
+    if (isBlank(c))
+        return QStringLiteral("пробел");
+    if (c == u',')
+        return QStringLiteral("запятую");
+    if (c == u';')
+        return QStringLiteral("точку с запятой");
+    if (c == u'"' || c == u'\'' || c.category() == QChar::Punctuation_InitialQuote ||
+        c.category() == QChar::Punctuation_FinalQuote || c == u'„')
+        return QStringLiteral("кавычку");
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+        c.category() == QChar::Separator_Paragraph)
+        return QStringLiteral("управляющий символ или перевод строки");
+    return QString();
+}
+
+// Why the (trimmed) supplier code cannot go into the package, or empty when it can.
+QString supplierCodeError(const QString& code) {
+    if (code.isEmpty())
+        return QStringLiteral(" Не указан код РУВ поставщика информации");
+    for (QChar c : code) {
+        const QString unfit = unfitCharacter(c);
+        if (!unfit.isEmpty())
+            return QStringLiteral(" Код РУВ поставщика информации «") + code + QStringLiteral("» содержит ") +
+                   unfit + QStringLiteral(", а в пакете он стоит в строке, поля которой разделены запятыми");
+    }
+    return QString();
+}
+
+// Why no record of the selection can be written, when none can: the package would hold
+// nothing but its header. Empty when at least one record goes into it.
+QString nothingToWriteError(const package::PackageRequest& request, const PackagePlan& plan) {
+    if (!plan.records.empty())
+        return QString();
+    if (request.selection.isEmpty())
+        return exports::emptySelectionError();
+    if (!request.enriched)
+        return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
+                              "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
+                              "добавьте записи в выборку");
+    QStringList reasons;
+    if (plan.unmatched.count() > 0)
+        reasons.append(QStringLiteral("не найдены в справочниках организация или мера: ") +
+                       QString::number(plan.unmatched.count()));
+    if (plan.withoutSnils.count() > 0)
+        reasons.append(QStringLiteral("не указан СНИЛС получателя: ") +
+                       QString::number(plan.withoutSnils.count()));
+    return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
+           reasons.join(QStringLiteral(", "));
+}
+
+// Plans the package, logs the counts and writes it when there is something to write. Returns
+// the error text.
+QString planAndSave(const package::PackageRequest& request, const TimeAndChance& chance, Log& log,
+                    const std::function<void()>& clearSelection, package::PackageOutcome& outcome) {
+    const PackagePlan plan = planPackage(request.selection, request.references);
+    QString error = exports::reviewSelection(plan.counts, request.selection, log);
+    if (!error.isEmpty()) {
+        clearSelection();
+        return error;
+    }
+    error = nothingToWriteError(request, plan);
+    if (!error.isEmpty())
+        return error;
+    return savePackage(request, plan, chance, log, outcome);
+}
+
 } // namespace
 
 package::PackageOutcome package::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
                                                Log& log, const std::function<void()>& clearSelection) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
-    QString error;
-    if (request.supplierCode.isEmpty())
-        error += QStringLiteral(" Не указан код РУВ поставщика информации");
-    else
-        log.line(QStringLiteral("Определён код поставщика: ") + request.supplierCode);
-
+    PackageRequest trimmed = request;
+    trimmed.supplierCode = trimmedSupplierCode(request.supplierCode);
+    QString error = supplierCodeError(trimmed.supplierCode);
     if (error.isEmpty()) {
-        const PackagePlan plan = planPackage(request.selection, request.references);
-        error = exports::reviewSelection(plan.counts, request.selection, log);
-        if (error.isEmpty())
-            error = savePackage(request, plan, chance, log, outcome);
-        else
-            clearSelection();
+        log.line(QStringLiteral("Определён код поставщика: ") + trimmed.supplierCode);
+        error = planAndSave(trimmed, chance, log, clearSelection, outcome);
     }
 
     if (!error.isEmpty()) {

@@ -18,6 +18,7 @@ struct PackageRequest {
     const References& references;
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
+    bool enriched;        // whether the records were completed from the references since their import
 };
 
 // What a package export wrote: the file (empty when none) and how many decision and payment
@@ -29,8 +30,9 @@ struct PackageOutcome {
 };
 
 // Writes the package of the selection into the export folder under a name that says when and
-// how much, and logs what it left out and the file's path, or why nothing was written. When the
-// selection holds a record twice, nothing is written and `clearSelection` empties it.
+// how much, and logs what it left out and the file's path, or why nothing was written. Nothing
+// is written when the supplier code is not fit for the package, when no record of the selection
+// can be written, or when the selection holds a record twice (`clearSelection` then empties it).
 PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
                              const std::function<void()>& clearSelection);
 

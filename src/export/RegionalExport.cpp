@@ -158,6 +158,7 @@ struct RegionalRun {
     QString error{};
     QSet<QString> failedFolders{};
     bool workbookFailed = false;
+    QStringList written{}; // the workbooks, in the order they were written
 };
 
 // A name as a folder or file name: blanks and control characters around it dropped, blanks
@@ -225,7 +226,8 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
                                    QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                    QStringLiteral(".xlsx");
     try {
-        xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, workbookCells(run, workbook));
+        run.written.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet,
+                                                 workbookCells(run, workbook)));
     } catch (const xlsx::WorkbookError& failure) {
         run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
         run.workbookFailed = true;
@@ -260,6 +262,8 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
         run.error = exports::reviewSelection(plan.counts, selection, log);
         if (!run.error.isEmpty()) {
             clearSelection();
+        } else if (selection.isEmpty()) {
+            run.error = exports::emptySelectionError();
         } else {
             for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
                 const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
@@ -269,6 +273,12 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
         }
     }
 
+    // What was written is named even when a later workbook failed.
+    if (!run.written.isEmpty()) {
+        log.line(QStringLiteral("Папка выгрузки: ") + run.runDir);
+        for (const QString& workbook : run.written)
+            log.line(QStringLiteral("Файл выгрузки: ") + workbook);
+    }
     if (!run.error.isEmpty())
         log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + run.error);
 }

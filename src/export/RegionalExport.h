@@ -27,8 +27,9 @@ struct RegionalFolders {
 
 namespace regional {
 
-// Writes the workbooks of the selection and logs why nothing (or not everything) was written.
-// When the selection holds a record twice, nothing is written and `clearSelection` empties it.
+// Writes the workbooks of the selection, logs the run folder and every workbook written, and
+// why nothing (or not everything) was written. An empty selection writes nothing; when the
+// selection holds a record twice, nothing is written and `clearSelection` empties it.
 void exportRegional(const RecordTable& selection, const RegionalRequest& request,
                     const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
                     const std::function<void()>& clearSelection);

@@ -41,8 +41,12 @@ bool Session::importSfr(const QString& path) {
 // anew, the selection is emptied and the log ends with the errors and the row count.
 bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
     return reportsNoError([&] {
+        const int rowsBefore = storage_.rowCount();
         const QString errors =
             csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+        // New records are not completed yet; a file that was refused leaves the table as it was.
+        if (storage_.rowCount() != rowsBefore)
+            enriched_ = false;
         renumberRecords(storage_);
         log_.line(QStringLiteral("Записи перенумерованы"));
         clearSelection();
@@ -58,6 +62,7 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
 bool Session::enrich() {
     return reportsNoError([this] {
         refs::enrich(storage_, references_, log_);
+        enriched_ = true;
         emit storageChanged();
         emit selectionChanged();
         emit logTabRequested();
@@ -70,8 +75,14 @@ bool Session::select(const SelectionFilter& filter) {
     log_.heading(QStringLiteral("Добавление данных в выборку"));
     log_.line(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + wanted.organisation +
               QStringLiteral(" Мера: ") + wanted.measure + QStringLiteral(" СНИЛС: ") + wanted.snils);
-    const int added = selectRecords(storage_, wanted, selection_);
-    log_.line(QStringLiteral("Выборка завершена, добавлено записей: ") + QString::number(added));
+    const SelectionOutcome outcome = selectRecords(storage_, wanted, selection_);
+    if (outcome.added == 0 && outcome.alreadySelected == 0)
+        log_.line(QStringLiteral("Выборка завершена: ни одна запись не подходит под условия выборки"));
+    else
+        log_.line(QStringLiteral("Выборка завершена, добавлено записей: ") + QString::number(outcome.added));
+    if (outcome.alreadySelected > 0)
+        log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
+                  QString::number(outcome.alreadySelected));
     emit selectionChanged();
     emit logTabRequested();
     return true;
@@ -86,8 +97,8 @@ void Session::clearSelection() {
 
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
     const package::PackageOutcome outcome =
-        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir}, chance_, log_,
-                               [this] { clearSelection(); });
+        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir, enriched_}, chance_,
+                               log_, [this] { clearSelection(); });
     emit logTabRequested();
     return outcome;
 }

@@ -68,4 +68,5 @@ private:
     References references_;
     RecordTable storage_;
     RecordTable selection_;
+    bool enriched_ = false; // the records were completed from the references since the last import
 };

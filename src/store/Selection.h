@@ -6,6 +6,8 @@
 
 // Which records go into the selection: those of an organisation and a measure (by their short
 // names) and of a recipient's SNILS. An empty value, or "Все" from a filter list, filters nothing.
+// The names are compared exactly; the SNILS by its digits alone, so that "12345678901",
+// "123-456-789 01" and "123 456 789 01" find the same records.
 struct SelectionFilter {
     QString organisation;
     QString measure;
@@ -15,8 +17,16 @@ struct SelectionFilter {
     SelectionFilter normalised() const;
 };
 
-// Appends the storage rows that match to the selection (sharing their cells); returns how many.
-int selectRecords(const RecordTable& storage, const SelectionFilter& filter, RecordTable& selection);
+// What one addition to the selection did.
+struct SelectionOutcome {
+    int added = 0;
+    int alreadySelected = 0; // records that matched but stood in the selection before
+};
+
+// Appends the storage rows that match to the selection (sharing their cells), leaving out the
+// records the selection already holds (by record number).
+SelectionOutcome selectRecords(const RecordTable& storage, const SelectionFilter& filter,
+                               RecordTable& selection);
 
 // Gives every row its position (from 1) as its record number.
 void renumberRecords(RecordTable& table);

@@ -2,10 +2,12 @@
 // lose, repeat or overwrite data.
 
 #include "export/PackageExport.h"
+#include "base/VisibleText.h"
 #include "export/PackageTestSupport.h"
 
 #include <QFileInfo>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,16 +30,16 @@ protected:
 
     // Exports the selection of `from` into `exportDir`, which other runs may share.
     static package::PackageOutcome exportFrom(TestRun& from, const QString& supplierCode,
-                                              const QString& exportDir) {
+                                              const QString& exportDir, bool enriched = true) {
         // The selection is emptied as the session does, so that the log shows when the export asked to.
         const auto clearSelection = [&from] {
             from.selection.clear();
             from.log.line(u"Выборка записей очищена"_qs);
         };
-        return package::exportPackage({from.selection, from.references, supplierCode, exportDir}, from.chance,
-                                      from.log, clearSelection);
+        return package::exportPackage({from.selection, from.references, supplierCode, exportDir, enriched},
+                                      from.chance, from.log, clearSelection);
     }
-    void exportPackage() { outcome = exportFrom(run, supplierCode, exportDir); }
+    void exportPackage() { outcome = exportFrom(run, supplierCode, exportDir, enriched); }
 
     // A selected record; its number also makes its sum, so payment lines show whose they are.
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
@@ -89,25 +91,123 @@ protected:
 
     TestRun run;
     QString supplierCode = u"0457"_qs;
+    bool enriched = true;
     QString exportDir = run.exportDir();
     package::PackageOutcome outcome;
 };
 
-TEST_F(PackageExport, EmptySelectionGivesTheFourLinesOfAnEmptyPackage) {
+// A package without a single decision would load as an empty delivery: nothing is written, and
+// one error line says why, naming what to do when the operator skipped a step.
+struct NothingToWriteCase {
+    const char* name;
+    bool enriched;
+    QList<QStringList> records; // SNILS, organisation, measure
+    QString counts;             // organisations, measures, recipients
+    QString error;
+};
+
+class PackageNothingToWrite : public PackageExport,
+                              public ::testing::WithParamInterface<NothingToWriteCase> {};
+
+TEST_P(PackageNothingToWrite, WritesNoFileAndSaysWhy) {
+    const NothingToWriteCase& c = GetParam();
+    enriched = c.enriched;
+    for (const QStringList& r : c.records)
+        select(run.selection.rowCount() + 1, r[0], r[1], r[2], u"01.01.2024"_qs);
     exportPackage();
 
-    const QString name = stamp + u"_resh-0_fact-0.csv"_qs;
-    ASSERT_EQ(run.exportedFiles(), QStringList{name});
-    EXPECT_EQ(packageLines(name),
-              (QStringList{headerLine(), packageLine({{1, u"0457"_qs}, {2, pinnedUuid(1)}, {107, u"0"_qs}}),
-                           fillerLine(), fillerLine()}));
     EXPECT_EQ(exportLog(),
               (QStringList{u"Определён код поставщика: 0457"_qs, u"Формирование разных выборок:"_qs,
-                           u"Количество найденных ОНМСЗ: 0"_qs, u"Количество найденных мер: 0"_qs,
-                           u"Количество найденных СНИЛС: 0"_qs, u"Файл выгрузки: "_qs + exportDir + name}));
-    EXPECT_EQ(outcome.file, exportDir + name);
-    EXPECT_EQ(run.log.errorCount(), 0);
+                           u"Количество найденных ОНМСЗ: "_qs + c.counts[0],
+                           u"Количество найденных мер: "_qs + c.counts[1],
+                           u"Количество найденных СНИЛС: "_qs + c.counts[2],
+                           u"Обнаружены ошибки:  "_qs + c.error, u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_FALSE(QDir(exportDir).exists());
+    EXPECT_EQ(outcome.file, QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageNothingToWrite,
+    ::testing::Values(
+        NothingToWriteCase{
+            "EmptySelection",
+            true,
+            {},
+            u"000"_qs,
+            u"Выборка записей пуста, выгружать нечего: добавьте записи кнопкой «Добавить записи в "
+            u"выборку» (шаг select)"_qs},
+        NothingToWriteCase{"NeverCompleted",
+                           false,
+                           {{u"111"_qs, QString(), QString()}},
+                           u"111"_qs,
+                           u"Записи не дополнены данными из справочников, выгружать нечего: сначала нажмите "
+                           u"«Добавить данные из справочников» (шаг enrich), затем снова добавьте записи в "
+                           u"выборку"_qs},
+        NothingToWriteCase{"NoneInTheReferences",
+                           true,
+                           {{u"111"_qs, QString(), QString()}, {u"222"_qs, u"Орг А"_qs, u"Мера 9"_qs}},
+                           u"222"_qs,
+                           u"Ни одна запись выборки не может быть выгружена, выгружать нечего: не найдены в "
+                           u"справочниках организация или мера: 2"_qs},
+        NothingToWriteCase{
+            "NoneWithARecipient",
+            true,
+            {{QString(), u"Орг А"_qs, u"Мера 1"_qs}, {u"222"_qs, u"Нет такой"_qs, u"Мера 1"_qs}},
+            u"212"_qs,
+            u"Ни одна запись выборки не может быть выгружена, выгружать нечего: не найдены в "
+            u"справочниках организация или мера: 1, не указан СНИЛС получателя: 1"_qs}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The supplier code stands in the package line among comma-separated fields: blanks around it
+// are dropped, and a code that would break the line stops the export before anything is counted.
+struct SupplierCodeCase {
+    QString typed;
+    QString written; // the code in the package, or empty when the export stops
+    QString error;
+};
+
+class PackageSupplierCode : public PackageExport, public ::testing::WithParamInterface<SupplierCodeCase> {};
+
+TEST_P(PackageSupplierCode, IsTrimmedAndCheckedBeforeAnythingIsWritten) {
+    const SupplierCodeCase& c = GetParam();
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    supplierCode = c.typed;
+    exportPackage();
+
+    const QStringList log = exportLog();
+    if (c.error.isEmpty()) {
+        EXPECT_EQ(log.first(), u"Определён код поставщика: "_qs + c.written);
+        ASSERT_EQ(run.exportedFiles().size(), 1);
+        EXPECT_EQ(readWithPythonCsv(exportDir + run.exportedFiles().first())[1][0], c.written);
+        return;
+    }
+    EXPECT_EQ(log, (QStringList{u"Обнаружены ошибки:  "_qs + c.error, u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(run.log.errorCount(), 1);
+    EXPECT_EQ(run.selection.rowCount(), 1);
+    EXPECT_FALSE(QDir(exportDir).exists());
+}
+
+// The log shows a control character of the code as U+FFFD.
+SupplierCodeCase holding(const QString& code, const QString& what) {
+    return {code, QString(),
+            u"Код РУВ поставщика информации «"_qs + visibleText(code) + u"» содержит "_qs + what +
+                u", а в пакете он стоит в строке, поля которой разделены запятыми"_qs};
+}
+
+const QString missingCode = u"Не указан код РУВ поставщика информации"_qs;
+const QString breakOrControl = u"управляющий символ или перевод строки"_qs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageSupplierCode,
+    ::testing::Values(SupplierCodeCase{u" \t0457\u00A0 "_qs, u"0457"_qs, QString()},
+                      SupplierCodeCase{u"Р-29/1"_qs, u"Р-29/1"_qs, QString()},
+                      SupplierCodeCase{QString(), QString(), missingCode},
+                      SupplierCodeCase{u" \t "_qs, QString(), missingCode},
+                      holding(u"04 57"_qs, u"пробел"_qs), holding(u"04,57"_qs, u"запятую"_qs),
+                      holding(u"04;57"_qs, u"точку с запятой"_qs), holding(u"04\"57"_qs, u"кавычку"_qs),
+                      holding(u"«0457»"_qs, u"кавычку"_qs), holding(u"0457\r\n"_qs, breakOrControl),
+                      holding(u"04\u000157"_qs, breakOrControl)));
 
 TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance) {
     select(1, u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"10.05.2024"_qs, u"Борисов"_qs);
@@ -160,7 +260,6 @@ TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
                                     {Col_ONMSZ_sprOrg_name, u"Орг А"_qs},
                                     {Col_Mera_sprMera_Name, u"Мера 1"_qs},
                                     {Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh, awkward}}));
-    supplierCode = u" 04,57 "_qs;
     exportPackage();
 
     ASSERT_EQ(run.exportedFiles().size(), 1);
@@ -168,7 +267,6 @@ TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
     ASSERT_EQ(rows.size(), 7); // header, package, decision, payment, related person, two fillers
     for (const QStringList& row : rows)
         EXPECT_EQ(row.size(), 107);
-    EXPECT_EQ(rows[1][0], u" 04,57 "_qs);
     EXPECT_EQ(rows[2][5], u"Д'Арк, \"Жанна\""_qs);
     EXPECT_EQ(rows[2][23], awkward);
     EXPECT_EQ(rows[4][38], u"Анна\nМария"_qs);
@@ -267,8 +365,12 @@ TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
     constexpr int instances = 6;
     std::vector<std::unique_ptr<TestRun>> runs;
     std::vector<package::PackageOutcome> outcomes(instances);
-    for (int i = 0; i < instances; ++i)
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    for (int i = 0; i < instances; ++i) {
         runs.push_back(std::make_unique<TestRun>());
+        runs.back()->references = run.references;
+        runs.back()->selection.appendRow(run.selection.row(0));
+    }
     std::vector<std::thread> threads;
     for (int i = 0; i < instances; ++i) {
         threads.emplace_back([this, i, &runs, &outcomes] {
@@ -306,18 +408,6 @@ TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
     EXPECT_EQ(run.log.errorCount(), 1);
     EXPECT_EQ(outcome.file, QString());
     EXPECT_EQ(QDir(run.home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
-}
-
-TEST_F(PackageExport, MissingSupplierCodeCancelsBeforeAnythingIsCounted) {
-    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
-    supplierCode.clear();
-    exportPackage();
-
-    EXPECT_EQ(exportLog(), (QStringList{u"Обнаружены ошибки:  Не указан код РУВ поставщика информации"_qs,
-                                        u"Выгрузка данных отменена"_qs}));
-    EXPECT_EQ(run.log.errorCount(), 1);
-    EXPECT_EQ(run.selection.rowCount(), 1);
-    EXPECT_FALSE(QDir(exportDir).exists());
 }
 
 TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {

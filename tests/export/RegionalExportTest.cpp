@@ -155,7 +155,13 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
         select(5, u"999"_qs, u"УСЗН г. Архангельск"_qs, u"Пособие на ребёнка"_qs, u"не дата"_qs, u"1.5"_qs);
         exportRegional();
 
-        EXPECT_EQ(exportLog(), countLines(2, 2, 3));
+        // The run folder and the workbooks are named in the order they were written.
+        const QStringList named{
+            u"Папка выгрузки: "_qs + runDir(),
+            u"Файл выгрузки: "_qs + runDir() + u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs,
+            u"Файл выгрузки: "_qs + runDir() + u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs,
+            u"Файл выгрузки: "_qs + runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs};
+        EXPECT_EQ(exportLog(), countLines(2, 2, 3) + named);
         EXPECT_EQ(reportedErrors(), 0);
         EXPECT_EQ(run.selection.rowCount(), 5);
         ASSERT_EQ(writtenFiles(), (QStringList{u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
@@ -251,11 +257,14 @@ TEST_F(RegionalExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
     EXPECT_FALSE(QFileInfo::exists(exportDir()));
 }
 
-TEST_F(RegionalExport, AnEmptySelectionMakesNoFolder) {
+TEST_F(RegionalExport, AnEmptySelectionIsAnErrorAndMakesNoFolder) {
     exportRegional();
 
-    EXPECT_EQ(exportLog(), countLines(0, 0, 0));
-    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_EQ(exportLog(),
+              countLines(0, 0, 0) + QStringList{cancelled + u" Выборка записей пуста, выгружать нечего: "
+                                                            u"добавьте записи кнопкой «Добавить записи в "
+                                                            u"выборку» (шаг select)"_qs});
+    EXPECT_EQ(reportedErrors(), 1);
     EXPECT_FALSE(QFileInfo::exists(exportDir()));
 }
 
@@ -305,8 +314,11 @@ TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
     select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
     exportRegional();
 
-    EXPECT_EQ(exportLog().last(), cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
-                                      longMeasure + u"_fact-1.xlsx»: File name too long"_qs);
+    EXPECT_EQ(exportLog().mid(4),
+              (QStringList{u"Папка выгрузки: "_qs + runDir(),
+                           u"Файл выгрузки: "_qs + runDir() + u"А/М_fact-1.xlsx"_qs,
+                           cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
+                               longMeasure + u"_fact-1.xlsx»: File name too long"_qs}));
     EXPECT_EQ(reportedErrors(), 1);
     EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
     EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);

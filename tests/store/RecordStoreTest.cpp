@@ -79,6 +79,10 @@ protected:
         storage.appendRow(record(u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs));
         storage.appendRow(record(u"222"_qs, u"Орг А"_qs, u"Мера 2"_qs));
         storage.appendRow(record(u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs));
+        storage.appendRow(record(u"123-456-789 01"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
+        storage.appendRow(record(u"12345678901"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
+        storage.appendRow(record(u"б/н"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
+        renumberRecords(storage);
     }
     QStringList snilsOfSelection() const {
         QStringList result;
@@ -90,34 +94,51 @@ protected:
     RecordTable selection;
 };
 
-TEST_F(Selection, FiltersAreExactAndEmptyOrAllMeansNoFilter) {
+TEST_F(Selection, NamesAreExactSnilsIsByDigitsAndEmptyOrAllMeansNoFilter) {
+    const QStringList everyone{u"111"_qs,         u"222"_qs, u"111"_qs, u"123-456-789 01"_qs,
+                               u"12345678901"_qs, u"б/н"_qs};
+    const QStringList bothForms{u"123-456-789 01"_qs, u"12345678901"_qs};
     struct Case {
         SelectionFilter filter;
         QStringList expected;
     };
     const Case cases[] = {
-        {{u"Все"_qs, u"Все"_qs, QString()}, {u"111"_qs, u"222"_qs, u"111"_qs}},
-        {{QString(), QString(), QString()}, {u"111"_qs, u"222"_qs, u"111"_qs}},
+        {{u"Все"_qs, u"Все"_qs, QString()}, everyone},
+        {{QString(), QString(), QString()}, everyone},
         {{u"Орг А"_qs, u"Все"_qs, QString()}, {u"111"_qs, u"222"_qs}},
         {{u"Все"_qs, u"Мера 1"_qs, u"111"_qs}, {u"111"_qs, u"111"_qs}},
         {{u"орг а"_qs, u"Все"_qs, QString()}, {}},
         {{u"ВСЕ"_qs, u"Все"_qs, QString()}, {}},
-        {{u"Все"_qs, u"Все"_qs, u" 111"_qs}, {}},
+        {{u"Все"_qs, u"Все"_qs, u" 111 "_qs}, {u"111"_qs, u"111"_qs}},
+        {{u"Все"_qs, u"Все"_qs, u"12345678901"_qs}, bothForms},
+        {{u"Все"_qs, u"Все"_qs, u"123-456-789 01"_qs}, bothForms},
+        {{u"Все"_qs, u"Все"_qs, u"123 456 789 01"_qs}, bothForms},
+        {{u"Все"_qs, u"Все"_qs, u"1234567890"_qs}, {}},   // a digit short
+        {{u"Все"_qs, u"Все"_qs, u"123456789012"_qs}, {}}, // a digit too many
+        {{u"Все"_qs, u"Все"_qs, u"б/н"_qs}, {u"б/н"_qs}}, // no digit: compared as it stands
     };
     for (const Case& c : cases) {
         selection.clear();
-        const int added = selectRecords(storage, c.filter.normalised(), selection);
+        const SelectionOutcome outcome = selectRecords(storage, c.filter.normalised(), selection);
         EXPECT_EQ(snilsOfSelection(), c.expected)
             << c.filter.organisation.toStdString() << "|" << c.filter.snils.toStdString();
-        EXPECT_EQ(added, c.expected.size());
+        EXPECT_EQ(outcome.added, c.expected.size());
+        EXPECT_EQ(outcome.alreadySelected, 0);
     }
 }
 
-TEST_F(Selection, AddsAgainOnEveryCallSharingTheStorageRows) {
-    const SelectionFilter secondMeasure{QString(), u"Мера 2"_qs, QString()};
-    selectRecords(storage, secondMeasure, selection);
-    selectRecords(storage, secondMeasure, selection);
-    EXPECT_EQ(snilsOfSelection(), (QStringList{u"222"_qs, u"222"_qs}));
+// Pressing the button again, or with a filter that overlaps the last one, adds only what is new.
+TEST_F(Selection, RecordsAlreadySelectedAreSkippedAndCounted) {
+    const SelectionOutcome first = selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
+    const SelectionOutcome again = selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
+    const SelectionOutcome wider = selectRecords(storage, {u"Орг Б"_qs, QString(), QString()}, selection);
+    EXPECT_EQ(first.added, 4);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.alreadySelected, 4);
+    EXPECT_EQ(wider.added, 1);
+    EXPECT_EQ(wider.alreadySelected, 3);
+    EXPECT_EQ(snilsOfSelection(),
+              (QStringList{u"222"_qs, u"123-456-789 01"_qs, u"12345678901"_qs, u"б/н"_qs, u"111"_qs}));
 }
 
 TEST_F(Selection, RenumberingNumbersEveryRow) {
