@@ -17,7 +17,7 @@ TEST(CliTerminal, ControlCharactersOfOptionsAreShownAsPlaceholders) {
     const QString shown = QStringLiteral("\uFFFD[2J\uFFFD]0;title\uFFFD\uFFFD\uFFFDКод");
 
     const CliResult exported = home.run({QStringLiteral("export"), QStringLiteral("--supplier"), hostile});
-    EXPECT_TRUE(exported.lines().contains(QStringLiteral("Определён код поставщика: ") + shown))
+    EXPECT_TRUE(exported.output.contains(QStringLiteral("Код РУВ поставщика информации «") + shown + u'»'))
         << exported.output.toStdString();
 
     const CliResult refused = home.run({QStringLiteral("export-regional"), QStringLiteral("--region"),

@@ -1,7 +1,9 @@
-// The selection steps of tarvolin-cli on a small table: filters as typed, repeated additions,
-// clearing, and the dump of what was selected.
+// The selection steps of tarvolin-cli on a small table: filters, repeated additions, clearing,
+// the dump of what was selected, and an export of what cannot be written.
 
 #include "cli/CliTestSupport.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ QStringList selectedRecords(const QString& dumpPath) {
     return records;
 }
 
-TEST(SelectionCli, FiltersAreReadExactlyAsTyped) {
+TEST(SelectionCli, NamesAreReadAsTypedAndSnilsByItsDigits) {
     CliHome home;
     home.copySampleReferences();
     const QString input = home.write(u"egisso.csv"_qs, egissoFile);
@@ -48,7 +50,9 @@ TEST(SelectionCli, FiltersAreReadExactlyAsTyped) {
         {{u"--mera"_qs, u"ЕДВ ветеранам труда"_qs, u"--snils"_qs, u"111-111-111 11"_qs},
          {u"1 111-111-111 11"_qs, u"3 111-111-111 11"_qs}},
         {{u"--org"_qs, u"гбу ао «северодвинский кцсо»"_qs}, {}},
-        {{u"--snils"_qs, u"11111111111"_qs}, {}},
+        {{u"--snils"_qs, u"11111111111"_qs}, {u"1 111-111-111 11"_qs, u"3 111-111-111 11"_qs}},
+        {{u"--snils"_qs, u"111 111 111 11"_qs}, {u"1 111-111-111 11"_qs, u"3 111-111-111 11"_qs}},
+        {{u"--snils"_qs, u"1111111111"_qs}, {}},
         {{u"--org"_qs, u"Все"_qs, u"--mera"_qs, u"Все"_qs},
          {u"1 111-111-111 11"_qs, u"2 222-222-222 22"_qs, u"3 111-111-111 11"_qs}},
     };
@@ -57,23 +61,42 @@ TEST(SelectionCli, FiltersAreReadExactlyAsTyped) {
                                        c.filters + QStringList{u"dump-selection"_qs, dump});
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_EQ(selectedRecords(dump), c.expected) << c.filters.join(u' ').toStdString();
-        EXPECT_TRUE(run.lines().contains(u"Выборка завершена, добавлено записей: "_qs +
-                                         QString::number(c.expected.size())));
+        EXPECT_TRUE(run.lines().contains(
+            c.expected.isEmpty()
+                ? u"Выборка завершена: ни одна запись не подходит под условия выборки"_qs
+                : u"Выборка завершена, добавлено записей: "_qs + QString::number(c.expected.size())));
     }
 }
 
-TEST(SelectionCli, AddingTwiceDoublesAndClearingEmpties) {
+TEST(SelectionCli, AddingTwiceAddsNothingTwiceAndClearingEmpties) {
     CliHome home;
     const QString input = home.write(u"egisso.csv"_qs, egissoFile);
     const QString twice = home.filePath(u"twice.csv"_qs);
     const QString cleared = home.filePath(u"cleared.csv"_qs);
-    const CliResult run = home.run({u"import-egisso"_qs, input, u"select"_qs, u"--snils"_qs,
-                                    u"222-222-222 22"_qs, u"select"_qs, u"--snils"_qs, u"222-222-222 22"_qs,
-                                    u"dump-selection"_qs, twice, u"clear"_qs, u"dump-selection"_qs, cleared});
-    EXPECT_EQ(selectedRecords(twice), (QStringList{u"2 222-222-222 22"_qs, u"2 222-222-222 22"_qs}));
+    const CliResult run =
+        home.run({u"import-egisso"_qs, input, u"select"_qs, u"--snils"_qs, u"222-222-222 22"_qs, u"select"_qs,
+                  u"dump-selection"_qs, twice, u"clear"_qs, u"dump-selection"_qs, cleared});
+    EXPECT_EQ(selectedRecords(twice),
+              (QStringList{u"2 222-222-222 22"_qs, u"1 111-111-111 11"_qs, u"3 111-111-111 11"_qs}));
+    EXPECT_TRUE(run.lines().contains(u"Пропущено записей, уже находящихся в выборке: 1"_qs));
     EXPECT_EQ(selectedRecords(cleared), QStringList());
     EXPECT_EQ(run.lines().mid(run.lines().size() - 2),
               (QStringList{u"Выборка записей очищена"_qs, QString()}));
+}
+
+// Skipping the completion from the references used to write a package of no record and exit 0.
+TEST(SelectionCli, AnExportOfRecordsNeverCompletedWritesNothingAndFails) {
+    CliHome home;
+    home.copySampleReferences();
+    const QString input = home.write(u"egisso.csv"_qs, egissoFile);
+    const CliResult run =
+        home.run({u"import-egisso"_qs, input, u"select"_qs, u"export"_qs, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.lines().contains(
+        u"Обнаружены ошибки:  Записи не дополнены данными из справочников, выгружать нечего: сначала нажмите "
+        u"«Добавить данные из справочников» (шаг enrich), затем снова добавьте записи в выборку"_qs))
+        << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
 }
 
 } // namespace
