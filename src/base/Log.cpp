@@ -17,6 +17,7 @@ void Log::line(const QString& text) {
 void Log::error(const QString& text) {
     ++errorCount_;
     line(text);
+    emit errorAdded(lines_.last());
 }
 
 void Log::heading(const QString& title) {

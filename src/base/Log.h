@@ -24,6 +24,8 @@ public:
 
 signals:
     void lineAdded(const QString& line);
+    // After lineAdded, for a line that reports an error.
+    void errorAdded(const QString& line);
 
 private:
     QStringList lines_;

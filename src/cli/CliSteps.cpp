@@ -17,37 +17,38 @@ void runSelect(Session& session, const StepArguments& args) {
 
 QList<CliStep> makeSteps() {
     QList<CliStep> steps;
-    steps.append({QStringLiteral("import-egisso"),
-                  1,
-                  {},
-                  {},
-                  QStringLiteral("import-egisso FILE            import a CSV file prepared for ЕГИССО"),
-                  runImportEgisso});
+    steps.append(
+        {QStringLiteral("import-egisso"),
+         1,
+         {},
+         {},
+         QStringLiteral("import-egisso ФАЙЛ             импортировать CSV-файл, подготовленный для ЕГИССО"),
+         runImportEgisso});
     steps.append({QStringLiteral("import-sfr"),
                   1,
                   {},
                   {},
-                  QStringLiteral("import-sfr FILE               import a CSV extract from СФР"),
+                  QStringLiteral("import-sfr ФАЙЛ                импортировать CSV-выгрузку из СФР"),
                   runImportSfr});
     steps.append({QStringLiteral("enrich"),
                   0,
                   {},
                   {},
-                  QStringLiteral("enrich                        complete the records from the references"),
+                  QStringLiteral("enrich                         дополнить записи данными из справочников"),
                   runEnrich});
-    steps.append(
-        {QStringLiteral("select"),
-         0,
-         {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},
-         {},
-         QStringLiteral(
-             "select [--org NAME] [--mera NAME] [--snils SNILS]   add matching records to the selection"),
-         runSelect});
+    steps.append({QStringLiteral("select"),
+                  0,
+                  {QStringLiteral("--org"), QStringLiteral("--mera"), QStringLiteral("--snils")},
+                  {},
+                  QStringLiteral("select [--org НАЗВАНИЕ] [--mera НАЗВАНИЕ] [--snils СНИЛС]   добавить "
+                                 "подходящие записи в выборку "
+                                 "(каждую запись - один раз)"),
+                  runSelect});
     steps.append({QStringLiteral("clear"),
                   0,
                   {},
                   {},
-                  QStringLiteral("clear                         empty the selection"),
+                  QStringLiteral("clear                          очистить выборку"),
                   [](Session& session, const StepArguments&) { session.clearSelection(); }});
     steps.append(
         {QStringLiteral("export"),
@@ -55,47 +56,50 @@ QList<CliStep> makeSteps() {
          {QStringLiteral("--supplier")},
          {QStringLiteral("--supplier")},
          QStringLiteral(
-             "export --supplier CODE        write the selection as a package into DIR/Выгрузки данных/"),
+             "export --supplier КОД          выгрузить выборку в пакет в папку ПАПКА/Выгрузки данных/"),
          runExport});
+    steps.append({QStringLiteral("export-regional"),
+                  0,
+                  {QStringLiteral("--region"), QStringLiteral("--sum")},
+                  {QStringLiteral("--region"), QStringLiteral("--sum")},
+                  QStringLiteral(
+                      "export-regional --region КОД --sum 1|2|3|4   заполнить шаблон региональных мер по "
+                      "организациям и "
+                      "мерам (сумма: 1 - сумма, 2 - сумма-эквивалент, 3 - их произведение, 4 - не ставить)"),
+                  runExportRegional,
+                  {{QStringLiteral("--sum"),
+                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}}}});
+    steps.append({QStringLiteral("check-update"),
+                  0,
+                  {QStringLiteral("--url")},
+                  {},
+                  QStringLiteral("check-update [--url АДРЕС]     запросить сведения об обновлении (по "
+                                 "встроенному адресу или по АДРЕСУ)"),
+                  runCheckUpdate});
     steps.append(
-        {QStringLiteral("export-regional"),
-         0,
-         {QStringLiteral("--region"), QStringLiteral("--sum")},
-         {QStringLiteral("--region"), QStringLiteral("--sum")},
-         QStringLiteral(
-             "export-regional --region CODE --sum 1|2|3|4   fill the regional template per organisation "
-             "and measure (sum: 1 amount, 2 equivalent, 3 their product, 4 none)"),
-         runExportRegional,
-         {{QStringLiteral("--sum"),
-           {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}}}});
-    steps.append(
-        {QStringLiteral("check-update"),
-         0,
-         {QStringLiteral("--url")},
+        {QStringLiteral("dump-storage"),
+         1,
          {},
-         QStringLiteral("check-update [--url URL]      ask the update endpoint (the built-in one, or URL)"),
-         runCheckUpdate});
-    steps.append({QStringLiteral("dump-storage"),
-                  1,
-                  {},
-                  {},
-                  QStringLiteral("dump-storage FILE|-           write the table of all records as CSV"),
-                  [](Session& session, const StepArguments& args) {
-                      dumpRecordTable(session.storage(), args.files[0]);
-                  }});
-    steps.append({QStringLiteral("dump-selection"),
-                  1,
-                  {},
-                  {},
-                  QStringLiteral("dump-selection FILE|-         write the selection as CSV"),
-                  [](Session& session, const StepArguments& args) {
-                      dumpRecordTable(session.selection(), args.files[0]);
-                  }});
+         {},
+         QStringLiteral(
+             "dump-storage ФАЙЛ|-            записать таблицу всех записей в CSV («-» - стандартный вывод)"),
+         [](Session& session, const StepArguments& args) {
+             dumpRecordTable(session.storage(), args.files[0]);
+         }});
+    steps.append(
+        {QStringLiteral("dump-selection"),
+         1,
+         {},
+         {},
+         QStringLiteral("dump-selection ФАЙЛ|-          записать выборку в CSV («-» - стандартный вывод)"),
+         [](Session& session, const StepArguments& args) {
+             dumpRecordTable(session.selection(), args.files[0]);
+         }});
     steps.append({QStringLiteral("convert"),
                   1,
                   {QStringLiteral("--supplier")},
                   {QStringLiteral("--supplier")},
-                  QStringLiteral("convert FILE --supplier CODE  import-egisso FILE, enrich, select, export"),
+                  QStringLiteral("convert ФАЙЛ --supplier КОД    import-egisso ФАЙЛ, enrich, select, export"),
                   runConvert});
     return steps;
 }

@@ -1,6 +1,7 @@
 #include "cli/ExportSteps.h"
 
 #include "cli/CliSteps.h"
+#include "cli/ImportSteps.h"
 #include "session/Session.h"
 
 namespace {
@@ -12,6 +13,7 @@ void runExport(Session& session, const StepArguments& args) {
 }
 
 void runConvert(Session& session, const StepArguments& args) {
-    if (session.importEgisso(args.files[0]) && session.enrich() && session.select({}))
+    if (importNamedFile(session, args.files[0], &Session::importEgisso) && session.enrich() &&
+        session.select({}))
         session.exportPackage(args.options.value(supplierOption));
 }

@@ -23,7 +23,7 @@ TEST(CliTerminal, ControlCharactersOfOptionsAreShownAsPlaceholders) {
     const CliResult refused = home.run({QStringLiteral("export-regional"), QStringLiteral("--region"),
                                         QStringLiteral("29"), QStringLiteral("--sum"), hostile});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_TRUE(refused.errors.contains(QStringLiteral(", not ") + shown)) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral(", а не ") + shown)) << refused.errors.toStdString();
 
     for (const QString& printed : {exported.output, exported.errors, refused.output, refused.errors}) {
         EXPECT_FALSE(printed.contains(u'\x1b'));

@@ -425,7 +425,7 @@ TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {
     CliHome home;
     const CliResult cli = home.run({u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"5"_qs});
     EXPECT_EQ(cli.exitCode, 2); // a usage error, found before any step runs
-    EXPECT_TRUE(cli.errors.contains(u"--sum takes 1|2|3|4, not 5"_qs));
+    EXPECT_TRUE(cli.errors.contains(u"--sum принимает 1|2|3|4, а не 5."_qs));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
 }
 

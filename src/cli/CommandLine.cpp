@@ -1,0 +1,175 @@
+#include "cli/CommandLine.h"
+
+#include "base/VisibleText.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+const QString helpHint = QStringLiteral(" Справка: tarvolin-cli --help");
+
+bool asksForUsage(const QString& arg) {
+    return arg == QStringLiteral("--help") || arg == QStringLiteral("-h");
+}
+
+// "--name=value" becomes "--name", "value"; every other argument stays as it is.
+QStringList splitOptionValues(const QStringList& args) {
+    QStringList split;
+    for (const QString& arg : args) {
+        const qsizetype equals = arg.indexOf(u'=');
+        if (arg.startsWith(QStringLiteral("--")) && equals > 2)
+            split << arg.first(equals) << arg.sliced(equals + 1);
+        else
+            split << arg;
+    }
+    return split;
+}
+
+// How many single-character edits turn one text into the other.
+qsizetype editDistance(const QString& from, const QString& to) {
+    std::vector<qsizetype> previous(static_cast<size_t>(to.size()) + 1);
+    std::iota(previous.begin(), previous.end(), 0);
+    for (qsizetype i = 1; i <= from.size(); ++i) {
+        std::vector<qsizetype> current{i};
+        for (qsizetype j = 1; j <= to.size(); ++j) {
+            const qsizetype replaced = previous[j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1);
+            current.push_back(std::min({previous[j] + 1, current[j - 1] + 1, replaced}));
+        }
+        previous.swap(current);
+    }
+    return previous.back();
+}
+
+QString closestOf(const QString& typed, const QStringList& known) {
+    return *std::min_element(known.begin(), known.end(), [&](const QString& a, const QString& b) {
+        return editDistance(typed, a) < editDistance(typed, b);
+    });
+}
+
+const CliStep* findStep(const QString& name) {
+    for (const CliStep& step : cliSteps()) {
+        if (step.name == name)
+            return &step;
+    }
+    return nullptr;
+}
+
+QString unknownStepError(const QString& name) {
+    QStringList names;
+    for (const CliStep& step : cliSteps())
+        names.append(step.name);
+    return QStringLiteral("Неизвестный шаг «") + name + QStringLiteral("»; возможно, имелся в виду «") +
+           closestOf(name, names) + QStringLiteral("».") + helpHint;
+}
+
+// The checks of a step's arguments once they are all read. Returns the error, or empty.
+QString checkArguments(const CliStep& step, const StepArguments& arguments) {
+    const QString prefix = step.name + QStringLiteral(": ");
+    if (arguments.files.size() < step.fileCount)
+        return prefix + QStringLiteral("не указан файл.") + helpHint;
+    for (auto choice = step.optionChoices.cbegin(); choice != step.optionChoices.cend(); ++choice) {
+        const auto given = arguments.options.constFind(choice.key());
+        if (given != arguments.options.cend() && !choice.value().contains(given.value()))
+            return prefix + choice.key() + QStringLiteral(" принимает ") + choice.value().join(u'|') +
+                   QStringLiteral(", а не ") + given.value() + u'.' + helpHint;
+    }
+    for (const QString& required : step.requiredOptions) {
+        if (!arguments.options.contains(required))
+            return prefix + QStringLiteral("не указан параметр ") + required + u'.' + helpHint;
+    }
+    return QString();
+}
+
+// Reads one step and what it takes, starting at args[at]; moves `at` past it. The step's files
+// and options come in any order, up to the next argument that is neither.
+QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& steps) {
+    const CliStep* step = findStep(args[at]);
+    if (!step)
+        return unknownStepError(args[at]);
+    PlannedStep planned{step, {}};
+    const QString prefix = step->name + QStringLiteral(": ");
+    for (++at; at < args.size(); ++at) {
+        const QString& arg = args[at];
+        if (step->options.contains(arg)) {
+            if (++at >= args.size())
+                return prefix + QStringLiteral("не указано значение ") + arg + u'.' + helpHint;
+            planned.arguments.options.insert(arg, args[at]);
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            if (step->options.isEmpty())
+                return prefix + QStringLiteral("шаг не принимает параметров, а указан ") + arg + u'.' +
+                       helpHint;
+            return prefix + QStringLiteral("неизвестный параметр ") + arg + QStringLiteral("; возможно, ") +
+                   closestOf(arg, step->options) + u'.' + helpHint;
+        } else if (planned.arguments.files.size() < step->fileCount) {
+            planned.arguments.files.append(arg);
+        } else {
+            break;
+        }
+    }
+    const QString error = checkArguments(*step, planned.arguments);
+    if (error.isEmpty())
+        steps.append(planned);
+    return error;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& programArgs) {
+    const QStringList args = splitOptionValues(programArgs.mid(1));
+    CommandLine line;
+    if (std::any_of(args.begin(), args.end(), asksForUsage)) {
+        line.request = CommandLine::Request::ShowUsage;
+        return line;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        line.request = CommandLine::Request::ShowVersion;
+        return line;
+    }
+    qsizetype at = 0;
+    if (at < args.size() && args[at] == QStringLiteral("--home")) {
+        if (at + 1 >= args.size()) {
+            line.error = QStringLiteral("--home: не указана папка программы.") + helpHint;
+            return line;
+        }
+        line.home = args[at + 1];
+        at += 2;
+    }
+    if (at < args.size() && args[at] == QStringLiteral("help")) {
+        line.request = CommandLine::Request::ShowUsage;
+        return line;
+    }
+    while (at < args.size() && line.error.isEmpty())
+        line.error = parseStep(args, at, line.steps);
+    if (line.error.isEmpty() && line.steps.isEmpty())
+        line.error = QStringLiteral("Не указан ни один шаг.") + helpHint;
+    return line;
+}
+
+QStringList usageLines() {
+    QStringList lines{
+        QStringLiteral("Использование: tarvolin-cli [--home ПАПКА] ШАГ [ШАГ ...]"),
+        QStringLiteral("Шаги выполняются по порядку над одной и той же таблицей записей и выборкой."),
+        QStringLiteral("Параметры пишутся как --имя значение или --имя=значение, до или после файла шага."),
+        QString(),
+        QStringLiteral("Шаги:"),
+    };
+    for (const CliStep& step : cliSteps())
+        lines.append(QStringLiteral("  ") + step.usage);
+    lines << QString()
+          << QStringLiteral(
+                 "  --home ПАПКА   папка программы: в ней лежат справочники, в неё пишутся выгрузки;")
+          << QStringLiteral("                 по умолчанию папка, где лежит tarvolin-cli")
+          << QStringLiteral("  --help, -h, help   эта справка;  --version   версия программы") << QString()
+          << QStringLiteral(
+                 "Журнал выводится в стандартный вывод, ошибки командной строки и сбои - в поток ошибок.")
+          << QStringLiteral("Код выхода: 0 - без ошибок; 1 - шаг сообщил об ошибке в журнале; 2 - ошибка в "
+                            "командной строке; 3 - шаг прерван сбоем.");
+    return lines;
+}
+
+void printLine(FILE* stream, const QString& line) {
+    const QByteArray text = visibleText(line).toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+}
