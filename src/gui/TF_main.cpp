@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -145,6 +146,7 @@ TF_main::TF_main(Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)) {
     setObjectName(QStringLiteral("F_main"));
     setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
+    setWindowIcon(QIcon(QStringLiteral(":/tarvolin.png")));
     resize(842, 669);
     setWindowState(Qt::WindowMaximized);
     QFont windowFont(QStringLiteral("MS Reference Sans Serif"));
@@ -284,10 +286,8 @@ QWidget* TF_main::buildExportTab() {
                                        "B_exportSelectDataToCSFile");
     row(package)->addWidget(B_exportSelectDataToCSFile);
 
-    // The regional export stays hidden: nothing in the program shows it.
     QGroupBox* regional =
         named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout), "GroupBox7");
-    regional->hide();
     row(regional)->addWidget(new QLabel(QStringLiteral("Укажите код региона:")));
     E_ExportKodRegiona = named(new QLineEdit(QStringLiteral("29")), "E_ExportKodRegiona");
     row(regional)->addWidget(E_ExportKodRegiona);
@@ -385,6 +385,9 @@ void TF_main::connectButtons() {
             [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
     connect(pickSfrFileButton, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv2_openFile, E_ImportCsv2_openFile); });
+    // Enter in a path field starts the import of that field.
+    connect(E_ImportCsv1_openFile, &QLineEdit::returnPressed, B_ImportCsv1_run, &QPushButton::click);
+    connect(E_ImportCsv2_openFile, &QLineEdit::returnPressed, importSfrButton, &QPushButton::click);
     onClick(B_ImportCsv1_run, [this] { session_.importEgisso(E_ImportCsv1_openFile->text()); });
     onClick(importSfrButton, [this] { session_.importSfr(E_ImportCsv2_openFile->text()); });
     onClick(B_addSprInfo, [this] { session_.enrich(); });

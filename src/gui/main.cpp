@@ -1,5 +1,6 @@
 // tarvolin: the desktop program, one window over one session.
 
+#include "gui/QtTranslations.h"
 #include "gui/TF_main.h"
 #include "session/Session.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    installQtTranslations(app);
     Session session(QCoreApplication::applicationDirPath());
     TF_main F_main(session);
     F_main.show();

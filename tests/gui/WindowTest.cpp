@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/OperationError.h"
+#include "gui/QtTranslations.h"
 #include "gui/TF_main.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -87,6 +89,8 @@ private slots:
     void operatorImportsSelectsAndClears();
     void failureOfAnOperationIsShownAndTheProgramGoesOn();
     void fileDialogSetsOrKeepsThePath();
+    // Last: the Russian translations it installs stay for the rest of the run.
+    void newOperatorFindsEverythingInRussianAndWithinReach();
 
 private:
     // A window over a fresh session working in a temporary program folder; its update check
@@ -207,7 +211,7 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
     QVERIFY(control<QLabel>("L_About_contacts")->text().contains(u'\n'));
     QCOMPARE(control<QLabel>("L_Progress")->text(), QStringLiteral("Индикатор процесса выполнения"));
 
-    QVERIFY(control<QGroupBox>("GroupBox7")->isHidden());
+    QVERIFY(!control<QGroupBox>("GroupBox7")->isHidden());
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
     QVERIFY(!control<QPlainTextEdit>("M_Log")->isReadOnly());
 
@@ -358,7 +362,7 @@ void WindowTest::operatorImportsSelectsAndClears() {
     control<QTabWidget>("PC_data")->setCurrentIndex(2);
     control<QLineEdit>("E_filter_SNILS")->clear();
     control<QPushButton>("BitBtn2")->click();
-    QCOMPARE(selectGrid->model()->rowCount(), matching + records);
+    QCOMPARE(selectGrid->model()->rowCount(), records); // each record once
     QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
 
     // After the selection shrank, nothing of the longer one is left in the grid.
@@ -411,6 +415,47 @@ void WindowTest::fileDialogSetsOrKeepsThePath() {
         control<QPushButton>("B_ImportCsv1_openFile")->click();
     }
     QCOMPARE(path->text(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+}
+
+// Qt's own buttons speak Russian; Enter in the path field imports; the regional export is on
+// the export tab and the log names every workbook it wrote.
+void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
+    QVERIFY(!installQtTranslations(*qApp).isEmpty());
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    openWindow(QString(), true);
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/Шаб_5мер.xlsx"),
+                        home->filePath(QStringLiteral("Шаб_5мер.xlsx"))));
+    waitForStart();
+    QVERIFY(!window->windowIcon().isNull());
+
+    auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
+    path->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    QTest::keyClick(path, Qt::Key_Return);
+    QVERIFY(session->storage().rowCount() > 0);
+
+    control<QPushButton>("B_addSprInfo")->click();
+    control<QPushButton>("BitBtn2")->click();
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Export"));
+    QVERIFY(control<QGroupBox>("GroupBox7")->isVisibleTo(window.get()));
+    control<QLineEdit>("E_ExportKodRegiona")->setText(QStringLiteral("29"));
+    control<QRadioButton>("RB_export_summ1")->setChecked(true);
+    const int errorsBefore = session->log().errorCount();
+    control<QPushButton>("B_exportSelectDataTo5Xlsx")->click();
+    QCOMPARE(session->log().errorCount(), errorsBefore);
+
+    const QStringList lines = session->log().lines();
+    const QString folderPrefix = QStringLiteral("Папка выгрузки: ");
+    const QString filePrefix = QStringLiteral("Файл выгрузки: ");
+    const auto folderLine = std::find_if(lines.begin(), lines.end(),
+                                         [&](const QString& l) { return l.startsWith(folderPrefix); });
+    QVERIFY(folderLine != lines.end());
+    QVERIFY(QFileInfo(folderLine->mid(folderPrefix.size())).isDir());
+    int workbooks = 0;
+    for (auto line = folderLine + 1; line != lines.end() && line->startsWith(filePrefix); ++line, ++workbooks)
+        QVERIFY2(QFileInfo(line->mid(filePrefix.size())).isFile(), qPrintable(*line));
+    QVERIFY(workbooks > 0);
 }
 
 QTEST_MAIN(WindowTest)
