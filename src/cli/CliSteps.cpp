@@ -95,8 +95,18 @@ QList<CliStep> makeSteps() {
                   1,
                   {QStringLiteral("--supplier")},
                   {QStringLiteral("--supplier")},
-                  QStringLiteral("convert FILE --supplier CODE  import-egisso FILE, enrich, select, export"),
-                  runConvert});
+                  QStringLiteral("convert FILE --supplier CODE [--check]  import-egisso FILE, enrich, select, "
+                                 "(check,) export"),
+                  runConvert,
+                  {},
+                  {QStringLiteral("--check")}});
+    steps.append({QStringLiteral("check"),
+                  0,
+                  {},
+                  {},
+                  QStringLiteral("check                         check the selection (or all records) before export; "
+                                 "the report goes into DIR/Выгрузки данных/"),
+                  [](Session& session, const StepArguments&) { session.checkRecords(); }});
     return steps;
 }
 

@@ -11,7 +11,9 @@ void runExport(Session& session, const StepArguments& args) {
     session.exportPackage(args.options.value(supplierOption));
 }
 
+// With --check, a record with a problem stops the conversion before the package is written.
 void runConvert(Session& session, const StepArguments& args) {
-    if (session.importEgisso(args.files[0]) && session.enrich() && session.select({}))
+    if (session.importEgisso(args.files[0]) && session.enrich() && session.select({}) &&
+        (!args.options.contains(QStringLiteral("--check")) || session.checkRecords()))
         session.exportPackage(args.options.value(supplierOption));
 }

@@ -62,7 +62,11 @@ std::optional<PlannedStep> parseStep(const QStringList& args, qsizetype& at) {
         }
         planned.arguments.files.append(args[at]);
     }
-    while (at < args.size() && step->options.contains(args[at])) {
+    while (at < args.size() && (step->options.contains(args[at]) || step->flags.contains(args[at]))) {
+        if (step->flags.contains(args[at])) {
+            planned.arguments.options.insert(args[at++], QString());
+            continue;
+        }
         if (at + 1 >= args.size()) {
             printLine(stderr,
                       step->name + QStringLiteral(": ") + args[at] + QStringLiteral(" needs a value"));
