@@ -91,22 +91,24 @@ QList<CliStep> makeSteps() {
                   [](Session& session, const StepArguments& args) {
                       dumpRecordTable(session.selection(), args.files[0]);
                   }});
-    steps.append({QStringLiteral("convert"),
-                  1,
-                  {QStringLiteral("--supplier")},
-                  {QStringLiteral("--supplier")},
-                  QStringLiteral("convert FILE --supplier CODE [--check]  import-egisso FILE, enrich, select, "
-                                 "(check,) export"),
-                  runConvert,
-                  {},
-                  {QStringLiteral("--check")}});
-    steps.append({QStringLiteral("check"),
-                  0,
-                  {},
-                  {},
-                  QStringLiteral("check                         check the selection (or all records) before export; "
-                                 "the report goes into DIR/Выгрузки данных/"),
-                  [](Session& session, const StepArguments&) { session.checkRecords(); }});
+    steps.append(
+        {QStringLiteral("convert"),
+         1,
+         {QStringLiteral("--supplier")},
+         {QStringLiteral("--supplier")},
+         QStringLiteral("convert FILE --supplier CODE [--check]  import-egisso FILE, enrich, select, "
+                        "(check,) export"),
+         runConvert,
+         {},
+         {QStringLiteral("--check")}});
+    steps.append(
+        {QStringLiteral("check"),
+         0,
+         {},
+         {},
+         QStringLiteral("check                         check the selection (or all records) before export; "
+                        "the report goes into DIR/Выгрузки данных/"),
+         [](Session& session, const StepArguments&) { session.checkRecords(); }});
     return steps;
 }
 

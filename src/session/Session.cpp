@@ -107,7 +107,8 @@ bool Session::checkRecords() {
     return reportsNoError([this] {
         const bool wholeStorage = selection_.isEmpty();
         const RecordTable& records = wholeStorage ? storage_ : selection_;
-        log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей") : QStringLiteral("Проверка записей выборки"));
+        log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
+                                  : QStringLiteral("Проверка записей выборки"));
         const check::CheckOutcome outcome = check::checkRecords(records, references_, chance_.today());
         emit recordProblemsFound(check::problemNotes(outcome, records));
         if (outcome.recordsWithProblem == 0) {

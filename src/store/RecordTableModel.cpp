@@ -27,7 +27,8 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : storageDataColCount;
 }
 
-void RecordTableModel::setRowNotes(const QHash<QString, QString>& notesByRecordNumber, const QVariant& background) {
+void RecordTableModel::setRowNotes(const QHash<QString, QString>& notesByRecordNumber,
+                                   const QVariant& background) {
     if (notes_.isEmpty() && notesByRecordNumber.isEmpty())
         return;
     notes_ = notesByRecordNumber;
