@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -46,9 +47,10 @@ void fillReferences(References& references) {
         references.organisations.appendRow({QStringLiteral("Комплексный центр № %1").arg(i),
                                             QString::number(4500 + i), QStringLiteral("29001%1").arg(i)});
     for (int i = 0; i < measureCount; ++i)
-        references.measures.appendRow({QStringLiteral("Мера № %1").arg(i),
-                                       QStringLiteral("1a7e2c10-0b1d-4c55-9a37-%1").arg(i, 12, 10, u'0'),
-                                       QStringLiteral("Мера ЕЦП № %1").arg(i)});
+        references.measures.appendRow(
+            {QStringLiteral("Мера № %1").arg(i),
+             QStringLiteral("1a7e2c10-0b1d-4c55-9a37-%1").arg(i, 12, 10, QChar(u'0')),
+             QStringLiteral("Мера ЕЦП № %1").arg(i)});
 }
 
 void fillRecords(RecordTable& storage, const References& references, int records) {
@@ -98,19 +100,24 @@ void measure(int records) {
 
     const long peakBefore = peakKilobytes();
     std::vector<double> times;
+    double bestProcessorTime = 1e300;
     check::CheckOutcome outcome;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const std::clock_t processorStart = std::clock();
         timer.start();
         outcome = check::checkRecords(storage, references, QDate(2026, 12, 16));
         times.push_back(timer.nsecsElapsed() / 1e6);
+        bestProcessorTime =
+            std::min(bestProcessorTime, double(std::clock() - processorStart) * 1000 / CLOCKS_PER_SEC);
     }
     const long peakAfter = peakKilobytes();
     std::sort(times.begin(), times.end());
-    std::printf("%9d records: check best %7.1f ms, median %7.1f ms; peak memory grown by %.1f bytes/record; "
-                "%d records with a problem\n",
-                records, times.front(), times[runs / 2], (peakAfter - peakBefore) * 1024.0 / records,
-                outcome.recordsWithProblem);
+    std::printf(
+        "%9d records: check best %7.1f ms, median %7.1f ms, processor time %7.1f ms; peak memory grown "
+        "by %.1f bytes/record; %d records with a problem\n",
+        records, times.front(), times[runs / 2], bestProcessorTime,
+        (peakAfter - peakBefore) * 1024.0 / records, outcome.recordsWithProblem);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <cstring>
 #include <optional>
 
 namespace check {
@@ -22,27 +23,70 @@ bool isKnownGender(QByteArrayView text) {
     return text == "Male" || text == "Female" || text == "-";
 }
 
+// A quick hash of a run of text, eight bytes at a time. The repeat table compares the texts
+// whenever hashes agree, so it needs spread, not strength.
+quint64 quickHash(QByteArrayView text, quint64 seed) {
+    constexpr quint64 factor = 0x9E3779B97F4A7C15ULL;
+    quint64 hash = seed ^ (static_cast<quint64>(text.size()) * factor);
+    const auto mix = [&hash](quint64 word) {
+        hash = (hash ^ word) * factor;
+        hash ^= hash >> 29;
+    };
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        mix(word);
+    }
+    if (at != end) {
+        quint64 tail = 0;
+        std::memcpy(&tail, at, static_cast<size_t>(end - at));
+        mix(tail);
+    }
+    hash ^= hash >> 32;
+    return hash * factor;
+}
+
+// Asks the processor to bring memory into its cache without waiting for it; where the compiler
+// offers no way to, the memory is simply read when it is needed.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
 // Finds, for each record offered in order, the first earlier record with the same imported
 // fields. An open-addressing table of row numbers with a part of their hash, about 12 bytes a
 // record: the texts stay in the rows and are compared only when the hashes agree.
 class RepeatFinder {
 public:
     explicit RepeatFinder(const RecordTable& records)
-        : records_(records), slots_(static_cast<size_t>(records.rowCount()) * 3 / 2 + 16) {}
+        : records_(records), slots_(static_cast<size_t>(records.rowCount()) * 3 / 2 + 16) {
+        for (int row = 0; row < 2 * lookAhead && row < records.rowCount(); ++row)
+            prefetch(records.row(row).ownCells().blockAddress());
+        for (int row = 0; row < lookAhead && row < records.rowCount(); ++row)
+            prepare(row);
+    }
 
-    // The earlier row equal to `row`, or -1.
+    // The earlier row equal to `row`, or -1. Rows are offered in order, from the first; the
+    // records' text a few rows ahead is asked for too, as every check reads it.
     int earlierOf(int row) {
-        const RecordRow& record = records_.row(row);
-        const size_t hash = qHash(record.ownCells().utf8Run(firstImportedColumn, lastImportedRunColumn),
-                                  qHash(record.utf8(lastImportedColumn)));
-        const auto check = static_cast<quint32>(static_cast<quint64>(hash) >> 32);
-        for (size_t at = hash % slots_.size();; at = at + 1 == slots_.size() ? 0 : at + 1) {
+        const quint64 hash = hashes_[row % lookAhead];
+        if (row + 2 * lookAhead < records_.rowCount())
+            prefetch(records_.row(row + 2 * lookAhead).ownCells().blockAddress());
+        if (row + lookAhead < records_.rowCount())
+            prepare(row + lookAhead);
+        const auto check = static_cast<quint32>(hash >> 32);
+        for (size_t at = firstSlot(hash);; at = at + 1 == slots_.size() ? 0 : at + 1) {
             Slot& slot = slots_[at];
             if (slot.row == noRow) {
                 slot = {row, check};
                 return -1;
             }
-            if (slot.check == check && sameImportedFields(records_.row(slot.row), record))
+            if (slot.check == check && sameImportedFields(records_.row(slot.row), records_.row(row)))
                 return slot.row;
         }
     }
@@ -56,6 +100,21 @@ private:
         return a.utf8(lastImportedColumn) == b.utf8(lastImportedColumn);
     }
 
+    size_t firstSlot(quint64 hash) const { return static_cast<size_t>(hash % slots_.size()); }
+
+    // The slots and the records of a million rows lie far beyond the processor's caches, and
+    // waiting for each one doubles the time of the check: the hash of a row a few rows ahead
+    // is worked out early and its slot asked for, so that it has arrived when the row's turn
+    // comes.
+    void prepare(int row) {
+        const RecordRow& record = records_.row(row);
+        const quint64 hash = quickHash(record.ownCells().utf8Run(firstImportedColumn, lastImportedRunColumn),
+                                       quickHash(record.utf8(lastImportedColumn), 0));
+        hashes_[row % lookAhead] = hash;
+        prefetch(&slots_[firstSlot(hash)]);
+    }
+
+    static constexpr int lookAhead = 8;
     static constexpr int noRow = -1;
     struct Slot {
         int row = noRow;
@@ -63,6 +122,7 @@ private:
     };
     const RecordTable& records_;
     std::vector<Slot> slots_;
+    std::array<quint64, lookAhead> hashes_{};
 };
 
 // The names of one reference column: a record names its organisation or measure by them once
@@ -75,19 +135,21 @@ public:
     }
 
     bool contains(QByteArrayView name) {
-        // Completed records read the name from the reference row itself: consecutive records of
-        // one organisation or measure point at the same text.
-        if (name.data() == lastFound_.data() && name.size() == lastFound_.size())
+        // Completed records read the name from the reference row itself, so where the text lies
+        // tells a name already found without hashing it.
+        const auto place = reinterpret_cast<quintptr>(name.data()) >> 3;
+        QByteArrayView& found = found_[place % found_.size()];
+        if (name.data() == found.data() && name.size() == found.size())
             return true;
         if (!names_.contains(name))
             return false;
-        lastFound_ = name;
+        found = name;
         return true;
     }
 
 private:
     QSet<QByteArrayView> names_;
-    QByteArrayView lastFound_;
+    std::array<QByteArrayView, 256> found_{};
 };
 
 // The checks of one record, adding to the outcome.
@@ -118,7 +180,9 @@ private:
         outcome_.problems.push_back({row_, column, kind, earlierRow});
         ++outcome_.counts[static_cast<int>(kind)];
     }
-    bool filled(int column) const { return !record_->isEmpty(column); }
+    // The imported columns are always the record's own: read without asking for references.
+    QByteArrayView own(int column) const { return record_->ownCells().utf8(column); }
+    bool filled(int column) const { return !own(column).isEmpty(); }
 
     void requireFilled(std::initializer_list<int> columns) {
         for (const int column : columns) {
@@ -128,7 +192,7 @@ private:
     }
 
     void checkSnils(int column) {
-        switch (check::checkSnils(record_->utf8(column))) {
+        switch (check::checkSnils(own(column))) {
         case SnilsVerdict::Valid:
             return;
         case SnilsVerdict::WrongForm:
@@ -139,7 +203,7 @@ private:
     }
 
     void checkGender(int column) {
-        if (filled(column) && !isKnownGender(record_->utf8(column)))
+        if (filled(column) && !isKnownGender(own(column)))
             add(column, ProblemKind::UnknownGender);
     }
 
@@ -163,7 +227,7 @@ private:
     std::optional<QDate> date(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<QDate> value = values::readRegionalDate(record_->utf8(column), today_);
+        const std::optional<QDate> value = values::readRegionalDate(own(column), today_);
         if (!value)
             add(column, ProblemKind::NotADate);
         return value;
@@ -196,7 +260,7 @@ private:
     void checkAmount(int column) {
         if (!filled(column))
             return;
-        const std::optional<values::Decimal> amount = values::readDecimal(record_->utf8(column));
+        const std::optional<values::Decimal> amount = values::readDecimal(own(column));
         if (!amount)
             add(column, ProblemKind::NotANumber);
         else if (amount->units < 0)

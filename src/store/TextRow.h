@@ -39,6 +39,9 @@ public:
         return QByteArrayView(block_.constData() + offset(first), offset(last + 1) - offset(first));
     }
 
+    // Where the row's block lies, for asking the processor to fetch it before it is read.
+    const void* blockAddress() const { return block_.constData(); }
+
     // Replaces one cell; the other cells keep their text.
     void setUtf8(int column, QByteArrayView value);
     void setText(int column, const QString& value) { setUtf8(column, value.toUtf8()); }
