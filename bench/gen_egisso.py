@@ -8,7 +8,8 @@ lines come to about 320 MB. About 97 % of the lines are of record type "Fact"; a
 name a related person; about 1 % carry a quoted comment holding ";". The organisation codes
 and measure identifiers are those of the sample references in examples/, so the same file
 runs through the enrichment and the export; a few lines use organisation 9999, which no
-reference knows. The same N and seed always give the same file.
+reference knows, and about one SNILS in a thousand has a wrong control number. The same N and
+seed always give the same file.
 """
 
 import argparse
@@ -45,9 +46,21 @@ COMMENTS = ['"перерасчёт; доплата за прошлый пери�
             '"решение ""о назначении""; продление"']
 
 
+def snils_control(nine):
+    """The control number of a SNILS from its first nine digits."""
+    total = sum(int(digit) * (9 - i) for i, digit in enumerate(nine))
+    if total > 101:
+        total %= 101
+    return 0 if total >= 100 else total
+
+
 def snils(rng):
+    """A SNILS with its right control number; about one in a thousand is wrong on purpose."""
     d = f"{rng.randrange(10**9):09d}"
-    return f"{d[0:3]}-{d[3:6]}-{d[6:9]} {rng.randrange(100):02d}"
+    control = snils_control(d)
+    if rng.random() < 0.001:
+        control = (control + 1) % 100
+    return f"{d[0:3]}-{d[3:6]}-{d[6:9]} {control:02d}"
 
 
 def date(rng, first_year, last_year):

@@ -99,8 +99,18 @@ QList<CliStep> makeSteps() {
                   1,
                   {QStringLiteral("--supplier")},
                   {QStringLiteral("--supplier")},
-                  QStringLiteral("convert ФАЙЛ --supplier КОД    import-egisso ФАЙЛ, enrich, select, export"),
-                  runConvert});
+                  QStringLiteral("convert ФАЙЛ --supplier КОД [--check]  import-egisso ФАЙЛ, enrich, select, "
+                                 "(check,) export"),
+                  runConvert,
+                  {},
+                  {QStringLiteral("--check")}});
+    steps.append({QStringLiteral("check"),
+                  0,
+                  {},
+                  {},
+                  QStringLiteral("check                         проверить выборку (или все записи) перед выгрузкой; "
+                                 "отчёт - в папку ПАПКА/Выгрузки данных/"),
+                  [](Session& session, const StepArguments&) { session.checkRecords(); }});
     return steps;
 }
 

@@ -19,10 +19,10 @@ struct CliStep {
     using Runner = std::function<void(Session&, const StepArguments&)>;
 
     CliStep(QString name, int fileCount, QStringList options, QStringList requiredOptions, QString usage,
-            Runner run, QHash<QString, QStringList> optionChoices = {})
+            Runner run, QHash<QString, QStringList> optionChoices = {}, QStringList flags = {})
         : name(std::move(name)), fileCount(fileCount), options(std::move(options)),
           requiredOptions(std::move(requiredOptions)), usage(std::move(usage)), run(std::move(run)),
-          optionChoices(std::move(optionChoices)) {}
+          optionChoices(std::move(optionChoices)), flags(std::move(flags)) {}
 
     QString name;
     int fileCount = 0;   // FILE arguments right after the name
@@ -31,6 +31,7 @@ struct CliStep {
     QString usage; // one line of the help text
     Runner run;
     QHash<QString, QStringList> optionChoices; // options that take one of a few values
+    QStringList flags; // options that take no value, e.g. "--check"; given, they map to empty text
 };
 
 // Every step the command line knows, in the order of the help text.

@@ -92,16 +92,19 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
     const QString prefix = step->name + QStringLiteral(": ");
     for (++at; at < args.size(); ++at) {
         const QString& arg = args[at];
-        if (step->options.contains(arg)) {
+        if (step->flags.contains(arg)) {
+            planned.arguments.options.insert(arg, QString());
+        } else if (step->options.contains(arg)) {
             if (++at >= args.size())
                 return prefix + QStringLiteral("не указано значение ") + arg + u'.' + helpHint;
             planned.arguments.options.insert(arg, args[at]);
         } else if (arg.startsWith(QStringLiteral("--"))) {
-            if (step->options.isEmpty())
+            const QStringList known = step->options + step->flags;
+            if (known.isEmpty())
                 return prefix + QStringLiteral("шаг не принимает параметров, а указан ") + arg + u'.' +
                        helpHint;
             return prefix + QStringLiteral("неизвестный параметр ") + arg + QStringLiteral("; возможно, ") +
-                   closestOf(arg, step->options) + u'.' + helpHint;
+                   closestOf(arg, known) + u'.' + helpHint;
         } else if (planned.arguments.files.size() < step->fileCount) {
             planned.arguments.files.append(arg);
         } else {

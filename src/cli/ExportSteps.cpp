@@ -12,8 +12,9 @@ void runExport(Session& session, const StepArguments& args) {
     session.exportPackage(args.options.value(supplierOption));
 }
 
+// With --check, a record with a problem stops the conversion before the package is written.
 void runConvert(Session& session, const StepArguments& args) {
     if (importNamedFile(session, args.files[0], &Session::importEgisso) && session.enrich() &&
-        session.select({}))
+        session.select({}) && (!args.options.contains(QStringLiteral("--check")) || session.checkRecords()))
         session.exportPackage(args.options.value(supplierOption));
 }

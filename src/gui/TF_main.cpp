@@ -6,6 +6,7 @@
 #include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -271,6 +272,13 @@ QWidget* TF_main::buildProcessingTab() {
     QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
     clearSelectionButton = named(new QPushButton(QStringLiteral("Отчистить выборку записей")), "BitBtn1");
     row(clearing)->addWidget(clearSelectionButton);
+
+    QGroupBox* checking = topGroup(QStringLiteral("Проверка записей перед выгрузкой"), layout);
+    B_checkRecords = named(new QPushButton(QStringLiteral("Проверить записи")), "B_checkRecords");
+    QHBoxLayout* checkRow = row(checking);
+    checkRow->addWidget(B_checkRecords);
+    checkRow->addWidget(new QLabel(QStringLiteral("* Проверяется выборка, а если она пуста, то все записи")));
+    checkRow->addStretch();
     return named(pageOf(layout), "TS_Processing");
 }
 
@@ -355,6 +363,10 @@ void TF_main::connectOperations() {
     connect(&session_, &Session::selectionChanged, this,
             [this] { renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel); });
     connect(&session_, &Session::filterListsChanged, this, &TF_main::refillFilterLists);
+    connect(&session_, &Session::recordProblemsFound, this, &TF_main::markProblemRows);
+    // The marks of a check hold until the tables change.
+    connect(&session_, &Session::storageChanged, this, [this] { markProblemRows({}); });
+    connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows({}); });
     Progress* progress = &session_.progress();
     connect(progress, &Progress::started, this, [this](int steps) {
         PB_Progress->setRange(0, steps);
@@ -396,6 +408,7 @@ void TF_main::connectButtons() {
             {CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(), E_filter_SNILS->text()});
     });
     onClick(clearSelectionButton, [this] { session_.clearSelection(); });
+    onClick(B_checkRecords, [this] { session_.checkRecords(); });
     onClick(B_exportSelectDataToCSFile, [this] { session_.exportPackage(E_ExportKodPIRuv->text()); });
     onClick(B_exportSelectDataTo5Xlsx, [this] {
         session_.exportRegional({E_ExportKodRegiona->text(), chosenRegionalSum()});
@@ -457,6 +470,13 @@ void TF_main::appendLogLine(const QString& line) {
     logStarted = true;
     QScrollBar* scroll = M_Log->verticalScrollBar();
     scroll->setValue(scroll->maximum());
+}
+
+// Rows of records with a problem are tinted in both grids and say what is wrong as a tooltip.
+void TF_main::markProblemRows(const QHash<QString, QString>& notesByRecordNumber) {
+    const QColor tint(255, 214, 214);
+    storageModel->setRowNotes(notesByRecordNumber, tint);
+    selectModel->setRowNotes(notesByRecordNumber, tint);
 }
 
 void TF_main::refillFilterLists(const QStringList& organisations, const QStringList& measures) {

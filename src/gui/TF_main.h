@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -48,6 +49,7 @@ private:
     RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);
+    void markProblemRows(const QHash<QString, QString>& notesByRecordNumber);
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
     void askAboutUpdate(const UpdateResult& result);
@@ -81,6 +83,7 @@ private:
     QLineEdit* E_filter_SNILS = nullptr;
     QPushButton* selectButton = nullptr;
     QPushButton* clearSelectionButton = nullptr;
+    QPushButton* B_checkRecords = nullptr;
 
     QLineEdit* E_ExportKodPIRuv = nullptr;
     QPushButton* B_exportSelectDataToCSFile = nullptr;

@@ -1,5 +1,8 @@
 #include "session/Session.h"
 
+#include "base/WholeFile.h"
+#include "check/CheckReport.h"
+#include "export/ExportCommon.h"
 #include "import/CsvImport.h"
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
@@ -109,4 +112,46 @@ bool Session::exportRegional(const RegionalRequest& request) {
                                  log_, [this] { clearSelection(); });
         emit logTabRequested();
     });
+}
+
+bool Session::checkRecords() {
+    return reportsNoError([this] {
+        const bool wholeStorage = selection_.isEmpty();
+        const RecordTable& records = wholeStorage ? storage_ : selection_;
+        log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
+                                  : QStringLiteral("Проверка записей выборки"));
+        const check::CheckOutcome outcome = check::checkRecords(records, references_, chance_.today());
+        emit recordProblemsFound(check::problemNotes(outcome, records));
+        if (outcome.recordsWithProblem == 0) {
+            log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
+        } else {
+            for (int kind = 0; kind < check::problemKindCount; ++kind) {
+                if (const int count = outcome.counts[kind]; count > 0) {
+                    QString text = check::problemText(static_cast<check::ProblemKind>(kind));
+                    text[0] = text[0].toUpper();
+                    log_.line(text + QStringLiteral(": ") + QString::number(count));
+                }
+            }
+            log_.error(QStringLiteral("Записей с ошибками: ") + QString::number(outcome.recordsWithProblem));
+            saveCheckReport(outcome, records);
+        }
+        emit logTabRequested();
+    });
+}
+
+// The report lies in the export folder under the run's stamp, never over an earlier one.
+void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
+    const QString folderError = files::makeFolder(folder_.exportDir);
+    if (!folderError.isEmpty()) {
+        log_.error(QStringLiteral("Не удалось создать папку ") + folder_.exportDir + QStringLiteral(": ") +
+                   folderError);
+        return;
+    }
+    const QString path =
+        folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
+    const files::WriteResult written = check::writeReport(outcome, records, path);
+    if (written.error.isEmpty())
+        log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
+    else
+        log_.error(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + written.error);
 }

@@ -9,11 +9,15 @@
 #include "store/RecordTable.h"
 #include "store/Selection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 namespace csvimport {
 struct Layout;
+}
+namespace check {
+struct CheckOutcome;
 }
 
 // One run of the program: its folder, the references, the table of all records (storage), the
@@ -47,6 +51,10 @@ public:
     // The package written, if any; it reported no error when its file is named.
     package::PackageOutcome exportPackage(const QString& supplierCode);
     bool exportRegional(const RegionalRequest& request);
+    // Checks the selection, or every record when the selection is empty, and reports the
+    // problems in the log and in a report file of the export folder. Changes no record;
+    // returns false when a record has a problem.
+    bool checkRecords();
 
 signals:
     void storageChanged();
@@ -55,11 +63,14 @@ signals:
     void filterListsChanged(const QStringList& organisations, const QStringList& measures);
     // The log tab should come to the front.
     void logTabRequested();
+    // A check found problems (or none): the records' problems in words, by record number.
+    void recordProblemsFound(const QHash<QString, QString>& notesByRecordNumber);
 
 private:
     // Runs a use case and tells whether it added no error line to the log.
     template <typename UseCase> bool reportsNoError(UseCase&& useCase);
     bool importRecords(const csvimport::Layout& layout, const QString& path);
+    void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
 
     ProgramFolder folder_;
     TimeAndChance chance_;

@@ -27,12 +27,29 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : storageDataColCount;
 }
 
+void RecordTableModel::setRowNotes(const QHash<QString, QString>& notesByRecordNumber,
+                                   const QVariant& background) {
+    if (notes_.isEmpty() && notesByRecordNumber.isEmpty())
+        return;
+    notes_ = notesByRecordNumber;
+    noteBackground_ = background;
+    if (renderedRows_ > 0)
+        emit dataChanged(index(0, 0), index(renderedRows_ - 1, storageDataColCount - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return QVariant();
-    if (index.row() >= table_.rowCount())
-        return QString();
-    return table_.cell(index.row(), index.column());
+    const bool inTable = index.row() < table_.rowCount();
+    if (role == Qt::DisplayRole)
+        return inTable ? table_.cell(index.row(), index.column()) : QString();
+    if ((role != Qt::ToolTipRole && role != Qt::BackgroundRole) || !inTable || notes_.isEmpty())
+        return QVariant();
+    const auto note = notes_.constFind(table_.cell(index.row(), Col_NomerZapisi));
+    if (note == notes_.cend())
+        return QVariant();
+    return role == Qt::ToolTipRole ? QVariant(note.value()) : noteBackground_;
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

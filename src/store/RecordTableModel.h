@@ -3,6 +3,7 @@
 #include "store/RecordTable.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 // A grid's view of a record table. Rendering is a model reset: the view asks only for the
 // cells it shows, so a million rows appear at once. Between renders the view keeps the row
@@ -15,6 +16,10 @@ public:
 
     // Shows the table as it is now.
     void render();
+
+    // Marks the records with a problem: their rows take `background` and show their note as
+    // the tooltip. Empty notes take the marks away.
+    void setRowNotes(const QHash<QString, QString>& notesByRecordNumber, const QVariant& background);
 
     // Pixel width of a column: 10 per character of its caption, whatever the cells hold.
     static int columnWidth(int column);
@@ -29,4 +34,6 @@ public:
 private:
     const RecordTable& table_;
     int renderedRows_ = 0;
+    QHash<QString, QString> notes_; // by record number
+    QVariant noteBackground_;
 };

@@ -32,6 +32,15 @@ public:
     }
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
     bool isEmpty(int column) const { return utf8(column).isEmpty(); }
+    // The text of the cells `first` to `last` back to back, without their boundaries: one view
+    // to hash a run of cells at once.
+    QByteArrayView utf8Run(int first, int last) const {
+        Q_ASSERT(first <= last && last < width());
+        return QByteArrayView(block_.constData() + offset(first), offset(last + 1) - offset(first));
+    }
+
+    // Where the row's block lies, for asking the processor to fetch it before it is read.
+    const void* blockAddress() const { return block_.constData(); }
 
     // Replaces one cell; the other cells keep their text.
     void setUtf8(int column, QByteArrayView value);

@@ -70,7 +70,41 @@ int completeShortYear(const DateNumber& year, QDate today) {
 
 } // namespace
 
+namespace {
+
+// The value of `count` digits at `at`, or -1 when one of them is no digit.
+int fixedDigits(const char* at, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!isDigit(at[i]))
+            return -1;
+        value = value * 10 + (at[i] - '0');
+    }
+    return value;
+}
+
+// dd.MM.yyyy exactly, the form the record tables keep: read without the general scanner, for
+// the checks that read every date of a million records. Returns false when the text has another
+// form; otherwise `date` is the date, or nothing when there is no such day.
+bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
+    if (text.size() != 10 || text[2] != separator || text[5] != separator)
+        return false;
+    const int day = fixedDigits(text.data(), 2);
+    const int month = fixedDigits(text.data() + 3, 2);
+    const int year = fixedDigits(text.data() + 6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return false;
+    date.reset();
+    if (year >= 1 && QDate::isValid(year, month, day))
+        date = QDate(year, month, day);
+    return true;
+}
+
+} // namespace
+
 std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder order, QDate today) {
+    if (std::optional<QDate> date; order == DateOrder::DayMonthYear && readFixedDate(text, separator, date))
+        return date;
     Scanner s{text};
     DateNumber numbers[3];
     int count = 0;
@@ -91,19 +125,20 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
     if (!s.atEnd() || count < 2)
         return std::nullopt;
 
-    int year = today.year();
+    // today.year() works the year out of a day number: asked only when the text needs it.
+    int year = 0;
     int month = 0;
     int day = 0;
     if (order == DateOrder::DayMonthYear) {
         day = numbers[0].value;
         month = numbers[1].value;
-        if (count == 3)
-            year = completeShortYear(numbers[2], today);
+        year = count == 3 ? completeShortYear(numbers[2], today) : today.year();
     } else if (count == 3) {
         year = completeShortYear(numbers[0], today);
         month = numbers[1].value;
         day = numbers[2].value;
     } else {
+        year = today.year();
         month = numbers[0].value;
         day = numbers[1].value;
     }

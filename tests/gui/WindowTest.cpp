@@ -89,6 +89,7 @@ private slots:
     void operatorImportsSelectsAndClears();
     void failureOfAnOperationIsShownAndTheProgramGoesOn();
     void fileDialogSetsOrKeepsThePath();
+    void checkTintsTheRowsWithAProblem();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -456,6 +457,53 @@ void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
     for (auto line = folderLine + 1; line != lines.end() && line->startsWith(filePrefix); ++line, ++workbooks)
         QVERIFY2(QFileInfo(line->mid(filePrefix.size())).isFile(), qPrintable(*line));
     QVERIFY(workbooks > 0);
+}
+
+// Rows of records with a problem are tinted in both grids, with the problem as their tooltip,
+// until the tables change. In the sample, the records of organisation 9999 have a problem.
+void WindowTest::checkTintsTheRowsWithAProblem() {
+    openWindow(QString(), true);
+    waitForStart();
+    QAbstractItemModel* storage = control<QTableView>("SG_StorageData")->model();
+    QAbstractItemModel* selection = control<QTableView>("SG_SelectData")->model();
+    const auto tinted = [](QAbstractItemModel* model) {
+        QList<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row, 3), Qt::BackgroundRole).isValid())
+                rows.append(row);
+        }
+        return rows;
+    };
+    QList<int> unknownOrganisation;
+    const auto findUnknownOrganisation = [&] {
+        for (int row = 0; row < storage->rowCount(); ++row) {
+            if (storage->data(storage->index(row, Col_ONMSZ_EGISSO_KodONMSZ)).toString() == u"9999"_qs)
+                unknownOrganisation.append(row);
+        }
+    };
+
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    control<QPushButton>("B_ImportCsv1_run")->click();
+    control<QPushButton>("B_addSprInfo")->click();
+    control<QPushButton>("B_checkRecords")->click();
+    QTRY_VERIFY(!tinted(storage).isEmpty());
+    findUnknownOrganisation();
+    QVERIFY(!unknownOrganisation.isEmpty());
+    QCOMPARE(tinted(storage), unknownOrganisation);
+    const int first = unknownOrganisation.first();
+    QVERIFY(storage->data(storage->index(first, 0), Qt::ToolTipRole)
+                .toString()
+                .contains(u"ОНМСЗ_ЕГИССО_КодОНМСЗ: организация не найдена в справочнике"_qs));
+    QVERIFY(!storage->data(storage->index(first == 0 ? 1 : 0, 0), Qt::ToolTipRole).isValid());
+
+    // Selecting changes the selection: the marks go; a check of the selection tints it too.
+    control<QPushButton>("BitBtn2")->click();
+    QTRY_COMPARE(selection->rowCount(), storage->rowCount());
+    QVERIFY(tinted(storage).isEmpty());
+    control<QPushButton>("B_checkRecords")->click();
+    QTRY_COMPARE(tinted(selection), unknownOrganisation);
+    QCOMPARE(tinted(storage), unknownOrganisation);
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,72 @@
+#include "check/CheckReport.h"
+
+#include "store/ValueHelpers.h"
+
+#include <QFileDevice>
+
+namespace check {
+
+namespace {
+
+constexpr qsizetype chunkSize = 1 << 20;
+
+// A field that holds the separator, a quote or a line break goes between quotes, its quotes
+// doubled.
+void appendField(QByteArray& out, QByteArrayView text) {
+    const bool quoted =
+        text.contains(';') || text.contains('"') || text.contains('\n') || text.contains('\r');
+    if (!quoted)
+        return values::appendBytes(out, text);
+    out.append('"');
+    for (const char c : text) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+void appendLine(QByteArray& out, std::initializer_list<QByteArrayView> fields) {
+    bool first = true;
+    for (const QByteArrayView field : fields) {
+        if (!first)
+            out.append(';');
+        appendField(out, field);
+        first = false;
+    }
+    out.append("\r\n");
+}
+
+void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& records) {
+    const RecordRow& record = records.row(problem.row);
+    QByteArray what = problemText(problem.kind).toUtf8();
+    if (problem.earlierRow >= 0)
+        what += " № " + records.cellUtf8(problem.earlierRow, Col_NomerZapisi).toByteArray();
+    const bool onField = problem.column >= 0;
+    const QByteArray field = onField ? recordCaptions[problem.column].toUtf8() : QByteArray();
+    appendLine(out, {record.utf8(Col_NomerZapisi), record.utf8(Col_Poluchatel_SNILS),
+                     record.utf8(Col_Poluchatel_Family), record.utf8(Col_Poluchatel_Name), field,
+                     onField ? record.utf8(problem.column) : QByteArrayView(), what});
+}
+
+} // namespace
+
+files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
+                               const QString& wantedPath) {
+    return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+        QByteArray buffer("\xEF\xBB\xBF");
+        appendLine(buffer,
+                   {"Номер записи", "СНИЛС получателя", "Фамилия", "Имя", "Поле", "Значение", "Проблема"});
+        for (const Problem& problem : outcome.problems) {
+            appendProblem(buffer, problem, records);
+            if (buffer.size() >= chunkSize) {
+                if (!files::writeAll(file, buffer))
+                    return false;
+                buffer.resize(0);
+            }
+        }
+        return files::writeAll(file, buffer);
+    });
+}
+
+} // namespace check

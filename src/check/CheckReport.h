@@ -1,0 +1,18 @@
+#pragma once
+
+// The report of a record check: a table that opens straight in a Russian spreadsheet, one line
+// per problem.
+
+#include "base/WholeFile.h"
+#include "check/RecordCheck.h"
+
+namespace check {
+
+// Writes the problems as UTF-8 with byte-order mark, ';' between the fields and CR LF after
+// each line, captions first: record number, recipient SNILS, surname, name, the field, its
+// value, the problem. The file appears whole under `wantedPath` or, when that is taken, under
+// the first free name after it; an earlier report is never replaced.
+files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
+                               const QString& wantedPath);
+
+} // namespace check

@@ -1,0 +1,59 @@
+// tarvolin-cli check and convert --check on real files: the exit status a script can stop on,
+// and no package when a record has a problem.
+
+#include "cli/CliTestSupport.h"
+
+#include <QDir>
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(TARVOLIN_FIXTURES "/check/") + QString::fromLatin1(name);
+}
+
+QStringList exported(const CliHome& home) {
+    return QDir(home.filePath(u"Выгрузки данных"_qs)).entryList(QDir::Files, QDir::Name);
+}
+
+TEST(CliCheck, ExitsWithOneWhenARecordHasAProblem) {
+    CliHome home;
+    home.copySampleReferences();
+    const CliResult bad = home.run({u"import-egisso"_qs, fixture("problems.csv"), u"enrich"_qs, u"check"_qs});
+    EXPECT_EQ(bad.exitCode, 1) << bad.errors.toStdString();
+    EXPECT_TRUE(bad.output.contains(u"\nЗаписей с ошибками: "_qs)) << bad.output.toStdString();
+    const QStringList files = exported(home);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"Проверка_"_qs));
+
+    CliHome cleanHome;
+    cleanHome.copySampleReferences();
+    const CliResult clean =
+        cleanHome.run({u"import-egisso"_qs, fixture("clean.csv"), u"enrich"_qs, u"check"_qs});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output.toStdString();
+    EXPECT_TRUE(clean.output.endsWith(u"\nВсе записи прошли проверку: 1\n"_qs)) << clean.output.toStdString();
+}
+
+TEST(CliCheck, ConvertWithCheckStopsBeforeThePackage) {
+    CliHome home;
+    home.copySampleReferences();
+    const CliResult bad =
+        home.run({u"convert"_qs, fixture("problems.csv"), u"--check"_qs, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(bad.exitCode, 1) << bad.errors.toStdString();
+    EXPECT_FALSE(bad.output.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs))
+        << bad.output.toStdString();
+    const QStringList files = exported(home);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"Проверка_"_qs));
+
+    CliHome cleanHome;
+    cleanHome.copySampleReferences();
+    const CliResult clean =
+        cleanHome.run({u"convert"_qs, fixture("clean.csv"), u"--supplier"_qs, u"2900101"_qs, u"--check"_qs});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output.toStdString();
+    EXPECT_TRUE(clean.output.contains(u"\nВсе записи прошли проверку: 1\n"_qs)) << clean.output.toStdString();
+    const QStringList cleanFiles = exported(cleanHome);
+    ASSERT_EQ(cleanFiles.size(), 1);
+    EXPECT_TRUE(cleanFiles[0].endsWith(u"_resh-1_fact-1.csv"_qs)) << cleanFiles[0].toStdString();
+}
+
+} // namespace
