@@ -7,6 +7,7 @@
 #include <functional>
 
 class Log;
+class Progress;
 class RecordTable;
 struct References;
 struct TimeAndChance;
@@ -18,6 +19,8 @@ struct PackageRequest {
     const References& references;
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
+    // Moved on as the groups are written, and asked whether to stop; none for no progress.
+    Progress* progress = nullptr;
 };
 
 // What a package export wrote: the file (empty when none) and how many decision and payment
@@ -31,6 +34,7 @@ struct PackageOutcome {
 // Writes the package of the selection into the export folder under a name that says when and
 // how much, and logs what it left out and the file's path, or why nothing was written. When the
 // selection holds a record twice, nothing is written and `clearSelection` empties it.
+// A cancel request throws OperationCancelled and leaves no file and no folder of this export.
 PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
                              const std::function<void()>& clearSelection);
 

@@ -2,12 +2,9 @@
 
 #include "config/U_config.h"
 
-RecordTableModel::RecordTableModel(const RecordTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {}
-
-void RecordTableModel::render() {
+void RecordTableModel::render(const RecordTable& table) {
     beginResetModel();
-    renderedRows_ = table_.rowCount();
+    shown_ = table;
     endResetModel();
 }
 
@@ -16,11 +13,11 @@ int RecordTableModel::columnWidth(int column) {
 }
 
 QString RecordTableModel::countText() const {
-    return QStringLiteral("Всего записей: ") + QString::number(renderedRows_);
+    return QStringLiteral("Всего записей: ") + QString::number(shown_.rowCount());
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : renderedRows_;
+    return parent.isValid() ? 0 : shown_.rowCount();
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {
@@ -30,9 +27,7 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
         return QVariant();
-    if (index.row() >= table_.rowCount())
-        return QString();
-    return table_.cell(index.row(), index.column());
+    return shown_.cell(index.row(), index.column());
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

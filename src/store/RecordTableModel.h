@@ -4,17 +4,18 @@
 
 #include <QAbstractTableModel>
 
-// A grid's view of a record table. Rendering is a model reset: the view asks only for the
-// cells it shows, so a million rows appear at once. Between renders the view keeps the row
-// count of the last render; cells of rows that have gone since read as empty.
+// A grid's view of a record table. Rendering is a model reset over a snapshot of the table:
+// the copy shares the rows, so it costs no cells, and the view asks only for the cells it
+// shows, so a million rows appear at once. Between renders the grid shows the snapshot, never
+// the table itself, which a worker thread may be changing.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit RecordTableModel(const RecordTable& table, QObject* parent = nullptr);
+    using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows the table as it is now.
-    void render();
+    // Shows the table as it is now. Call it only while no worker writes the table.
+    void render(const RecordTable& table);
 
     // Pixel width of a column: 10 per character of its caption, whatever the cells hold.
     static int columnWidth(int column);
@@ -27,6 +28,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const RecordTable& table_;
-    int renderedRows_ = 0;
+    RecordTable shown_;
 };
