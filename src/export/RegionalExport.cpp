@@ -251,8 +251,8 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
                                    QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                    QStringLiteral(".xlsx");
     try {
-        run.writtenFiles.append(
-            xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, workbookCells(run, workbook)));
+        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet,
+                                                      workbookCells(run, workbook)));
     } catch (const xlsx::WorkbookError& failure) {
         run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
         run.workbookFailed = true;

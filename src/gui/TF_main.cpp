@@ -413,15 +413,18 @@ void TF_main::connectButtons() {
     onClick(
         importSfrButton,
         [this] { return [this, path = E_ImportCsv2_openFile->text()] { session_.importSfr(path); }; }, true);
-    onClick(B_addSprInfo, [this] { return [this] { session_.enrich(); }; }, false);
+    onClick(
+        B_addSprInfo, [this] { return [this] { session_.enrich(); }; }, false);
     onClick(
         selectButton,
         [this] {
-            return [this, filter = SelectionFilter{CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(),
-                                                   E_filter_SNILS->text()}] { session_.select(filter); };
+            return
+                [this, filter = SelectionFilter{CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(),
+                                                E_filter_SNILS->text()}] { session_.select(filter); };
         },
         false);
-    onClick(clearSelectionButton, [this] { return [this] { session_.clearSelection(); }; }, false);
+    onClick(
+        clearSelectionButton, [this] { return [this] { session_.clearSelection(); }; }, false);
     onClick(
         B_exportSelectDataToCSFile,
         [this] { return [this, code = E_ExportKodPIRuv->text()] { session_.exportPackage(code); }; }, true);
@@ -482,10 +485,10 @@ void TF_main::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenIdle)
         return;
-    QMessageBox question(QMessageBox::Question, appName.toString(),
-                         QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?")
-                             .arg(runningOperation),
-                         QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox question(
+        QMessageBox::Question, appName.toString(),
+        QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?").arg(runningOperation),
+        QMessageBox::Yes | QMessageBox::No, this);
     question.setObjectName(QStringLiteral("closeWhileRunning"));
     question.setTextFormat(Qt::PlainText);
     if (question.exec() != QMessageBox::Yes)

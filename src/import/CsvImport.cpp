@@ -176,9 +176,8 @@ void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
     if (index % progressStep != 0 && index != count - 1)
         return;
     progress.throwIfCancelled();
-    progress.stepWith(progressPosition(index), [&] {
-        return QStringLiteral("Обработка записи: %1 из %2").arg(index).arg(count);
-    });
+    progress.stepWith(progressPosition(index),
+                      [&] { return QStringLiteral("Обработка записи: %1 из %2").arg(index).arg(count); });
 }
 
 // Reads the header and the data lines into the table; returns the error text.

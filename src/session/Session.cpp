@@ -66,7 +66,9 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
         QString errors;
         const bool done = unlessCancelled(
             QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
-            [&] { errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_); });
+            [&] {
+                errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+            });
         if (!done)
             return;
         if (fingerprint && errors.isEmpty())
@@ -87,8 +89,9 @@ bool Session::refusedAsImported(const csvimport::Layout& layout, const QString& 
                                 const std::optional<FileFingerprint>& fingerprint) {
     if (!fingerprint)
         return false;
-    const auto earlier = std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
-                                      [&](const ImportedFile& file) { return file.fingerprint == *fingerprint; });
+    const auto earlier =
+        std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
+                     [&](const ImportedFile& file) { return file.fingerprint == *fingerprint; });
     if (earlier == importedFiles_.cend())
         return false;
     log_.heading(layout.heading.toString());
@@ -132,8 +135,9 @@ void Session::clearSelection() {
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
     package::PackageOutcome outcome;
     unlessCancelled(exportCancelledLine, [&] {
-        outcome = package::exportPackage({selection_, references_, supplierCode, folder_.exportDir, &progress_},
-                                         chance_, log_, [this] { clearSelection(); });
+        outcome =
+            package::exportPackage({selection_, references_, supplierCode, folder_.exportDir, &progress_},
+                                   chance_, log_, [this] { clearSelection(); });
     });
     emit logTabRequested();
     return outcome;
@@ -142,8 +146,9 @@ package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
 bool Session::exportRegional(const RegionalRequest& request) {
     return reportsNoError([&] {
         unlessCancelled(exportCancelledLine, [&] {
-            regional::exportRegional(selection_, request, {folder_.regionalTemplate, folder_.exportDir},
-                                     chance_, log_, [this] { clearSelection(); }, &progress_);
+            regional::exportRegional(
+                selection_, request, {folder_.regionalTemplate, folder_.exportDir}, chance_, log_,
+                [this] { clearSelection(); }, &progress_);
         });
         emit logTabRequested();
     });

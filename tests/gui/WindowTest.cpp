@@ -496,8 +496,8 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
 
     QCOMPARE(session->storage().rowCount(), records);
     QCOMPARE(control<QTableView>("SG_StorageData")->model()->rowCount(), records);
-    QCOMPARE(session->log().lines().last(),
-             QStringLiteral("Импорт файла ") + second.fileName() + QStringLiteral(" отменён, записи файла не добавлены"));
+    QCOMPARE(session->log().lines().last(), QStringLiteral("Импорт файла ") + second.fileName() +
+                                                QStringLiteral(" отменён, записи файла не добавлены"));
     QVERIFY(control<QPushButton>("B_ImportCsv1_run")->isEnabled());
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
 

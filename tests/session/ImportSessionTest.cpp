@@ -174,8 +174,8 @@ TEST_F(ImportUseCase, AFileImportedBeforeIsRefused) {
         EXPECT_EQ(linesSince(from),
                   opening(c.egisso ? egissoHeading : sfrHeading,
                           u"Файл "_qs + c.path + u" совпадает по содержимому с файлом "_qs + c.earlier +
-                              u", уже импортированным в этом сеансе (импорт № "_qs + QString::number(c.number) +
-                              u"), записи файла не добавлены"_qs));
+                              u", уже импортированным в этом сеансе (импорт № "_qs +
+                              QString::number(c.number) + u"), записи файла не добавлены"_qs));
         EXPECT_EQ(session.log().errorCount(), errorsBefore + 1);
         EXPECT_EQ(session.storage().rowCount(), 5);
         EXPECT_EQ(session.selection().rowCount(), 5);
@@ -210,9 +210,9 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
 
     EXPECT_TRUE(session.importEgisso(big));
 
-    EXPECT_EQ(linesSince(from), readingFile(egissoHeading, big) +
-                                    QStringList{u"Импорт файла "_qs + big +
-                                                u" отменён, записи файла не добавлены"_qs});
+    EXPECT_EQ(linesSince(from),
+              readingFile(egissoHeading, big) +
+                  QStringList{u"Импорт файла "_qs + big + u" отменён, записи файла не добавлены"_qs});
     EXPECT_EQ(dumpedTable(session.storage()), storageBefore);
     EXPECT_EQ(session.selection().rowCount(), 5);
     EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
