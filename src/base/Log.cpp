@@ -10,17 +10,26 @@ const QString ruleLine = QString(114, u'-');
 // obeyed, and stays one line.
 void Log::line(const QString& text) {
     const QString shown = visibleText(text);
+    const QMutexLocker lock(&mutex_);
     lines_.append(shown);
     emit lineAdded(shown);
 }
 
 void Log::error(const QString& text) {
+    const QMutexLocker lock(&mutex_);
     ++errorCount_;
     line(text);
     emit errorAdded(lines_.last());
 }
 
+int Log::errorCount() const {
+    const QMutexLocker lock(&mutex_);
+    return errorCount_;
+}
+
+// The four lines stay together even when another thread logs meanwhile.
 void Log::heading(const QString& title) {
+    const QMutexLocker lock(&mutex_);
     line(QString());
     line(ruleLine);
     line(title);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 // The run's log: every line in order, and how many of them report an error an operation found
 // (the command line's exit status follows it). The window and the command line show each line
-// as it is added.
+// as it is added. An operation on a worker thread and the update check on the window's thread
+// may write at once: each line is added and announced whole, in the order the lines were added.
 class Log : public QObject {
     Q_OBJECT
 
@@ -19,8 +21,9 @@ public:
     // An empty line, then the title between two rules: the start of an operation's block.
     void heading(const QString& title);
 
+    // Read it only when no operation is running.
     const QStringList& lines() const { return lines_; }
-    int errorCount() const { return errorCount_; }
+    int errorCount() const;
 
 signals:
     void lineAdded(const QString& line);
@@ -28,6 +31,7 @@ signals:
     void errorAdded(const QString& line);
 
 private:
+    mutable QRecursiveMutex mutex_; // recursive: a receiver of lineAdded on this thread may log again
     QStringList lines_;
     int errorCount_ = 0;
 };

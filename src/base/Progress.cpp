@@ -1,10 +1,14 @@
 #include "base/Progress.h"
 
 void Progress::start(int steps) {
+    sinceStep_.invalidate();
     emit started(steps);
 }
 
 void Progress::step(int position, const QString& label) {
+    if (!stepDue())
+        return;
+    sinceStep_.start();
     emit stepped(position, label);
 }
 

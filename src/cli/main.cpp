@@ -8,12 +8,24 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 
 namespace {
 
-enum ExitStatus { Success = 0, ErrorsReported = 1, UsageError = 2, StepFailed = 3 };
+enum ExitStatus { Success = 0, ErrorsReported = 1, UsageError = 2, StepFailed = 3, Interrupted = 130 };
+
+// The progress whose operation Ctrl+C stops. The handler only sets the cancel request; the
+// operation stops at its next checkpoint and leaves storage and the export folder as they
+// were. A second Ctrl+C ends the program at once.
+Progress* interruptible = nullptr;
+
+extern "C" void cancelOnInterrupt(int) {
+    if (interruptible)
+        interruptible->requestCancel();
+    std::signal(SIGINT, SIG_DFL);
+}
 
 // Freeing what the failed step held usually leaves room for the message; if even that fails,
 // a fixed text still reaches standard error.
@@ -42,6 +54,10 @@ int runSteps(Session& session, const CommandLine& commandLine) {
         for (const PlannedStep& planned : commandLine.steps) {
             running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
             planned.step->run(session, planned.arguments);
+            if (session.progress().cancelRequested()) {
+                std::fflush(stdout);
+                return Interrupted;
+            }
         }
     } catch (const std::bad_alloc&) {
         reportOutOfMemory(session, running);
@@ -77,5 +93,7 @@ int main(int argc, char* argv[]) {
     Session session(commandLine.home.isEmpty() ? QCoreApplication::applicationDirPath() : commandLine.home);
     QObject::connect(&session.log(), &Log::lineAdded, [](const QString& line) { printLine(stdout, line); });
 
+    interruptible = &session.progress();
+    std::signal(SIGINT, cancelOnInterrupt);
     return runSteps(session, commandLine);
 }

@@ -1,15 +1,19 @@
 #include "export/PackageExport.h"
 
 #include "base/Log.h"
+#include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <array>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -184,6 +188,14 @@ void appendGroup(QByteArray& out, const package::LineBuilder& lines, const Recor
     }
 }
 
+// A checkpoint between two groups: the unfinished file is thrown away by the writer.
+void reportGroupsWritten(Progress& progress, size_t recordsDone, size_t recordCount) {
+    progress.throwIfCancelled();
+    progress.stepWith(static_cast<int>(recordsDone), [&] {
+        return QStringLiteral("Запись пакета: %1 из %2 записей").arg(recordsDone).arg(recordCount);
+    });
+}
+
 // Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
 // the first free name only when it is complete. Returns the name, or the reason it failed.
 files::WriteResult writePackage(const package::PackageRequest& request, const PackagePlan& plan,
@@ -210,6 +222,8 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
             for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
                 ++end;
             appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+            if (request.progress)
+                reportGroupsWritten(*request.progress, begin, records.size());
             if (buffer.size() >= chunkSize && !flush())
                 return false;
         }
@@ -230,13 +244,26 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
 
     const QString& exportDir = request.exportDir;
+    const bool folderExisted = QFileInfo::exists(exportDir);
     const QString folderError = files::makeFolder(exportDir);
     if (!folderError.isEmpty())
         return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") + folderError;
     const QString link = exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");
-    const files::WriteResult written = writePackage(request, plan, chance, link);
+    files::WriteResult written;
+    try {
+        std::optional<ProgressScope> progressScope;
+        if (request.progress) {
+            request.progress->start(static_cast<int>(plan.records.size()));
+            progressScope.emplace(*request.progress);
+        }
+        written = writePackage(request, plan, chance, link);
+    } catch (const OperationCancelled&) {
+        if (!folderExisted)
+            QDir().rmdir(exportDir); // only when empty: another export may have written there meanwhile
+        throw;
+    }
     if (!written.error.isEmpty())
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
     // Named once written: another export of the same second may have taken the first name.

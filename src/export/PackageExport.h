@@ -7,6 +7,7 @@
 #include <functional>
 
 class Log;
+class Progress;
 class RecordTable;
 struct References;
 struct TimeAndChance;
@@ -19,6 +20,8 @@ struct PackageRequest {
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
     bool enriched;        // whether the records were completed from the references since their import
+    // Moved on as the groups are written, and asked whether to stop; none for no progress.
+    Progress* progress = nullptr;
 };
 
 // What a package export wrote: the file (empty when none) and how many decision and payment
@@ -33,6 +36,7 @@ struct PackageOutcome {
 // how much, and logs what it left out and the file's path, or why nothing was written. Nothing
 // is written when the supplier code is not fit for the package, when no record of the selection
 // can be written, or when the selection holds a record twice (`clearSelection` then empties it).
+// A cancel request throws OperationCancelled and leaves no file and no folder of this export.
 PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
                              const std::function<void()>& clearSelection);
 

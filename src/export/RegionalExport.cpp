@@ -1,11 +1,13 @@
 #include "export/RegionalExport.h"
 
+#include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "store/ValueHelpers.h"
 #include "xlsx/XlsxTemplateFiller.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QtNumeric>
@@ -158,8 +160,31 @@ struct RegionalRun {
     QString error{};
     QSet<QString> failedFolders{};
     bool workbookFailed = false;
-    QStringList written{}; // the workbooks, in the order they were written
+    // What this run made, so that a cancelled run can take it back.
+    QStringList madeFolders{}; // in the order they were made
+    QStringList writtenFiles{};
 };
+
+// Makes a folder with its missing parents and notes those it made.
+QString makeRunFolder(RegionalRun& run, const QString& path) {
+    QStringList missing;
+    for (QDir dir(path); !dir.exists() && !dir.isRoot() && !missing.contains(dir.absolutePath());
+         dir.setPath(QFileInfo(dir.absolutePath()).path()))
+        missing.prepend(dir.absolutePath());
+    const QString error = files::makeFolder(path);
+    if (error.isEmpty())
+        run.madeFolders.append(missing);
+    return error;
+}
+
+// Removes the workbooks this run wrote and the folders it made. A folder that holds something
+// else by now (another export of the same second) stays.
+void takeBackRun(const RegionalRun& run) {
+    for (const QString& file : run.writtenFiles)
+        QFile::remove(file);
+    for (auto folder = run.madeFolders.crbegin(); folder != run.madeFolders.crend(); ++folder)
+        QDir().rmdir(*folder);
+}
 
 // A name as a folder or file name: blanks and control characters around it dropped, blanks
 // inside made low lines, and only letters, digits, hyphen-minus and low line kept.
@@ -214,7 +239,7 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
     if (run.failedFolders.contains(onmszMeraDir))
         return;
-    const QString folderError = files::makeFolder(onmszMeraDir);
+    const QString folderError = makeRunFolder(run, onmszMeraDir);
     if (!folderError.isEmpty()) {
         run.failedFolders.insert(onmszMeraDir);
         run.error += QStringLiteral(" Невозможно создать папку для выгрузки «%1»: %2")
@@ -226,11 +251,36 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
                                    QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                    QStringLiteral(".xlsx");
     try {
-        run.written.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet,
-                                                 workbookCells(run, workbook)));
+        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet,
+                                                      workbookCells(run, workbook)));
     } catch (const xlsx::WorkbookError& failure) {
         run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
         run.workbookFailed = true;
+    }
+}
+
+// Writes one workbook after another. A cancel request, looked at before each workbook, takes
+// back what the run wrote and throws OperationCancelled.
+void writeWorkbooks(RegionalRun& run, const RegionalPlan& plan, Progress* progress) {
+    std::optional<ProgressScope> progressScope;
+    if (progress) {
+        progress->start(static_cast<int>(plan.records.size()));
+        progressScope.emplace(*progress);
+    }
+    for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
+        const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
+        if (progress) {
+            const auto done = plan.records.size() - rest.size();
+            if (progress->cancelRequested()) {
+                takeBackRun(run);
+                throw OperationCancelled();
+            }
+            progress->stepWith(static_cast<int>(done), [&] {
+                return QStringLiteral("Запись книг: %1 из %2 записей").arg(done).arg(plan.records.size());
+            });
+        }
+        rest = rest.subspan(workbook.size());
+        writeWorkbook(run, workbook);
     }
 }
 
@@ -248,7 +298,7 @@ void checkInputs(RegionalRun& run) {
 
 void regional::exportRegional(const RecordTable& selection, const RegionalRequest& request,
                               const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
-                              const std::function<void()>& clearSelection) {
+                              const std::function<void()>& clearSelection, Progress* progress) {
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
     RegionalRun run{.selection = selection,
                     .request = request,
@@ -265,18 +315,14 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
         } else if (selection.isEmpty()) {
             run.error = exports::emptySelectionError();
         } else {
-            for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
-                const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
-                rest = rest.subspan(workbook.size());
-                writeWorkbook(run, workbook);
-            }
+            writeWorkbooks(run, plan, progress);
         }
     }
 
     // What was written is named even when a later workbook failed.
-    if (!run.written.isEmpty()) {
+    if (!run.writtenFiles.isEmpty()) {
         log.line(QStringLiteral("Папка выгрузки: ") + run.runDir);
-        for (const QString& workbook : run.written)
+        for (const QString& workbook : run.writtenFiles)
             log.line(QStringLiteral("Файл выгрузки: ") + workbook);
     }
     if (!run.error.isEmpty())

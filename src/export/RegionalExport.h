@@ -8,6 +8,7 @@
 #include <functional>
 
 class Log;
+class Progress;
 class RecordTable;
 struct TimeAndChance;
 
@@ -30,8 +31,10 @@ namespace regional {
 // Writes the workbooks of the selection, logs the run folder and every workbook written, and
 // why nothing (or not everything) was written. An empty selection writes nothing; when the
 // selection holds a record twice, nothing is written and `clearSelection` empties it.
+// `progress`, when given, is moved on per workbook; a cancel request throws OperationCancelled
+// and leaves no workbook and no folder of this run.
 void exportRegional(const RecordTable& selection, const RegionalRequest& request,
                     const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
-                    const std::function<void()>& clearSelection);
+                    const std::function<void()>& clearSelection, Progress* progress = nullptr);
 
 } // namespace regional

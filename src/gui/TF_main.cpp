@@ -2,11 +2,13 @@
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
+#include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
 
 #include <QColor>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -109,8 +111,8 @@ QTableView* makeGrid(const char* name, RecordTableModel* model, bool resizable) 
 }
 
 // Shows the table anew: captions, widths from the captions, the count under the grid.
-void renderGrid(QTableView* grid, RecordTableModel* model, QLabel* count) {
-    model->render();
+void renderGrid(QTableView* grid, RecordTableModel* model, QLabel* count, const RecordTable& table) {
+    model->render(table);
     QHeaderView* header = grid->horizontalHeader();
     header->show();
     for (int column = 0; column < model->columnCount(); ++column)
@@ -144,7 +146,8 @@ void refill(QComboBox* list, const QStringList& items) {
 } // namespace
 
 TF_main::TF_main(Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)) {
+    : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)),
+      runner_(new OperationRunner(session, this)) {
     setObjectName(QStringLiteral("F_main"));
     setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
     setWindowIcon(QIcon(QStringLiteral(":/tarvolin.png")));
@@ -196,14 +199,14 @@ QWidget* TF_main::buildLogTab() {
 }
 
 QWidget* TF_main::buildStorageTab() {
-    storageModel = new RecordTableModel(session_.storage(), this);
+    storageModel = new RecordTableModel(this);
     SG_StorageData = makeGrid("SG_StorageData", storageModel, true);
     L_StorageData_StatLabel = named(new QLabel, "L_StorageData_StatLabel");
     return named(gridPage(SG_StorageData, "P_StorageData_Stat", L_StorageData_StatLabel), "TS_StorageData");
 }
 
 QWidget* TF_main::buildSelectTab() {
-    selectModel = new RecordTableModel(session_.selection(), this);
+    selectModel = new RecordTableModel(this);
     SG_SelectData = makeGrid("SG_SelectData", selectModel, false);
     L_SelectData_StatLabel = named(new QLabel, "L_SelectData_StatLabel");
     return named(gridPage(SG_SelectData, "P_SelectData_Stat", L_SelectData_StatLabel), "TS_SelectData");
@@ -349,8 +352,13 @@ QWidget* TF_main::buildProgressPanel() {
     L_Progress = named(new QLabel(QStringLiteral("Индикатор процесса выполнения")), "L_Progress");
     PB_Progress = named(new QProgressBar, "PB_Progress");
     PB_Progress->setRange(0, 100);
+    B_Progress_cancel = named(new QPushButton(QStringLiteral("Отменить")), "B_Progress_cancel");
+    connect(B_Progress_cancel, &QPushButton::clicked, runner_, &OperationRunner::cancel);
     layout->addWidget(L_Progress);
-    layout->addWidget(PB_Progress);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(PB_Progress, 1);
+    bar->addWidget(B_Progress_cancel);
+    layout->addLayout(bar);
     P_Progress->hide();
     return P_Progress;
 }
@@ -358,10 +366,14 @@ QWidget* TF_main::buildProgressPanel() {
 void TF_main::connectOperations() {
     connect(&session_.log(), &Log::lineAdded, this, &TF_main::appendLogLine);
     connect(&session_, &Session::logTabRequested, this, [this] { PC_data->setCurrentWidget(TS_Log); });
-    connect(&session_, &Session::storageChanged, this,
-            [this] { renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel); });
-    connect(&session_, &Session::selectionChanged, this,
-            [this] { renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel); });
+    connect(&session_, &Session::storageChanged, this, [this] {
+        storageChanged = true;
+        renderChangedGrids();
+    });
+    connect(&session_, &Session::selectionChanged, this, [this] {
+        selectionChanged = true;
+        renderChangedGrids();
+    });
     connect(&session_, &Session::filterListsChanged, this, &TF_main::refillFilterLists);
     connect(&session_, &Session::recordProblemsFound, this, &TF_main::markProblemRows);
     // The marks of a check hold until the tables change.
@@ -372,26 +384,35 @@ void TF_main::connectOperations() {
         PB_Progress->setRange(0, steps);
         PB_Progress->setValue(0);
         P_Progress->show();
-        // The operation runs on without returning to the event loop: lay the panel out now.
-        centralWidget()->layout()->activate();
     });
     connect(progress, &Progress::stepped, this, [this](int position, const QString& label) {
         PB_Progress->setValue(position);
         L_Progress->setText(label);
-        P_Progress->repaint();
     });
-    connect(progress, &Progress::finished, P_Progress, &QWidget::hide);
+    // The panel stays until the operation ends: a part of it may be done without a count.
+    connect(progress, &Progress::finished, this, [this] {
+        if (!runner_->isRunning())
+            P_Progress->hide();
+    });
+    connect(runner_, &OperationRunner::started, this, &TF_main::operationStarted);
+    connect(runner_, &OperationRunner::failed, this, &TF_main::showFailure);
+    connect(runner_, &OperationRunner::finished, this, &TF_main::operationFinished);
     connect(updateChecker_, &UpdateChecker::finished, this, &TF_main::askAboutUpdate);
 }
 
 void TF_main::connectButtons() {
-    // The use case is named in a failure message by the caption of its group and button.
-    auto onClick = [this](QPushButton* button, const std::function<void()>& useCase) {
+    // `prepare` reads the controls on the window's thread when the button is pressed and gives
+    // the use case to run on the worker. The use case is named in a failure message by the
+    // caption of its group and button.
+    using UseCase = std::function<void()>;
+    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, bool cancellable) {
         const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
         const QString what = QStringLiteral("«") +
                              (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
                              QStringLiteral("»");
-        connect(button, &QPushButton::clicked, this, [this, what, useCase] { run(what, useCase); });
+        connect(button, &QPushButton::clicked, this,
+                [this, what, prepare, cancellable] { run(what, prepare(), cancellable); });
+        operationControls.append(button);
     };
     connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
             [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
@@ -400,35 +421,100 @@ void TF_main::connectButtons() {
     // Enter in a path field starts the import of that field.
     connect(E_ImportCsv1_openFile, &QLineEdit::returnPressed, B_ImportCsv1_run, &QPushButton::click);
     connect(E_ImportCsv2_openFile, &QLineEdit::returnPressed, importSfrButton, &QPushButton::click);
-    onClick(B_ImportCsv1_run, [this] { session_.importEgisso(E_ImportCsv1_openFile->text()); });
-    onClick(importSfrButton, [this] { session_.importSfr(E_ImportCsv2_openFile->text()); });
-    onClick(B_addSprInfo, [this] { session_.enrich(); });
-    onClick(selectButton, [this] {
-        session_.select(
-            {CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(), E_filter_SNILS->text()});
-    });
-    onClick(clearSelectionButton, [this] { session_.clearSelection(); });
-    onClick(B_checkRecords, [this] { session_.checkRecords(); });
-    onClick(B_exportSelectDataToCSFile, [this] { session_.exportPackage(E_ExportKodPIRuv->text()); });
-    onClick(B_exportSelectDataTo5Xlsx, [this] {
-        session_.exportRegional({E_ExportKodRegiona->text(), chosenRegionalSum()});
-    });
+    onClick(
+        B_ImportCsv1_run,
+        [this] { return [this, path = E_ImportCsv1_openFile->text()] { session_.importEgisso(path); }; },
+        true);
+    onClick(
+        importSfrButton,
+        [this] { return [this, path = E_ImportCsv2_openFile->text()] { session_.importSfr(path); }; }, true);
+    onClick(
+        B_addSprInfo, [this] { return [this] { session_.enrich(); }; }, false);
+    onClick(
+        selectButton,
+        [this] {
+            return
+                [this, filter = SelectionFilter{CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(),
+                                                E_filter_SNILS->text()}] { session_.select(filter); };
+        },
+        false);
+    onClick(
+        clearSelectionButton, [this] { return [this] { session_.clearSelection(); }; }, false);
+    onClick(
+        B_checkRecords, [this] { return [this] { session_.checkRecords(); }; }, false);
+    onClick(
+        B_exportSelectDataToCSFile,
+        [this] { return [this, code = E_ExportKodPIRuv->text()] { session_.exportPackage(code); }; }, true);
+    onClick(
+        B_exportSelectDataTo5Xlsx,
+        [this] {
+            return [this, request = RegionalRequest{E_ExportKodRegiona->text(), chosenRegionalSum()}] {
+                session_.exportRegional(request);
+            };
+        },
+        true);
     connect(B_OpenOffSite, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
-// A failure a use case cannot handle is shown in a message box; the window goes on.
-void TF_main::run(const QString& what, const std::function<void()>& useCase) {
-    try {
-        useCase();
-    } catch (const std::bad_alloc&) {
-        // Freeing what the use case held leaves room for the line and the box.
-        const QString line = outOfMemoryText(what);
-        session_.log().error(line);
-        showFailure(line);
-    } catch (const std::exception& failure) {
-        showFailure(QString::fromUtf8(failure.what()));
+// A failure a use case cannot handle is shown in a message box; the window goes on. A click
+// made while an operation runs is dropped, never run afterwards.
+void TF_main::run(const QString& what, const std::function<void()>& useCase, bool cancellable) {
+    runner_->start(what, cancellable, useCase);
+}
+
+// The controls that start operations wait until this one has ended.
+void TF_main::operationStarted(const QString& what, bool cancellable) {
+    for (QWidget* control : operationControls)
+        control->setEnabled(false);
+    runningOperation = what;
+    L_Progress->setText(what);
+    PB_Progress->setRange(0, 0); // busy until the operation counts its steps
+    B_Progress_cancel->setVisible(cancellable);
+    B_Progress_cancel->setEnabled(cancellable);
+    P_Progress->show();
+}
+
+void TF_main::operationFinished() {
+    renderChangedGrids();
+    P_Progress->hide();
+    for (QWidget* control : operationControls)
+        control->setEnabled(true);
+    if (closeWhenIdle)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TF_main::renderChangedGrids() {
+    if (runner_->isRunning())
+        return;
+    if (storageChanged)
+        renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel, session_.storage());
+    if (selectionChanged)
+        renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel, session_.selection());
+    storageChanged = selectionChanged = false;
+}
+
+void TF_main::closeEvent(QCloseEvent* event) {
+    if (!runner_->isRunning()) {
+        event->accept();
+        return;
     }
+    event->ignore();
+    if (closeWhenIdle)
+        return;
+    QMessageBox question(
+        QMessageBox::Question, appName.toString(),
+        QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?").arg(runningOperation),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("closeWhileRunning"));
+    question.setTextFormat(Qt::PlainText);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    // An operation that cannot be cancelled is waited for; the window stays responsive meanwhile.
+    closeWhenIdle = true;
+    runner_->cancel();
+    if (!runner_->isRunning()) // it ended while the question was open
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // The message may name text from a file: it is shown as plain text, never as markup.
@@ -449,15 +535,13 @@ RegionalSum TF_main::chosenRegionalSum() const {
 }
 
 // Runs once, when the window is already on screen. The update request goes out without
-// waiting: the references load and the grids are drawn while the answer is on its way.
+// waiting: the references load on the worker and the grids are drawn while the answer is on
+// its way. The operation controls wait for the references like for any operation.
 void TF_main::startSequence() {
-    run(QStringLiteral("запуск программы"), [this] {
-        session_.logStartParameters();
-        updateChecker_->check();
-        session_.loadReferences();
-        renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel);
-        renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel);
-    });
+    session_.logStartParameters();
+    updateChecker_->check();
+    storageChanged = selectionChanged = true;
+    run(QStringLiteral("запуск программы"), [this] { session_.loadReferences(); });
 }
 
 // Every line is a block of its own: the first one too, even when it is empty.

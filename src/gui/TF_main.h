@@ -16,6 +16,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class OperationRunner;
 class RecordTableModel;
 class Session;
 class UpdateChecker;
@@ -31,6 +32,11 @@ class TF_main : public QMainWindow {
 public:
     explicit TF_main(Session& session, QWidget* parent = nullptr);
 
+protected:
+    // While an operation runs, the operator is asked whether to cancel it; the window closes
+    // once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* buildLogTab();
     QWidget* buildStorageTab();
@@ -43,8 +49,13 @@ private:
     void connectOperations();
     void connectButtons();
 
-    // Runs the use case of one button (or the start) named by `what`.
-    void run(const QString& what, const std::function<void()>& useCase);
+    // Runs the use case of one button (or the start) named by `what` on the worker, unless
+    // an operation is running.
+    void run(const QString& what, const std::function<void()>& useCase, bool cancellable = false);
+    void operationStarted(const QString& what, bool cancellable);
+    void operationFinished();
+    // Draws the grids whose tables changed, once no worker writes them.
+    void renderChangedGrids();
     void showFailure(const QString& message);
     RegionalSum chosenRegionalSum() const;
     void startSequence();
@@ -56,6 +67,12 @@ private:
 
     Session& session_;
     UpdateChecker* updateChecker_;
+    OperationRunner* runner_;
+    QList<QWidget*> operationControls;
+    bool storageChanged = false;
+    bool selectionChanged = false;
+    bool closeWhenIdle = false;
+    QString runningOperation;
 
     QTabWidget* PC_data = nullptr;
     QWidget* TS_Log = nullptr;
@@ -98,5 +115,6 @@ private:
     QWidget* P_Progress = nullptr;
     QLabel* L_Progress = nullptr;
     QProgressBar* PB_Progress = nullptr;
+    QPushButton* B_Progress_cancel = nullptr;
     QTimer* startDelay = nullptr;
 };

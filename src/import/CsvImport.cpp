@@ -22,8 +22,8 @@ namespace {
 
 const QString noHeader = QStringLiteral("Заголовок импортируемого файла не найден");
 const QString noRecords = QStringLiteral(" Записи в импортируемом файле не найдены;");
-// The progress display is moved on every so many lines: a repaint per line of a million
-// lines would cost more than the import itself.
+// The progress and the cancel request are looked at every so many lines: often enough that
+// the panel moves and a cancel is felt at once, seldom enough to cost nothing.
 constexpr qsizetype progressStep = 1000;
 
 constexpr qsizetype maxTableRows = std::numeric_limits<int>::max();
@@ -173,8 +173,11 @@ int progressPosition(qsizetype index) {
 }
 
 void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
-    if (index % progressStep == 0 || index == count - 1)
-        progress.step(progressPosition(index), QStringLiteral("Обработка записи: ") + QString::number(index));
+    if (index % progressStep != 0 && index != count - 1)
+        return;
+    progress.throwIfCancelled();
+    progress.stepWith(progressPosition(index),
+                      [&] { return QStringLiteral("Обработка записи: %1 из %2").arg(index).arg(count); });
 }
 
 // Reads the header and the data lines into the table; returns the error text.

@@ -7,6 +7,13 @@
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
 
+#include <algorithm>
+
+namespace {
+const QString exportCancelledLine =
+    QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
+} // namespace
+
 Session::Session(const QString& programDir, TimeAndChance chance, QObject* parent)
     : QObject(parent), folder_(programDir), chance_(std::move(chance)) {}
 
@@ -32,6 +39,16 @@ bool Session::loadReferences() {
     });
 }
 
+template <typename UseCase> bool Session::unlessCancelled(const QString& cancelledLine, UseCase&& useCase) {
+    try {
+        useCase();
+        return true;
+    } catch (const OperationCancelled&) {
+        log_.line(cancelledLine);
+        return false;
+    }
+}
+
 bool Session::importEgisso(const QString& path) {
     return importRecords(csvimport::egissoLayout(), path);
 }
@@ -41,15 +58,28 @@ bool Session::importSfr(const QString& path) {
 }
 
 // A file is taken whole or not at all. Whatever came of it, the records are then numbered
-// anew, the selection is emptied and the log ends with the errors and the row count.
+// anew, the selection is emptied and the log ends with the errors and the row count. A file
+// whose content was imported before is refused, and a cancelled import changes nothing: the
+// same payments twice in storage would go into the package twice under new record numbers.
 bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
     return reportsNoError([&] {
+        const std::optional<FileFingerprint> fingerprint = fingerprintFile(path);
+        if (refusedAsImported(layout, path, fingerprint))
+            return;
         const int rowsBefore = storage_.rowCount();
-        const QString errors =
-            csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+        QString errors;
+        const bool done = unlessCancelled(
+            QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
+            [&] {
+                errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+            });
+        if (!done)
+            return;
         // New records are not completed yet; a file that was refused leaves the table as it was.
         if (storage_.rowCount() != rowsBefore)
             enriched_ = false;
+        if (fingerprint && errors.isEmpty())
+            importedFiles_.append({*fingerprint, path});
         renumberRecords(storage_);
         log_.line(QStringLiteral("Записи перенумерованы"));
         clearSelection();
@@ -60,6 +90,24 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
                   QStringLiteral(" записей"));
         emit logTabRequested();
     });
+}
+
+bool Session::refusedAsImported(const csvimport::Layout& layout, const QString& path,
+                                const std::optional<FileFingerprint>& fingerprint) {
+    if (!fingerprint)
+        return false;
+    const auto earlier =
+        std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
+                     [&](const ImportedFile& file) { return file.fingerprint == *fingerprint; });
+    if (earlier == importedFiles_.cend())
+        return false;
+    log_.heading(layout.heading.toString());
+    log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" совпадает по содержимому с файлом ") +
+               earlier->path + QStringLiteral(", уже импортированным в этом сеансе (импорт № ") +
+               QString::number(earlier - importedFiles_.cbegin() + 1) +
+               QStringLiteral("), записи файла не добавлены"));
+    emit logTabRequested();
+    return true;
 }
 
 bool Session::enrich() {
@@ -99,17 +147,23 @@ void Session::clearSelection() {
 }
 
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
-    const package::PackageOutcome outcome =
-        package::exportPackage({selection_, references_, supplierCode, folder_.exportDir, enriched_}, chance_,
-                               log_, [this] { clearSelection(); });
+    package::PackageOutcome outcome;
+    unlessCancelled(exportCancelledLine, [&] {
+        outcome = package::exportPackage(
+            {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_, log_,
+            [this] { clearSelection(); });
+    });
     emit logTabRequested();
     return outcome;
 }
 
 bool Session::exportRegional(const RegionalRequest& request) {
     return reportsNoError([&] {
-        regional::exportRegional(selection_, request, {folder_.regionalTemplate, folder_.exportDir}, chance_,
-                                 log_, [this] { clearSelection(); });
+        unlessCancelled(exportCancelledLine, [&] {
+            regional::exportRegional(
+                selection_, request, {folder_.regionalTemplate, folder_.exportDir}, chance_, log_,
+                [this] { clearSelection(); }, &progress_);
+        });
         emit logTabRequested();
     });
 }

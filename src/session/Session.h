@@ -5,6 +5,7 @@
 #include "base/TimeAndChance.h"
 #include "export/PackageExport.h"
 #include "export/RegionalExport.h"
+#include "import/FileFingerprint.h"
 #include "session/ProgramFolder.h"
 #include "store/RecordTable.h"
 #include "store/Selection.h"
@@ -25,6 +26,11 @@ struct CheckOutcome;
 // its use cases with the operator's values; each use case writes the log lines of its
 // operation in their order and says through the signals what the fronts should show anew.
 // A use case returns false when it reported an error in the log.
+//
+// A use case may run on a worker thread (the window's OperationRunner does so): then nothing
+// else calls the session until it ends, and the signals reach the window queued, in order.
+// Imports and exports stop at a cancel request of progress(): the log says so in one line and
+// the storage, the selection and the export folder are left as they were.
 class Session : public QObject {
     Q_OBJECT
 
@@ -69,8 +75,18 @@ signals:
 private:
     // Runs a use case and tells whether it added no error line to the log.
     template <typename UseCase> bool reportsNoError(UseCase&& useCase);
+    // Runs a use case that stops at a cancel request; false when it was cancelled.
+    template <typename UseCase> bool unlessCancelled(const QString& cancelledLine, UseCase&& useCase);
     bool importRecords(const csvimport::Layout& layout, const QString& path);
     void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
+    // Logs why a file whose content was imported before is refused; false when it was not.
+    bool refusedAsImported(const csvimport::Layout& layout, const QString& path,
+                           const std::optional<FileFingerprint>& fingerprint);
+
+    struct ImportedFile {
+        FileFingerprint fingerprint;
+        QString path;
+    };
 
     ProgramFolder folder_;
     TimeAndChance chance_;
@@ -80,4 +96,5 @@ private:
     RecordTable storage_;
     RecordTable selection_;
     bool enriched_ = false; // the records were completed from the references since the last import
+    QList<ImportedFile> importedFiles_;
 };

@@ -82,5 +82,5 @@ void RecordTable::appendRow(const QStringList& cells) {
 }
 
 void RecordTable::clear() {
-    std::vector<RecordRow>().swap(rows_);
+    QList<RecordRow>().swap(rows_);
 }

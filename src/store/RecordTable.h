@@ -55,7 +55,8 @@ private:
     TextRow mera_;
 };
 
-// An ordered table of records (storageData, selectData).
+// An ordered table of records (storageData, selectData). A copy shares the rows until either
+// table is written, so the window can keep a snapshot of a table a worker goes on to change.
 class RecordTable {
 public:
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -80,7 +81,7 @@ public:
     void clear();
 
 private:
-    std::vector<RecordRow> rows_;
+    QList<RecordRow> rows_;
 };
 
 // The two reference tables the records are completed from.

@@ -2,12 +2,9 @@
 
 #include "config/U_config.h"
 
-RecordTableModel::RecordTableModel(const RecordTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {}
-
-void RecordTableModel::render() {
+void RecordTableModel::render(const RecordTable& table) {
     beginResetModel();
-    renderedRows_ = table_.rowCount();
+    shown_ = table;
     endResetModel();
 }
 
@@ -16,11 +13,11 @@ int RecordTableModel::columnWidth(int column) {
 }
 
 QString RecordTableModel::countText() const {
-    return QStringLiteral("Всего записей: ") + QString::number(renderedRows_);
+    return QStringLiteral("Всего записей: ") + QString::number(shown_.rowCount());
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : renderedRows_;
+    return parent.isValid() ? 0 : shown_.rowCount();
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {
@@ -33,20 +30,19 @@ void RecordTableModel::setRowNotes(const QHash<QString, QString>& notesByRecordN
         return;
     notes_ = notesByRecordNumber;
     noteBackground_ = background;
-    if (renderedRows_ > 0)
-        emit dataChanged(index(0, 0), index(renderedRows_ - 1, storageDataColCount - 1),
+    if (shown_.rowCount() > 0)
+        emit dataChanged(index(0, 0), index(shown_.rowCount() - 1, storageDataColCount - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return QVariant();
-    const bool inTable = index.row() < table_.rowCount();
     if (role == Qt::DisplayRole)
-        return inTable ? table_.cell(index.row(), index.column()) : QString();
-    if ((role != Qt::ToolTipRole && role != Qt::BackgroundRole) || !inTable || notes_.isEmpty())
+        return shown_.cell(index.row(), index.column());
+    if ((role != Qt::ToolTipRole && role != Qt::BackgroundRole) || notes_.isEmpty())
         return QVariant();
-    const auto note = notes_.constFind(table_.cell(index.row(), Col_NomerZapisi));
+    const auto note = notes_.constFind(shown_.cell(index.row(), Col_NomerZapisi));
     if (note == notes_.cend())
         return QVariant();
     return role == Qt::ToolTipRole ? QVariant(note.value()) : noteBackground_;

@@ -5,17 +5,18 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
-// A grid's view of a record table. Rendering is a model reset: the view asks only for the
-// cells it shows, so a million rows appear at once. Between renders the view keeps the row
-// count of the last render; cells of rows that have gone since read as empty.
+// A grid's view of a record table. Rendering is a model reset over a snapshot of the table:
+// the copy shares the rows, so it costs no cells, and the view asks only for the cells it
+// shows, so a million rows appear at once. Between renders the grid shows the snapshot, never
+// the table itself, which a worker thread may be changing.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit RecordTableModel(const RecordTable& table, QObject* parent = nullptr);
+    using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows the table as it is now.
-    void render();
+    // Shows the table as it is now. Call it only while no worker writes the table.
+    void render(const RecordTable& table);
 
     // Marks the records with a problem: their rows take `background` and show their note as
     // the tooltip. Empty notes take the marks away.
@@ -32,8 +33,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const RecordTable& table_;
-    int renderedRows_ = 0;
+    RecordTable shown_;
     QHash<QString, QString> notes_; // by record number
     QVariant noteBackground_;
 };

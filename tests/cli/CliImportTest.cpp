@@ -30,6 +30,23 @@ TEST(CliImport, BothImportsAppendToOneTable) {
     EXPECT_EQ(readAll(dump), readAll(fixtures + u"small.expected.csv"_qs));
 }
 
+// The same file twice, by any name, is refused the second time; the table keeps one copy.
+TEST(CliImport, AFileImportedBeforeIsRefused) {
+    CliHome home;
+    const QString copy = home.write(u"копия.csv"_qs, readAll(fixtures + u"egisso_small.csv"_qs));
+    const QString dump = home.filePath(QStringLiteral("storage.csv"));
+    const CliResult run =
+        home.run({u"import-egisso"_qs, fixtures + u"egisso_small.csv"_qs, u"import-egisso"_qs, copy,
+                  u"import-sfr"_qs, fixtures + u"sfr_small.csv"_qs, u"dump-storage"_qs, dump});
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_TRUE(
+        run.output.contains(u"\nФайл "_qs + copy + u" совпадает по содержимому с файлом "_qs + fixtures +
+                            u"egisso_small.csv, уже импортированным в этом сеансе (импорт № 1), записи "
+                            u"файла не добавлены\n"_qs))
+        << run.output.toStdString();
+    EXPECT_EQ(readAll(dump), readAll(fixtures + u"small.expected.csv"_qs));
+}
+
 // A file that stops the import leaves the table as it was and sets the exit status.
 TEST(CliImport, AStoppedImportKeepsTheTableAndReportsTheError) {
     CliHome home;

@@ -5,6 +5,7 @@
 #include "base/OperationError.h"
 #include "gui/QtTranslations.h"
 #include "gui/TF_main.h"
+#include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
 
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -89,6 +92,8 @@ private slots:
     void operatorImportsSelectsAndClears();
     void failureOfAnOperationIsShownAndTheProgramGoesOn();
     void fileDialogSetsOrKeepsThePath();
+    void importRunsOnAWorkerOnceAndCanBeCancelled();
+    void closingWhileAnOperationRunsCancelsIt();
     void checkTintsTheRowsWithAProblem();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
@@ -104,6 +109,10 @@ private:
         return widget;
     }
     void waitForStart();
+    // Clicks a button and waits until the operation it started has ended.
+    void clickAndWait(const char* name);
+    // A larger copy of the sample, so that the import has progress steps to stop at.
+    QString largeSample();
 
     QStringList opened;
     bool updateFinished = false;
@@ -152,6 +161,26 @@ void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, 
 void WindowTest::waitForStart() {
     QTRY_VERIFY(updateFinished);
     QTRY_VERIFY(!control<QLabel>("L_SelectData_StatLabel")->text().isEmpty());
+}
+
+void WindowTest::clickAndWait(const char* name) {
+    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    control<QPushButton>(name)->click();
+    QVERIFY(finished.wait(30000));
+}
+
+QString WindowTest::largeSample() {
+    QFile sample(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    if (!sample.open(QIODevice::ReadOnly))
+        qFatal("no sample");
+    const QList<QByteArray> lines = sample.readAll().split('\n');
+    QByteArray text = lines.first() + '\n';
+    for (int i = 0; i < 5000; ++i)
+        text += lines.at(1 + i % (lines.size() - 2)) + '\n';
+    QFile large(home->filePath(QStringLiteral("large.csv")));
+    if (!large.open(QIODevice::WriteOnly) || large.write(text) != text.size())
+        qFatal("cannot write large.csv");
+    return large.fileName();
 }
 
 void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
@@ -313,7 +342,7 @@ void WindowTest::operatorImportsSelectsAndClears() {
     connect(&session->progress(), &Progress::stepped, this, notePanel);
     control<QLineEdit>("E_ImportCsv1_openFile")
         ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    control<QPushButton>("B_ImportCsv1_run")->click();
+    clickAndWait("B_ImportCsv1_run");
     QVERIFY(!panelShown.isEmpty());
     QVERIFY(!panelShown.contains(false));
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
@@ -330,12 +359,12 @@ void WindowTest::operatorImportsSelectsAndClears() {
     QCOMPARE(storageGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // The enrichment fills the names the organisation filter compares with.
-    control<QPushButton>("B_addSprInfo")->click();
+    clickAndWait("B_addSprInfo");
     const QString organisation = session->storage().cell(0, Col_ONMSZ_sprOrg_name);
     QVERIFY(!organisation.isEmpty());
     auto* organisations = control<QComboBox>("CB_filter_ONMSZ");
     organisations->setCurrentIndex(organisations->findText(organisation));
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("BitBtn2");
     int sameOrganisation = 0;
     for (int i = 0; i < records; ++i)
         sameOrganisation += session->storage().cell(i, Col_ONMSZ_sprOrg_name) == organisation ? 1 : 0;
@@ -344,15 +373,15 @@ void WindowTest::operatorImportsSelectsAndClears() {
 
     // The export writes the selection with the supplier code typed on the export tab.
     control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
-    control<QPushButton>("B_exportSelectDataToCSFile")->click();
+    clickAndWait("B_exportSelectDataToCSFile");
     QCOMPARE(QDir(session->folder().exportDir).entryList(QDir::Files).size(), 1);
-    control<QPushButton>("BitBtn1")->click();
+    clickAndWait("BitBtn1");
     organisations->setEditText(QStringLiteral("Все"));
 
     // The filter is read from the control when the button is pressed.
     const QString snils = session->storage().cell(0, Col_Poluchatel_SNILS);
     control<QLineEdit>("E_filter_SNILS")->setText(snils);
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("BitBtn2");
     const int matching = session->selection().rowCount();
     QVERIFY(matching > 0 && matching < records);
     QCOMPARE(selectGrid->model()->rowCount(), matching);
@@ -362,12 +391,12 @@ void WindowTest::operatorImportsSelectsAndClears() {
 
     control<QTabWidget>("PC_data")->setCurrentIndex(2);
     control<QLineEdit>("E_filter_SNILS")->clear();
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("BitBtn2");
     QCOMPARE(selectGrid->model()->rowCount(), records); // each record once
     QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
 
     // After the selection shrank, nothing of the longer one is left in the grid.
-    control<QPushButton>("BitBtn1")->click();
+    clickAndWait("BitBtn1");
     QCOMPARE(selectGrid->model()->rowCount(), 0);
     QCOMPARE(control<QLabel>("L_SelectData_StatLabel")->text(), QStringLiteral("Всего записей: 0"));
     QVERIFY(selectGrid->horizontalHeader()->styleSheet().isEmpty());
@@ -379,15 +408,15 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     openWindow(QString(), false);
     waitForStart();
     // A failure raised inside the selection, as a full disk or a broken file would raise it.
-    const QMetaObject::Connection failing = connect(session.get(), &Session::selectionChanged, this, [] {
-        throw OperationError(QStringLiteral("Не удалось записать файл"));
-    });
+    const QMetaObject::Connection failing = connect(
+        session.get(), &Session::selectionChanged, this,
+        [] { throw OperationError(QStringLiteral("Не удалось записать файл")); }, Qt::DirectConnection);
     DialogAnswerer answerer(pressButton(QMessageBox::Ok));
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("BitBtn2");
     QCOMPARE(answerer.texts, QStringList{QStringLiteral("Не удалось записать файл")});
 
     disconnect(failing);
-    control<QPushButton>("BitBtn1")->click();
+    clickAndWait("BitBtn1");
     QCOMPARE(session->log().lines().last(), QStringLiteral("Выборка записей очищена"));
     QVERIFY(window->isVisible());
 }
@@ -433,17 +462,19 @@ void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
 
     auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
     path->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
     QTest::keyClick(path, Qt::Key_Return);
+    QVERIFY(finished.wait(30000));
     QVERIFY(session->storage().rowCount() > 0);
 
-    control<QPushButton>("B_addSprInfo")->click();
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("B_addSprInfo");
+    clickAndWait("BitBtn2");
     control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Export"));
     QVERIFY(control<QGroupBox>("GroupBox7")->isVisibleTo(window.get()));
     control<QLineEdit>("E_ExportKodRegiona")->setText(QStringLiteral("29"));
     control<QRadioButton>("RB_export_summ1")->setChecked(true);
     const int errorsBefore = session->log().errorCount();
-    control<QPushButton>("B_exportSelectDataTo5Xlsx")->click();
+    clickAndWait("B_exportSelectDataTo5Xlsx");
     QCOMPARE(session->log().errorCount(), errorsBefore);
 
     const QStringList lines = session->log().lines();
@@ -484,9 +515,9 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
 
     control<QLineEdit>("E_ImportCsv1_openFile")
         ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    control<QPushButton>("B_ImportCsv1_run")->click();
-    control<QPushButton>("B_addSprInfo")->click();
-    control<QPushButton>("B_checkRecords")->click();
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
+    clickAndWait("B_checkRecords");
     QTRY_VERIFY(!tinted(storage).isEmpty());
     findUnknownOrganisation();
     QVERIFY(!unknownOrganisation.isEmpty());
@@ -498,12 +529,108 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
     QVERIFY(!storage->data(storage->index(first == 0 ? 1 : 0, 0), Qt::ToolTipRole).isValid());
 
     // Selecting changes the selection: the marks go; a check of the selection tints it too.
-    control<QPushButton>("BitBtn2")->click();
+    clickAndWait("BitBtn2");
     QTRY_COMPARE(selection->rowCount(), storage->rowCount());
     QVERIFY(tinted(storage).isEmpty());
-    control<QPushButton>("B_checkRecords")->click();
+    clickAndWait("B_checkRecords");
     QTRY_COMPARE(tinted(selection), unknownOrganisation);
     QCOMPARE(tinted(storage), unknownOrganisation);
+}
+
+// While an import runs the window goes on turning its event loop, every operation control is
+// disabled, a second click is dropped, and cancel leaves storage as it was.
+void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
+    openWindow(QString(), true);
+    waitForStart();
+    const QString path = largeSample();
+    control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);
+    clickAndWait("B_ImportCsv1_run");
+    const int records = session->storage().rowCount();
+    QVERIFY(records > 1000);
+
+    // The worker is held at a progress step of the next import until the test lets it go on.
+    QSemaphore atStep;
+    QSemaphore goOn;
+    bool holding = true;
+    connect(
+        &session->progress(), &Progress::stepped, this,
+        [&] {
+            if (!holding)
+                return;
+            holding = false;
+            atStep.release();
+            goOn.acquire();
+        },
+        Qt::DirectConnection);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(10);
+
+    QFile::copy(path, home->filePath(QStringLiteral("second.csv")));
+    QFile second(home->filePath(QStringLiteral("second.csv")));
+    QVERIFY(second.open(QIODevice::Append) && second.write("\n") == 1);
+    second.close();
+    control<QLineEdit>("E_ImportCsv1_openFile")->setText(second.fileName());
+    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    control<QPushButton>("B_ImportCsv1_run")->click();
+    QVERIFY(atStep.tryAcquire(1, 30000));
+    QTest::qWait(100);
+    QVERIFY(ticks >= 5);
+    for (const char* name : {"B_ImportCsv1_run", "BitBtn3", "B_addSprInfo", "BitBtn2", "BitBtn1",
+                             "B_exportSelectDataToCSFile", "B_exportSelectDataTo5Xlsx"})
+        QVERIFY2(!control<QPushButton>(name)->isEnabled(), name);
+    QTest::mouseClick(control<QPushButton>("B_ImportCsv1_run"), Qt::LeftButton);
+    QVERIFY(control<QWidget>("P_Progress")->isVisible());
+    QVERIFY(control<QPushButton>("B_Progress_cancel")->isVisible());
+    control<QPushButton>("B_Progress_cancel")->click();
+    goOn.release();
+    QVERIFY(finished.wait(30000));
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1); // the click made meanwhile did not run afterwards
+
+    QCOMPARE(session->storage().rowCount(), records);
+    QCOMPARE(control<QTableView>("SG_StorageData")->model()->rowCount(), records);
+    QCOMPARE(session->log().lines().last(), QStringLiteral("Импорт файла ") + second.fileName() +
+                                                QStringLiteral(" отменён, записи файла не добавлены"));
+    QVERIFY(control<QPushButton>("B_ImportCsv1_run")->isEnabled());
+    QVERIFY(control<QWidget>("P_Progress")->isHidden());
+
+    // The same file again is refused: storage keeps one copy.
+    control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);
+    clickAndWait("B_ImportCsv1_run");
+    QCOMPARE(session->storage().rowCount(), records);
+}
+
+// Closing while an operation runs asks; "Yes" cancels it and the window closes once it ended.
+void WindowTest::closingWhileAnOperationRunsCancelsIt() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QLineEdit>("E_ImportCsv1_openFile")->setText(largeSample());
+    QSemaphore atStep;
+    QSemaphore goOn;
+    bool holding = true;
+    connect(
+        &session->progress(), &Progress::stepped, this,
+        [&] {
+            if (!holding)
+                return;
+            holding = false;
+            atStep.release();
+            goOn.acquire();
+        },
+        Qt::DirectConnection);
+    control<QPushButton>("B_ImportCsv1_run")->click();
+    QVERIFY(atStep.tryAcquire(1, 30000));
+    {
+        DialogAnswerer answerer(pressButton(QMessageBox::Yes));
+        window->close();
+        QTRY_COMPARE(answerer.texts.size(), 1);
+    }
+    QVERIFY(window->isVisible());
+    goOn.release();
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(session->storage().rowCount(), 0);
 }
 
 QTEST_MAIN(WindowTest)

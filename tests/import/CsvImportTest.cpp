@@ -349,6 +349,7 @@ TEST_F(CsvImportTest, AnExceptionTakesBackTheRowsOfTheFile) {
     ASSERT_EQ(run.storage.rowCount(), 2500);
 
     // Thrown once 2000 rows of the next import are in.
+    run.progress.setStepInterval(0);
     std::function<void()> failure;
     QObject::connect(&run.progress, &Progress::stepped, &run.progress, [&failure](int position) {
         if (position == 2000)
@@ -375,6 +376,7 @@ TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
     for (int i = 0; i < 2500; ++i)
         lines.append(egissoLine(i % 2 ? u"Fact"_qs : u"Plan"_qs, QString::number(i), u"a"_qs));
     const QString path = writeLines(lines);
+    run.progress.setStepInterval(0);
     QSignalSpy started(&run.progress, &Progress::started);
     QSignalSpy changed(&run.progress, &Progress::stepped);
     QSignalSpy finished(&run.progress, &Progress::finished);
@@ -385,7 +387,7 @@ TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
     for (const QList<QVariant>& signal : changed)
         positions.append(signal[0].toInt());
     EXPECT_EQ(positions, (QList<int>{0, 1000, 2000, 2499}));
-    EXPECT_EQ(changed.last()[1].toString(), u"Обработка записи: 2499"_qs);
+    EXPECT_EQ(changed.last()[1].toString(), u"Обработка записи: 2499 из 2500"_qs);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(run.storage.rowCount(), 1250);
 

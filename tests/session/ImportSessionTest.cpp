@@ -28,6 +28,16 @@ QStringList readingFile(const QString& heading, const QString& path) {
     return opening(heading, u"Начинаю импорт данных из файла "_qs + path);
 }
 
+// Every cell of a table, row by row.
+QStringList dumpedTable(const RecordTable& table) {
+    QStringList cells;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < storageDataColCount; ++column)
+            cells.append(table.cell(row, column));
+    }
+    return cells;
+}
+
 // The steps every import ends with, whatever became of the file.
 QStringList closingSteps(const QString& errors, int rows) {
     QStringList lines = {u"Записи перенумерованы"_qs, u"Выборка записей очищена"_qs};
@@ -51,6 +61,10 @@ protected:
         session.select({});
         ASSERT_EQ(session.selection().rowCount(), 5);
     }
+    // A file of the same records whose content differs from `path` (a blank line more).
+    QString changedCopy(const QString& path, const QString& name) {
+        return run.write(name, readAll(path) + "\r\n");
+    }
     // The lines logged since the log held `from` lines.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
 
@@ -62,11 +76,12 @@ TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
     QSignalSpy storageChanged(&session, &Session::storageChanged);
     QSignalSpy selectionChanged(&session, &Session::selectionChanged);
     QSignalSpy logTab(&session, &Session::logTabRequested);
+    const QString otherFile = changedCopy(sfrFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
 
-    EXPECT_TRUE(session.importSfr(sfrFile));
+    EXPECT_TRUE(session.importSfr(otherFile));
 
-    EXPECT_EQ(linesSince(from), readingFile(sfrHeading, sfrFile) + closingSteps(QString(), 7));
+    EXPECT_EQ(linesSince(from), readingFile(sfrHeading, otherFile) + closingSteps(QString(), 7));
     EXPECT_TRUE(session.selection().isEmpty());
     ASSERT_EQ(session.storage().rowCount(), 7);
     for (int row = 0; row < 7; ++row)
@@ -124,13 +139,89 @@ TEST_F(ImportUseCase, StoppedImportsEndWithTheClosingSteps) {
 TEST_F(ImportUseCase, AnotherExceptionLeavesTableAndSelection) {
     QObject::connect(&session.progress(), &Progress::stepped, &session,
                      [] { throw std::runtime_error("failure"); });
+    const QString otherFile = changedCopy(egissoFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
 
-    EXPECT_THROW(session.importEgisso(egissoFile), std::runtime_error);
+    EXPECT_THROW(session.importEgisso(otherFile), std::runtime_error);
 
-    EXPECT_EQ(linesSince(from), readingFile(egissoHeading, egissoFile));
+    EXPECT_EQ(linesSince(from), readingFile(egissoHeading, otherFile));
     EXPECT_EQ(session.storage().rowCount(), 5);
     EXPECT_EQ(session.selection().rowCount(), 5);
+}
+
+// The same content under any name is refused with one error line that names the earlier
+// import; storage, selection and the grids are left alone. Only files taken count as imported.
+TEST_F(ImportUseCase, AFileImportedBeforeIsRefused) {
+    const QString copy = run.write(u"копия.csv"_qs, readAll(egissoFile));
+    const QString damaged = run.write(u"damaged.csv"_qs, readAll(sfrFile).replace("2017-2-14", "14.02.2017"));
+    EXPECT_FALSE(session.importSfr(damaged));
+    selectAll();
+    struct Case {
+        bool egisso;
+        QString path;
+        QString earlier;
+        int number;
+    };
+    for (const Case& c : {Case{true, egissoFile, egissoFile, 1}, Case{false, copy, egissoFile, 1},
+                          Case{false, sfrFile, sfrFile, 2}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        run.forgetSignals();
+        const int errorsBefore = session.log().errorCount();
+        const qsizetype from = session.log().lines().size();
+
+        EXPECT_FALSE(c.egisso ? session.importEgisso(c.path) : session.importSfr(c.path));
+
+        EXPECT_EQ(linesSince(from),
+                  opening(c.egisso ? egissoHeading : sfrHeading,
+                          u"Файл "_qs + c.path + u" совпадает по содержимому с файлом "_qs + c.earlier +
+                              u", уже импортированным в этом сеансе (импорт № "_qs +
+                              QString::number(c.number) + u"), записи файла не добавлены"_qs));
+        EXPECT_EQ(session.log().errorCount(), errorsBefore + 1);
+        EXPECT_EQ(session.storage().rowCount(), 5);
+        EXPECT_EQ(session.selection().rowCount(), 5);
+        EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
+    }
+    // The damaged file took nothing: mended, it is imported.
+    QFile::remove(damaged);
+    ASSERT_TRUE(QFile::copy(sfrFile, damaged)); // same content as sfrFile: still refused
+    EXPECT_FALSE(session.importSfr(damaged));
+    EXPECT_TRUE(session.importSfr(changedCopy(sfrFile, u"damaged2.csv"_qs)));
+    EXPECT_EQ(session.storage().rowCount(), 7);
+}
+
+// A cancel request stops the import at its next checkpoint: one line says so, and storage and
+// selection are exactly as before.
+TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
+    QByteArray many = readAll(egissoFile);
+    const QByteArray line = many.split('\n').at(1) + '\n';
+    if (!many.endsWith('\n'))
+        many.append("\r\n");
+    for (int i = 0; i < 3000; ++i)
+        many.append(line);
+    const QString big = run.write(u"big.csv"_qs, many);
+    session.progress().setStepInterval(0);
+    QObject::connect(&session.progress(), &Progress::stepped, &session, [this](int position) {
+        if (position >= 2000)
+            session.progress().requestCancel();
+    });
+    const QStringList storageBefore = dumpedTable(session.storage());
+    const qsizetype from = session.log().lines().size();
+    run.forgetSignals();
+
+    EXPECT_TRUE(session.importEgisso(big));
+
+    EXPECT_EQ(linesSince(from),
+              readingFile(egissoHeading, big) +
+                  QStringList{u"Импорт файла "_qs + big + u" отменён, записи файла не добавлены"_qs});
+    EXPECT_EQ(dumpedTable(session.storage()), storageBefore);
+    EXPECT_EQ(session.selection().rowCount(), 5);
+    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
+
+    // Cancelled is not imported: the file can be imported afterwards.
+    session.progress().clearCancelRequest();
+    session.progress().disconnect(&session);
+    EXPECT_TRUE(session.importEgisso(big));
+    EXPECT_EQ(session.storage().rowCount(), 5 + 3000 + 3);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(Selection, RenumberingNumbersEveryRow) {
 
 TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
     RecordTable table;
-    RecordTableModel model(table);
+    RecordTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.countText(), u"Всего записей: 0"_qs);
@@ -159,16 +159,17 @@ TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
 
     for (int i = 0; i < 3; ++i)
         table.appendRow(record(QString::number(i), QString(), QString()));
-    model.render();
+    model.render(table);
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 42);
     EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(), u"2"_qs);
     EXPECT_EQ(model.countText(), u"Всего записей: 3"_qs);
 
+    // The grid shows its snapshot until the next render, whatever happens to the table.
+    table.setCell(2, Col_Poluchatel_SNILS, u"changed"_qs);
     table.clear();
-    EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(),
-              QString()); // gone before the render
-    model.render();
+    EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(), u"2"_qs);
+    model.render(table);
     EXPECT_EQ(model.rowCount(), 0);
 }
 
