@@ -4,15 +4,37 @@
 
 #include <QFileDevice>
 
+#include <algorithm>
+
 namespace check {
 
 namespace {
 
 constexpr qsizetype chunkSize = 1 << 20;
 
+// A spreadsheet takes a cell that begins with "=", "+", "@", "-" (other than a plain negative
+// number), a tab or a carriage return as a formula. The values come from imported files, so
+// such a value gets an apostrophe before it and is shown as the text it is.
+bool readAsFormula(QByteArrayView text) {
+    if (text.isEmpty())
+        return false;
+    const char first = text.front();
+    if (first == '=' || first == '+' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    if (first != '-')
+        return false;
+    const QByteArrayView rest = text.sliced(1);
+    return rest.isEmpty() ? false : !std::all_of(rest.begin(), rest.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == ',' || c == '.';
+    });
+}
+
 // A field that holds the separator, a quote or a line break goes between quotes, its quotes
 // doubled.
 void appendField(QByteArray& out, QByteArrayView text) {
+    const QByteArray shown = readAsFormula(text) ? '\'' + text.toByteArray() : QByteArray();
+    if (!shown.isEmpty())
+        text = shown;
     const bool quoted =
         text.contains(';') || text.contains('"') || text.contains('\n') || text.contains('\r');
     if (!quoted)

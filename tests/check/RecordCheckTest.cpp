@@ -1,8 +1,12 @@
 // The record check on small tables: the SNILS rule, each rule at its edge, repeats, and the
 // problems in words.
 
+#include "check/CheckReport.h"
 #include "check/RecordCheck.h"
 #include "check/Snils.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,38 @@ TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
                                    u"Мера_Сумма: отрицательное число"_qs},
                          {u"9"_qs, u"повтор записи № 7"_qs},
                      }));
+}
+
+// Values from imported files that a spreadsheet would take for a formula are written as text.
+TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
+    const std::pair<QString, QByteArray> cases[] = {
+        {u"=HYPERLINK(\"http://x\")"_qs, "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {u"+7"_qs, "'+7"},
+        {u"@SUM(A1)"_qs, "'@SUM(A1)"},
+        {u"-2+3"_qs, "'-2+3"},
+        {u"-1"_qs, "-1"},
+        {u"-12,50"_qs, "-12,50"},
+        {u"-"_qs, "-"},
+        {u"Иванов"_qs, "Иванов"},
+    };
+    for (const auto& [value, written] : cases) {
+        RecordTable records;
+        QStringList record = goodRecord();
+        record[Col_Mera_Summa] = value;
+        records.appendRow(record);
+        check::CheckOutcome outcome;
+        outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
+        outcome.recordsWithProblem = 1;
+
+        QTemporaryDir folder;
+        const files::WriteResult result = check::writeReport(outcome, records, folder.filePath(u"r.csv"_qs));
+        ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        QFile report(result.path);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = report.readAll().split('\n').value(1).split(';');
+        ASSERT_GE(fields.size(), 6);
+        EXPECT_EQ(fields[5], written) << value.toStdString();
+    }
 }
 
 } // namespace
