@@ -29,9 +29,15 @@ int Log::errorCount() const {
 
 // The four lines stay together even when another thread logs meanwhile.
 void Log::heading(const QString& title) {
+    together([&] {
+        line(QString());
+        line(ruleLine);
+        line(title);
+        line(ruleLine);
+    });
+}
+
+void Log::together(const std::function<void()>& writeLines) {
     const QMutexLocker lock(&mutex_);
-    line(QString());
-    line(ruleLine);
-    line(title);
-    line(ruleLine);
+    writeLines();
 }

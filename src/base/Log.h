@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The run's log: every line in order, and how many of them report an error an operation found
 // (the command line's exit status follows it). The window and the command line show each line
 // as it is added. An operation on a worker thread and the update check on the window's thread
@@ -20,6 +22,8 @@ public:
     void error(const QString& text);
     // An empty line, then the title between two rules: the start of an operation's block.
     void heading(const QString& title);
+    // Runs `writeLines`, which logs a block of lines; no other thread's line comes between them.
+    void together(const std::function<void()>& writeLines);
 
     // Read it only when no operation is running.
     const QStringList& lines() const { return lines_; }

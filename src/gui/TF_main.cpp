@@ -534,13 +534,15 @@ RegionalSum TF_main::chosenRegionalSum() const {
     return static_cast<RegionalSum>(checked - choices.begin() + 1);
 }
 
-// Runs once, when the window is already on screen. The update request goes out without
-// waiting: the references load on the worker and the grids are drawn while the answer is on
-// its way. The operation controls wait for the references like for any operation.
+// Runs once, when the window is already on screen. The references load on the worker, and the
+// operation controls wait for them like for any operation.
 void TF_main::startSequence() {
     session_.logStartParameters();
-    updateChecker_->check();
     storageChanged = selectionChanged = true;
+    // The update block follows the references in the log, as it always has: the request goes
+    // out once they are loaded, and its answer is logged whenever it comes.
+    connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
+            Qt::SingleShotConnection);
     run(QStringLiteral("запуск программы"), [this] { session_.loadReferences(); });
 }
 

@@ -64,18 +64,21 @@ QString offerText(const PublishedUpdate& published) {
            QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
-// The whole update block goes to the log at once, so no other operation's lines come between.
+// The whole update block goes to the log at once: no line of an operation running on the worker
+// comes between.
 void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
-    log.line(QString());
-    log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
-    if (!outcome.failure.isEmpty())
-        log.error(outcome.failure);
-    if (!outcome.showValues)
-        return;
-    log.line(QStringLiteral("Актуальная версия программы: ") + published.version);
-    log.line(QStringLiteral("Дата выпуска версии: : ") + published.date);
-    log.line(QStringLiteral("В последнем обновлении: : ") + published.description);
-    log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + published.downloadLink);
+    log.together([&] {
+        log.line(QString());
+        log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
+        if (!outcome.failure.isEmpty())
+            log.error(outcome.failure);
+        if (!outcome.showValues)
+            return;
+        log.line(QStringLiteral("Актуальная версия программы: ") + published.version);
+        log.line(QStringLiteral("Дата выпуска версии: : ") + published.date);
+        log.line(QStringLiteral("В последнем обновлении: : ") + published.description);
+        log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + published.downloadLink);
+    });
 }
 
 // Reads the document; the values are taken only when the entry is complete, so a half-read
