@@ -2,10 +2,28 @@
 
 #include "config/U_config.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
+namespace {
+
+// Drops a table on a pool thread. A snapshot that a worker has since written holds the only
+// reference to each of its rows, and dropping it touches every row: some tens of milliseconds
+// at a million records, which the window's thread would otherwise spend unable to repaint.
+void dropElsewhere(RecordTable table) {
+    if (table.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([table = std::move(table)]() mutable { table = RecordTable(); });
+}
+
+} // namespace
+
 void RecordTableModel::render(const RecordTable& table) {
     beginResetModel();
-    shown_ = table;
+    RecordTable previous = std::exchange(shown_, table);
     endResetModel();
+    dropElsewhere(std::move(previous));
 }
 
 int RecordTableModel::columnWidth(int column) {

@@ -8,7 +8,8 @@
 // A grid's view of a record table. Rendering is a model reset over a snapshot of the table:
 // the copy shares the rows, so it costs no cells, and the view asks only for the cells it
 // shows, so a million rows appear at once. Between renders the grid shows the snapshot, never
-// the table itself, which a worker thread may be changing.
+// the table itself, which a worker thread may be changing. The snapshot a render replaces is
+// dropped on a pool thread.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -5,6 +5,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,32 @@ TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
     EXPECT_EQ(model.data(model.index(2, Col_Poluchatel_SNILS)).toString(), u"2"_qs);
     model.render(table);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The window's way: the grid shows a snapshot while a worker appends to the table and writes
+// its rows, then renders the table anew. The snapshot it replaces is dropped on a pool thread,
+// and the rows it shared with the table stay whole.
+TEST(RecordTableModel, RendersAnewAfterAWorkerWroteTheTable) {
+    RecordTable table;
+    for (int i = 0; i < 1000; ++i)
+        table.appendRow(record(QString::number(i), QString(), QString()));
+    RecordTableModel model;
+    model.render(table);
+
+    std::thread worker([&table] {
+        table.appendRow(record(u"new"_qs, QString(), QString()));
+        table.setCell(0, Col_Poluchatel_SNILS, u"written"_qs);
+    });
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(model.data(model.index(i, Col_Poluchatel_SNILS)).toString(), QString::number(i));
+    worker.join();
+
+    model.render(table);
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(model.rowCount(), 1001);
+    EXPECT_EQ(model.data(model.index(0, Col_Poluchatel_SNILS)).toString(), u"written"_qs);
+    EXPECT_EQ(model.data(model.index(999, Col_Poluchatel_SNILS)).toString(), u"999"_qs);
+    EXPECT_EQ(table.cell(1000, Col_Poluchatel_SNILS), u"new"_qs);
 }
 
 TEST(RecordTableModel, ColumnWidthsFollowTheCaptionsOnly) {
