@@ -2,19 +2,19 @@
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
+#include "gui/RecordGrid.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
 
-#include <QColor>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,28 +96,19 @@ QWidget* pageOf(QVBoxLayout* layout) {
     return page;
 }
 
-QTableView* makeGrid(const char* name, RecordTableModel* model, bool resizable) {
-    auto* grid = named(new QTableView, name);
+RecordGrid* makeGrid(const char* name, RecordTableModel* model, bool resizable) {
+    auto* grid = named(new RecordGrid(resizable), name);
     grid->setModel(model);
     useInfoBackground(grid);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    grid->setShowGrid(true);
-    grid->verticalHeader()->hide();
-    // Blank until the first render.
-    grid->horizontalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     return grid;
 }
 
 // Shows the table anew: captions, widths from the captions, the count under the grid.
-void renderGrid(QTableView* grid, RecordTableModel* model, QLabel* count, const RecordTable& table) {
+void renderGrid(RecordGrid* grid, RecordTableModel* model, QLabel* count, const RecordTable& table) {
     model->render(table);
-    QHeaderView* header = grid->horizontalHeader();
-    header->show();
+    grid->showCaptions(model->rowCount() > 0 ? fixedRowStyle : QString());
     for (int column = 0; column < model->columnCount(); ++column)
         grid->setColumnWidth(column, RecordTableModel::columnWidth(column));
-    header->setStyleSheet(model->rowCount() > 0 ? fixedRowStyle : QString());
     count->setText(model->countText());
 }
 

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,18 @@ std::function<void(QWidget*)> pressButton(QMessageBox::StandardButton which) {
     return [which](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->button(which)->click(); };
 }
 
+// The tooltip a grid shows when the pointer rests on a cell; empty when it shows none.
+QString toolTipAt(QTableView* grid, const QModelIndex& cell) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }))
+        qFatal("a tooltip stays up");
+    grid->scrollTo(cell);
+    const QPoint at = grid->visualRect(cell).center();
+    QHelpEvent event(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    return QToolTip::text();
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -95,6 +108,7 @@ private slots:
     void importRunsOnAWorkerOnceAndCanBeCancelled();
     void closingWhileAnOperationRunsCancelsIt();
     void checkTintsTheRowsWithAProblem();
+    void gridKeepsTheNumberInViewAndShowsCutText();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -535,6 +549,75 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
     clickAndWait("B_checkRecords");
     QTRY_COMPARE(tinted(selection), unknownOrganisation);
     QCOMPARE(tinted(storage), unknownOrganisation);
+}
+
+// Scrolled right and down, the grid still shows the numbers of the records in view, and clicking
+// one selects its record without scrolling back. A cell whose text is cut shows it whole as its
+// tooltip, unless the record has a problem: that note wins.
+void WindowTest::gridKeepsTheNumberInViewAndShowsCutText() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
+    clickAndWait("B_checkRecords");
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_StorageData"));
+    auto* grid = control<QTableView>("SG_StorageData");
+    QAbstractItemModel* model = grid->model();
+    auto* numbers = grid->findChild<QTableView*>();
+    QVERIFY(numbers);
+    QScrollBar* across = grid->horizontalScrollBar();
+    QScrollBar* down = grid->verticalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0 && down->maximum() > 0);
+
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    QVERIFY(grid->columnViewportPosition(Col_NomerZapisi) < 0);
+    const QPoint firstCell = grid->viewport()->geometry().topLeft() + QPoint(5, 5);
+    QCOMPARE(grid->childAt(firstCell), numbers->viewport());
+    const QModelIndex topNumber = model->index(grid->rowAt(5), Col_NomerZapisi);
+    QVERIFY(topNumber.row() > 0);
+    QCOMPARE(numbers->indexAt(QPoint(5, 5)), topNumber);
+    QCOMPARE(numbers->rowViewportPosition(topNumber.row()), grid->rowViewportPosition(topNumber.row()));
+    QCOMPARE(numbers->horizontalHeader()->height(), grid->horizontalHeader()->height());
+    QCOMPARE(numbers->horizontalHeader()->styleSheet(), grid->horizontalHeader()->styleSheet());
+
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(grid->selectionModel()->isSelected(topNumber));
+    QCOMPARE(across->value(), across->maximum());
+    // The next cell comes out from under the numbers; their width follows the grid's column.
+    grid->scrollTo(topNumber.siblingAtColumn(Col_NomerZapisi + 1));
+    QCOMPARE(grid->columnViewportPosition(Col_NomerZapisi + 1), numbers->width());
+    grid->setColumnWidth(Col_NomerZapisi, 150);
+    QCOMPARE(numbers->width(), 150);
+
+    // A row without a note: a cell far wider than its column and one far narrower.
+    QList<int> noted;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::ToolTipRole).isValid())
+            noted.append(row);
+    }
+    QVERIFY(!noted.isEmpty() && noted.size() < model->rowCount());
+    int plainRow = 0;
+    while (noted.contains(plainRow))
+        ++plainRow;
+    const QFontMetrics metrics(grid->font());
+    QModelIndex cut;
+    QModelIndex fits;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex cell = model->index(plainRow, column);
+        const int textWidth = metrics.horizontalAdvance(cell.data().toString());
+        if (!cut.isValid() && textWidth > grid->columnWidth(column) + 20)
+            cut = cell;
+        if (!fits.isValid() && textWidth > 0 && textWidth < grid->columnWidth(column) / 2)
+            fits = cell;
+    }
+    QVERIFY(cut.isValid() && fits.isValid());
+    QCOMPARE(toolTipAt(grid, cut), cut.data().toString());
+    QCOMPARE(toolTipAt(grid, fits), QString());
+    const QModelIndex notedCut = model->index(noted.first(), cut.column());
+    QCOMPARE(toolTipAt(grid, notedCut), notedCut.data(Qt::ToolTipRole).toString());
 }
 
 // While an import runs the window goes on turning its event loop, every operation control is
