@@ -3,6 +3,7 @@
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
 #include "cli/CliSteps.h"
+#include "cli/ConsoleText.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,7 @@ struct CommandLine {
 // Whatever is printed may hold text from the command line or a file: it is shown, never obeyed
 // by the terminal.
 void printLine(FILE* stream, const QString& line) {
-    const QByteArray text = visibleText(line).toUtf8() + '\n';
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+    writeText(stream, visibleText(line).toUtf8() + '\n');
 }
 
 void printUsage() {
@@ -151,6 +151,7 @@ int runSteps(Session& session, const CommandLine& commandLine) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    useBinaryStandardStreams();
     const std::optional<CommandLine> commandLine = parseCommandLine(app.arguments());
     if (!commandLine) {
         printUsage();

@@ -2,6 +2,7 @@
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
+#include "config/BuildSettings.h"
 #include "session/Session.h"
 #include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"

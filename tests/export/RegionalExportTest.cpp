@@ -370,6 +370,7 @@ QList<QStringList> sheetRows(const QJsonValue& sheet) {
 }
 
 TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
+    SKIP_WITHOUT_OPENPYXL();
     CliHome home;
     home.copySampleReferences();
     home.copyExample(templateName);
