@@ -150,6 +150,7 @@ TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance
 }
 
 TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
+    SKIP_WITHOUT_PYTHON();
     const QString awkward = u"Закон №1, ст. \"5\"\r\nп. 2"_qs;
     run.selection.appendRow(record({{Col_NomerZapisi, u"1"_qs},
                                     {Col_Poluchatel_SNILS, u"111"_qs},
@@ -343,6 +344,7 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
 // Records completed from the references share the reference rows: the fields that come from
 // them must follow each record's own organisation and measure from line to line.
 TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
+    SKIP_WITHOUT_PYTHON();
     References& references = run.references;
     references.organisations.clear();
     references.measures.clear();

@@ -35,7 +35,7 @@ inline QString packageLine(const std::map<int, QString>& fields) {
 // Runs a Python script on a file; the script prints JSON, which is returned.
 inline QJsonDocument runPythonForJson(const QString& script, const QString& path) {
     QProcess python;
-    python.start(pythonWithOpenpyxl(), {QStringLiteral("-c"), script, path});
+    python.start(python3(), {QStringLiteral("-c"), script, path});
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput());

@@ -1,17 +1,23 @@
 #pragma once
 
-// Python with openpyxl, a second reader of the workbooks the program writes. It is found by
-// name on the path (absent on Windows and under Wine unless installed), so a test that needs
-// it skips with a reason when it is not there.
+// Python, whose csv module is a second reader of the packages the program writes, and with
+// openpyxl of its workbooks. It is found by name on the path (absent on Windows and under Wine
+// unless installed), so a test that needs it skips with a reason when it is not there.
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
+// The python3 program on the path, or an empty text.
+inline QString python3() {
+    static const QString found = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return found;
+}
+
 // The python3 program that imports openpyxl, or an empty text.
 inline QString pythonWithOpenpyxl() {
     static const QString found = [] {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        const QString python = python3();
         if (python.isEmpty() ||
             QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
             return QString();
@@ -23,3 +29,7 @@ inline QString pythonWithOpenpyxl() {
 #define SKIP_WITHOUT_OPENPYXL()                                                                              \
     if (pythonWithOpenpyxl().isEmpty())                                                                      \
     GTEST_SKIP() << "python3 with openpyxl is not on the path"
+
+#define SKIP_WITHOUT_PYTHON()                                                                                \
+    if (python3().isEmpty())                                                                                 \
+    GTEST_SKIP() << "python3 is not on the path"
