@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "base/VisibleText.h"
+#include "cli/ConsoleText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -173,6 +174,5 @@ QStringList usageLines() {
 }
 
 void printLine(FILE* stream, const QString& line) {
-    const QByteArray text = visibleText(line).toUtf8() + '\n';
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+    writeText(stream, visibleText(line).toUtf8() + '\n');
 }

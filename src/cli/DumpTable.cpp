@@ -2,6 +2,7 @@
 
 #include "base/OperationError.h"
 #include "base/WholeFile.h"
+#include "cli/ConsoleText.h"
 #include "config/U_config.h"
 #include "store/RecordTable.h"
 
@@ -51,7 +52,7 @@ QByteArray dumpText(const RecordTable& table) {
 void dumpRecordTable(const RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
     if (target == QStringLiteral("-")) {
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        writeText(stdout, text);
         std::fflush(stdout);
         return;
     }

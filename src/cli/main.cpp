@@ -3,6 +3,7 @@
 #include "base/OperationError.h"
 #include "cli/CliSteps.h"
 #include "cli/CommandLine.h"
+#include "cli/ConsoleText.h"
 #include "config/U_config.h"
 #include "session/Session.h"
 
@@ -75,6 +76,7 @@ int runSteps(Session& session, const CommandLine& commandLine) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    useBinaryStandardStreams();
     const CommandLine commandLine = parseCommandLine(app.arguments());
     if (!commandLine.error.isEmpty()) {
         printLine(stderr, commandLine.error);

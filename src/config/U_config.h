@@ -2,6 +2,8 @@
 // Constants of the program: identity, record and reference column layout, captions. The state
 // of a run lives in its Session; nothing here changes while the program runs.
 
+#include "config/BuildSettings.h"
+
 #include <QString>
 #include <QStringView>
 

@@ -2,6 +2,7 @@
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
+#include "config/BuildSettings.h"
 #include "gui/RecordGrid.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"

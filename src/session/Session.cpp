@@ -26,6 +26,11 @@ template <typename UseCase> bool Session::reportsNoError(UseCase&& useCase) {
 void Session::logStartParameters() {
     log_.heading(QStringLiteral("Определение стартовых параметров"));
     log_.line(QStringLiteral("Папка приложения: ") + folder_.mainDir);
+    if (!folder_.mainDirWritable)
+        log_.line(
+            QStringLiteral("Папка приложения закрыта для записи: экспортируемые файлы будут выгружаться "
+                           "в папку документов пользователя ") +
+            folder_.exportDir);
     log_.line(QStringLiteral("Путь к справочнику организаций: ") + folder_.organisationsWorkbook);
     log_.line(QStringLiteral("Путь к справочнику мер: ") + folder_.measuresWorkbook);
     log_.line(QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + folder_.exportDir);

@@ -80,22 +80,6 @@ zip_t* openArchive(const QByteArray& bytes, int flags, zip_error_t* error) {
     return archive;
 }
 
-// A new, empty archive written to the file at `path` when it is closed.
-zip_t* createArchiveFile(const QString& path, zip_error_t* error) {
-#ifdef Q_OS_WIN
-    zip_source_t* source =
-        zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
-#else
-    zip_source_t* source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
-#endif
-    if (source == nullptr)
-        return nullptr;
-    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, error);
-    if (archive == nullptr)
-        zip_source_free(source);
-    return archive;
-}
-
 // Adds an entry to the archive; the archive takes the source, also when adding fails.
 bool addEntry(zip_t* archive, const char* name, zip_source_t* data) {
     if (data != nullptr && zip_file_add(archive, name, data, ZIP_FL_ENC_UTF_8) >= 0)
@@ -226,6 +210,21 @@ bool isTrue(const char* value) {
 }
 
 } // namespace
+
+zip_t* createArchiveFile(const QString& path, zip_error_t* error) {
+#ifdef Q_OS_WIN
+    zip_source_t* source =
+        zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
+#else
+    zip_source_t* source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
+#endif
+    if (source == nullptr)
+        return nullptr;
+    zip_t* archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, error);
+    if (archive == nullptr)
+        zip_source_free(source);
+    return archive;
+}
 
 WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString()) {}
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 struct zip;
+struct zip_error;
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -100,6 +101,11 @@ struct WorkbookLayout {
 };
 
 WorkbookLayout readWorkbookLayout(const XlsxPackage& package);
+
+// A new, empty archive written to the file at `path` when it is closed, whether or not a file
+// has that name now; null with `error` set when the file cannot be made. On Windows the path
+// goes to the system as UTF-16, so that any name reaches it unchanged.
+zip* createArchiveFile(const QString& path, zip_error* error);
 
 // Texts keep characters that XML cannot carry as escapes _xHHHH_ (a UTF-16 unit in hex), and an
 // underscore that would start such an escape as _x005F_.

@@ -1,6 +1,7 @@
 // Files written whole or not at all, and never over another file.
 
 #include "base/WholeFile.h"
+#include "support/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,18 +100,19 @@ TEST_F(WholeFile, ANamedTargetIsReplacedOnlyByACompleteFile) {
 }
 
 TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
-    const QString tooLong(150, u'Ж'); // 300 bytes: longer than a name may be
+    const QString tooLong(300, u'Ж'); // longer than a name may be, in bytes and in UTF-16 units
     const files::WriteResult longName = write(path(tooLong + u".csv"_qs), files::Naming::Unused, "x");
-    EXPECT_EQ(longName.error, u"File name too long"_qs);
+    EXPECT_WITH_SYSTEM_REASONS(longName.error, systemReason(u"File name too long"_qs));
     const files::WriteResult noFolder = write(path(u"нет/x.csv"_qs), files::Naming::Unused, "x");
-    EXPECT_EQ(noFolder.error, u"No such file or directory"_qs);
+    EXPECT_WITH_SYSTEM_REASONS(noFolder.error, systemReason(u"No such file or directory"_qs));
     EXPECT_EQ(entries(), QStringList());
 
     EXPECT_EQ(files::makeFolder(path(u"а/б/в/"_qs)), QString());
     EXPECT_EQ(files::makeFolder(path(u"а/б/в"_qs)), QString()); // already there
-    EXPECT_EQ(files::makeFolder(path(tooLong)), u"File name too long"_qs);
+    EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(tooLong)), systemReason(u"File name too long"_qs));
     put(u"файл"_qs, "x");
-    EXPECT_EQ(files::makeFolder(path(u"файл/папка"_qs)), u"Not a directory"_qs);
+    EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(u"файл/папка"_qs)),
+                               systemReason(u"Not a directory"_qs));
 }
 
 } // namespace

@@ -64,11 +64,13 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
         QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_resh-2_fact-3\\.csv$"))
             .match(packages.first())
             .hasMatch());
-    EXPECT_TRUE(log.contains(u"Файл выгрузки: "_qs + exportDir + packages.first()));
+    EXPECT_TRUE(log.contains(u"Файл выгрузки: "_qs + QDir::toNativeSeparators(exportDir) + packages.first()));
 
     const QString path = exportDir + packages.first();
-    for (const QStringList& row : readWithPythonCsv(path))
-        EXPECT_EQ(row.size(), 107);
+    if (!python3().isEmpty()) { // a second reader of the package, where there is one
+        for (const QStringList& row : readWithPythonCsv(path))
+            EXPECT_EQ(row.size(), 107);
+    }
     QFile package(path);
     ASSERT_TRUE(package.open(QIODevice::ReadOnly));
     const QByteArray bytes = package.readAll();

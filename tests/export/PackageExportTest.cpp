@@ -250,6 +250,7 @@ TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance
 }
 
 TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
+    SKIP_WITHOUT_PYTHON();
     const QString awkward = u"Закон №1, ст. \"5\"\r\nп. 2"_qs;
     run.selection.appendRow(record({{Col_NomerZapisi, u"1"_qs},
                                     {Col_Poluchatel_SNILS, u"111"_qs},
@@ -433,6 +434,7 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
 // Records completed from the references share the reference rows: the fields that come from
 // them must follow each record's own organisation and measure from line to line.
 TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
+    SKIP_WITHOUT_PYTHON();
     References& references = run.references;
     references.organisations.clear();
     references.measures.clear();

@@ -5,6 +5,7 @@
 
 #include "export/PackageLines.h"
 #include "store/ValueHelpers.h"
+#include "support/Python.h"
 #include "support/TestRun.h"
 
 #include <QJsonArray>
@@ -31,10 +32,12 @@ inline QString packageLine(const std::map<int, QString>& fields) {
     return line.join(u',');
 }
 
-// Runs a Python script on a file; the script prints JSON, which is returned.
+// Runs a Python script on a file (with openpyxl where there is one); the script prints JSON,
+// which is returned.
 inline QJsonDocument runPythonForJson(const QString& script, const QString& path) {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    python.start(pythonWithOpenpyxl().isEmpty() ? python3() : pythonWithOpenpyxl(),
+                 {QStringLiteral("-c"), script, path});
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput());

@@ -4,6 +4,7 @@
 #include "export/RegionalExport.h"
 #include "cli/CliTestSupport.h"
 #include "export/PackageTestSupport.h"
+#include "support/SystemReason.h"
 
 #include "xlsx/XlsxReader.h"
 
@@ -287,7 +288,7 @@ TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
 }
 
 TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWritten) {
-    const QString longName(150, u'Ж'); // 300 bytes: longer than a folder name may be
+    const QString longName(300, u'Ж'); // longer than a folder name may be, in bytes and in UTF-16 units
     select(1, u"1"_qs, u"А"_qs, u"М"_qs);
     select(2, u"2"_qs, u"Б"_qs, u"М"_qs);
     select(3, u"3"_qs, longName, u"М"_qs);
@@ -300,25 +301,33 @@ TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWrit
     exportRegional();
 
     // Each folder once, with the system's reason.
-    EXPECT_EQ(exportLog().last(), cancelled + u" Невозможно создать папку для выгрузки «"_qs + runDir() +
-                                      u"Б/»: File exists Невозможно создать папку для выгрузки «"_qs +
-                                      runDir() + longName + u"/»: File name too long"_qs);
+    const auto folder = [this](const QString& name) {
+        return QDir::toNativeSeparators(runDir() + name + u'/');
+    };
+    EXPECT_WITH_SYSTEM_REASONS(exportLog().last(),
+                               cancelled + u" Невозможно создать папку для выгрузки «"_qs + folder(u"Б"_qs) +
+                                   u"»: "_qs + systemReason(u"File exists"_qs) +
+                                   u" Невозможно создать папку для выгрузки «"_qs + folder(longName) +
+                                   u"»: "_qs + systemReason(u"File name too long"_qs));
     EXPECT_EQ(reportedErrors(), 1);
     EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs, u"В/М_fact-1.xlsx"_qs}));
 }
 
 TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
-    const QString longMeasure(130, u'Ж'); // 260 bytes: longer than a file name may be
+    const QString longMeasure(260, u'Ж'); // longer than a file name may be, in bytes and in UTF-16 units
     select(1, u"1"_qs, u"А"_qs, u"М"_qs);
     select(2, u"2"_qs, u"А"_qs, longMeasure);
     select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
     exportRegional();
 
-    EXPECT_EQ(exportLog().mid(4),
-              (QStringList{u"Папка выгрузки: "_qs + runDir(),
-                           u"Файл выгрузки: "_qs + runDir() + u"А/М_fact-1.xlsx"_qs,
-                           cancelled + u" Не удалось записать книгу «"_qs + runDir() + u"А/"_qs +
-                               longMeasure + u"_fact-1.xlsx»: File name too long"_qs}));
+    EXPECT_EQ(exportLog().mid(4, 2),
+              (QStringList{u"Папка выгрузки: "_qs + QDir::toNativeSeparators(runDir()),
+                           u"Файл выгрузки: "_qs + QDir::toNativeSeparators(runDir() + u"А/М_fact-1.xlsx"_qs)}));
+    EXPECT_WITH_SYSTEM_REASONS(
+        exportLog().last(),
+        cancelled + u" Не удалось записать книгу «"_qs +
+            QDir::toNativeSeparators(runDir() + u"А/"_qs + longMeasure + u"_fact-1.xlsx"_qs) + u"»: "_qs +
+            systemReason(u"File name too long"_qs));
     EXPECT_EQ(reportedErrors(), 1);
     EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
     EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
@@ -382,6 +391,7 @@ QList<QStringList> sheetRows(const QJsonValue& sheet) {
 }
 
 TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
+    SKIP_WITHOUT_OPENPYXL();
     CliHome home;
     home.copySampleReferences();
     home.copyExample(templateName);

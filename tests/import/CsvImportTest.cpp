@@ -14,8 +14,10 @@
 #include <new>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -277,8 +279,12 @@ TEST_F(CsvImportTest, AStoppedImportLeavesStorageAsItWas) {
 }
 
 TEST_F(CsvImportTest, AFileThatCannotBeReadIsReported) {
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser reads every file";
+#else
+    GTEST_SKIP() << "permissions cannot take a file's reading away on Windows";
+#endif
     const QString path = writeLines({egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs)});
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     const Imported imported = importEgisso(path);

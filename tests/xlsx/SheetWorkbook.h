@@ -1,8 +1,11 @@
 #pragma once
 
 // A workbook of one sheet around the given worksheet XML (and shared strings, when
-// given), written with libzip: for the cases that no spreadsheet program writes, such as damaged
-// cells and sheets made to exhaust memory. Used by the reader tests and the fuzz targets.
+// given), written with libzip the way the program writes its own: for the cases that no
+// spreadsheet program writes, such as damaged cells and sheets made to exhaust memory. Used by the reader
+// tests and the fuzz targets.
+
+#include "xlsx/XlsxPackage.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -41,7 +44,10 @@ inline bool write(const QString& path, const QByteArray& sheetXml, const QByteAr
         parts.emplace_back("xl/sharedStrings.xml", sharedStringsXml);
 
     QFile::remove(path);
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* archive = xlsx::createArchiveFile(path, &error);
+    zip_error_fini(&error);
     if (archive == nullptr)
         return false;
     for (const auto& [name, bytes] : parts) {

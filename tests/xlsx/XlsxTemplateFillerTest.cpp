@@ -1,6 +1,7 @@
+#include "xlsx/XlsxTemplateFiller.h"
+#include "support/Python.h"
 #include "xlsx/SheetWorkbook.h"
 #include "xlsx/XlsxReader.h"
-#include "xlsx/XlsxTemplateFiller.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,13 @@ TEST_P(XlsxTemplateFiller, setsCellsOfTheSecondSheetAndKeepsTheRest) {
 
 // The spreadsheet programs themselves must accept the copy, not only our reader.
 TEST_P(XlsxTemplateFiller, copyOpensInOpenpyxl) {
-    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+    SKIP_WITHOUT_OPENPYXL();
     const QString script = QStringLiteral(
         "import json, sys, openpyxl\n"
         "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[1]\n"
         "print(json.dumps({c.coordinate: c.value for row in sheet.iter_rows() for c in row if c.value}))\n");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, filledCopy()});
+    python.start(pythonWithOpenpyxl(), {QStringLiteral("-c"), script, filledCopy()});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject cells = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
