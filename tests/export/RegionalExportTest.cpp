@@ -157,11 +157,12 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
         exportRegional();
 
         // The run folder and the workbooks are named in the order they were written.
+        const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
         const QStringList named{
-            u"Папка выгрузки: "_qs + runDir(),
-            u"Файл выгрузки: "_qs + runDir() + u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs,
-            u"Файл выгрузки: "_qs + runDir() + u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs,
-            u"Файл выгрузки: "_qs + runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs};
+            u"Папка выгрузки: "_qs + native(runDir()),
+            u"Файл выгрузки: "_qs + native(runDir() + u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs),
+            u"Файл выгрузки: "_qs + native(runDir() + u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs),
+            u"Файл выгрузки: "_qs + native(runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs)};
         EXPECT_EQ(exportLog(), countLines(2, 2, 3) + named);
         EXPECT_EQ(reportedErrors(), 0);
         EXPECT_EQ(run.selection.rowCount(), 5);
