@@ -179,8 +179,9 @@ TEST_P(PackageSupplierCode, IsTrimmedAndCheckedBeforeAnythingIsWritten) {
     if (c.error.isEmpty()) {
         EXPECT_EQ(log.first(), u"Определён код поставщика: "_qs + c.written);
         ASSERT_EQ(run.exportedFiles().size(), 1);
-        if (!python3().isEmpty()) // a second reader of the package, where there is one
+        if (!python3().isEmpty()) { // a second reader of the package, where there is one
             EXPECT_EQ(readWithPythonCsv(exportDir + run.exportedFiles().first())[1][0], c.written);
+        }
         return;
     }
     EXPECT_EQ(log, (QStringList{u"Обнаружены ошибки:  "_qs + c.error, u"Выгрузка данных отменена"_qs}));
