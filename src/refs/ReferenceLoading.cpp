@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <array>
 #include <new>
@@ -93,6 +92,48 @@ bool hasRequiredCells(const QStringList& cells, int requiredCells) {
     return true;
 }
 
+// "1E+308", "-1,5e3", ",5E2": a number in exponent form, as a spreadsheet shows a long code.
+// Read by hand rather than with a regular expression: this runs on the window's worker thread, and
+// a regular expression used there keeps the program from ending under Wine.
+bool isExponentForm(QStringView text) {
+    qsizetype at = 0;
+    const auto skipSign = [&] {
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+    };
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && text[at].isDigit())
+            ++at;
+        return at - from;
+    };
+    skipSign();
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (at < text.size() && text[at] == u',') {
+        ++at;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (at >= text.size() || (text[at] != u'E' && text[at] != u'e'))
+        return false;
+    ++at;
+    skipSign();
+    return digits() > 0 && at == text.size();
+}
+
+// "nan", "-inf", "+Infinity": what a spreadsheet writes for a number that is none.
+bool isNotANumber(QStringView text) {
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        text = text.sliced(1);
+    for (const QStringView word : {u"nan", u"inf", u"infinity"}) {
+        if (text.compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Why a key can never be a key of the records, or an empty text when it can be one. Records carry
 // their keys as the text of the imported file, so any text may be a key, a leading space included;
 // but a control character (a damaged cell, or one escaped as _x0000_) is never part of one, and a
@@ -102,13 +143,9 @@ QString keyFault(const QString& key) {
         if (ch.category() == QChar::Other_Control)
             return QStringLiteral("содержит управляющий символ U+%1")
                 .arg(QString::number(ch.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-    static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)E[+-]?\\d+$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression notANumber(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    if (exponentForm.match(key).hasMatch())
+    if (isExponentForm(key))
         return QStringLiteral("«%1» — число в экспоненциальной записи, цифры кода потеряны").arg(key);
-    if (notANumber.match(key).hasMatch())
+    if (isNotANumber(key))
         return QStringLiteral("«%1» — не число и не код").arg(key);
     return {};
 }
