@@ -40,6 +40,33 @@
 
 namespace {
 
+// Holds the worker at the next progress step of an operation until the test lets it go on, so that
+// the test can act while the operation runs. The connection ends with the hold.
+class WorkerHold {
+public:
+    explicit WorkerHold(Progress& progress) {
+        QObject::connect(
+            &progress, &Progress::stepped, &context_,
+            [this] {
+                if (!holding_)
+                    return;
+                holding_ = false;
+                atStep_.release();
+                goOn_.acquire();
+            },
+            Qt::DirectConnection);
+    }
+    // True once the worker waits at the step.
+    bool reached() { return atStep_.tryAcquire(1, 30000); }
+    void release() { goOn_.release(); }
+
+private:
+    QObject context_;
+    QSemaphore atStep_;
+    QSemaphore goOn_;
+    bool holding_ = true;
+};
+
 const QString referencesHeading = QStringLiteral("Загрузка данных из различных справочников");
 const QString updateHeading = QStringLiteral("Проверка обновлений программы через интернет");
 
@@ -632,19 +659,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(records > 1000);
 
     // The worker is held at a progress step of the next import until the test lets it go on.
-    QSemaphore atStep;
-    QSemaphore goOn;
-    bool holding = true;
-    connect(
-        &session->progress(), &Progress::stepped, this,
-        [&] {
-            if (!holding)
-                return;
-            holding = false;
-            atStep.release();
-            goOn.acquire();
-        },
-        Qt::DirectConnection);
+    WorkerHold hold(session->progress());
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -657,7 +672,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(second.fileName());
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
     control<QPushButton>("B_ImportCsv1_run")->click();
-    QVERIFY(atStep.tryAcquire(1, 30000));
+    QVERIFY(hold.reached());
     QTest::qWait(100);
     QVERIFY(ticks >= 5);
     for (const char* name : {"B_ImportCsv1_run", "BitBtn3", "B_addSprInfo", "BitBtn2", "BitBtn1",
@@ -667,7 +682,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(control<QWidget>("P_Progress")->isVisible());
     QVERIFY(control<QPushButton>("B_Progress_cancel")->isVisible());
     control<QPushButton>("B_Progress_cancel")->click();
-    goOn.release();
+    hold.release();
     QVERIFY(finished.wait(30000));
     QTest::qWait(50);
     QCOMPARE(finished.size(), 1); // the click made meanwhile did not run afterwards
@@ -690,28 +705,16 @@ void WindowTest::closingWhileAnOperationRunsCancelsIt() {
     openWindow(QString(), true);
     waitForStart();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(largeSample());
-    QSemaphore atStep;
-    QSemaphore goOn;
-    bool holding = true;
-    connect(
-        &session->progress(), &Progress::stepped, this,
-        [&] {
-            if (!holding)
-                return;
-            holding = false;
-            atStep.release();
-            goOn.acquire();
-        },
-        Qt::DirectConnection);
+    WorkerHold hold(session->progress());
     control<QPushButton>("B_ImportCsv1_run")->click();
-    QVERIFY(atStep.tryAcquire(1, 30000));
+    QVERIFY(hold.reached());
     {
         DialogAnswerer answerer(pressButton(QMessageBox::Yes));
         window->close();
         QTRY_COMPARE(answerer.texts.size(), 1);
     }
     QVERIFY(window->isVisible());
-    goOn.release();
+    hold.release();
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(session->storage().rowCount(), 0);
 }
