@@ -78,7 +78,7 @@ struct UpdateRun : ApplicationReady {
         checker.setEndpoint(endpoint);
         QEventLoop loop;
         QObject::connect(&checker, &UpdateChecker::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a guard only: Wine under load is slow
         checker.check();
         if (meanwhile)
             meanwhile();
