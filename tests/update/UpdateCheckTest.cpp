@@ -184,8 +184,11 @@ TEST(UpdateCheck, ReadsADocumentBehindARedirectAndAByteOrderMark) {
     run.server.answer("/current/run.php", LocalHttpServer::Answer::json("\xEF\xBB\xBF" + document("1.2")));
     run.check(run.server.url(QStringLiteral("/run.php")));
     EXPECT_EQ(run.log.lines(), block(publishedLines(QStringLiteral("1.2"))));
-    EXPECT_EQ(run.server.requestedPaths,
-              (QStringList{QStringLiteral("/run.php"), QStringLiteral("/current/run.php")}));
+    // The client may send a request again on a fresh connection (Wine's sockets under load do):
+    // what counts is that the redirect was followed, once per path.
+    QStringList paths = run.server.requestedPaths;
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/run.php"), QStringLiteral("/current/run.php")}));
 }
 
 TEST(UpdateCheck, AServerThatNeverAnswersTimesOut) {
