@@ -51,7 +51,7 @@ void measure(int records) {
     selectRecords(storage, {}, selection);
     const qint64 afterSelect = residentBytes();
 
-    RecordTableModel model(storage);
+    RecordTableModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(1200, 800);
@@ -59,7 +59,7 @@ void measure(int records) {
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    model.render();
+    model.render(storage);
     for (int c = 0; c < storageDataColCount; ++c)
         view.setColumnWidth(c, RecordTableModel::columnWidth(c));
     QApplication::processEvents(); // the view lays out and paints the visible rows
