@@ -1,5 +1,6 @@
 #include "export/PackageExport.h"
 
+#include "base/BackgroundWriter.h"
 #include "base/Log.h"
 #include "base/Progress.h"
 #include "base/WholeFile.h"
@@ -204,13 +205,9 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
         const QDate today = chance.today();
         const package::LineBuilder lines(chance, today);
         const RecordTable& selection = request.selection;
+        files::BackgroundWriter writer(file);
         QByteArray buffer;
         buffer.reserve(chunkSize + chunkSize / 4);
-        const auto flush = [&] {
-            const bool written = files::writeAll(file, buffer);
-            buffer.resize(0);
-            return written;
-        };
 
         buffer.append("\xEF\xBB\xBF");
         package::appendHeaderLine(buffer);
@@ -224,14 +221,14 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
             appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
             if (request.progress)
                 reportGroupsWritten(*request.progress, begin, records.size());
-            if (buffer.size() >= chunkSize && !flush())
+            if (buffer.size() >= chunkSize && !writer.write(buffer))
                 return false;
         }
         for (int i = 0; i < 2; ++i) {
             package::appendFillerLine(buffer);
             package::appendLineEnd(buffer);
         }
-        return flush();
+        return writer.write(buffer) && writer.finish();
     });
 }
 
