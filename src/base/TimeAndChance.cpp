@@ -27,6 +27,8 @@ TimeAndChance TimeAndChance::system() {
     source.now = [] { return QDateTime::currentDateTime(); };
     source.createUuid = randomUuid;
     // Seeded from the system's entropy source, so every run draws differently.
-    source.randomBelow = [](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); };
+    source.randomBelow = [](int bound) {
+        return static_cast<int>(QRandomGenerator::global()->bounded(bound));
+    };
     return source;
 }
