@@ -4,6 +4,7 @@
 // Prints wall, user and system time of every step (CPU time stays honest on a busy machine) and
 // the peak resident memory per record.
 
+#include "base/Log.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
     }
     Session session(QString::fromLocal8Bit(argv[2]));
     const QString file = QString::fromLocal8Bit(argv[1]);
+    QObject::connect(&session.log(), &Log::errorAdded,
+                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
 
     QElapsedTimer total;
     total.start();

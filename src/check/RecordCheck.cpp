@@ -1,5 +1,6 @@
 #include "check/RecordCheck.h"
 
+#include "base/Prefetch.h"
 #include "check/Snils.h"
 #include "store/ValueHelpers.h"
 
@@ -46,16 +47,6 @@ quint64 quickHash(QByteArrayView text, quint64 seed) {
     }
     hash ^= hash >> 32;
     return hash * factor;
-}
-
-// Asks the processor to bring memory into its cache without waiting for it; where the compiler
-// offers no way to, the memory is simply read when it is needed.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    Q_UNUSED(address);
-#endif
 }
 
 // Finds, for each record offered in order, the first earlier record with the same imported
