@@ -182,10 +182,12 @@ void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
 
 // Reads the header and the data lines into the table; returns the error text.
 QString readRecords(const Layout& layout, const QString& path, RecordTable& table, QDate today,
-                    Progress& progress) {
+                    Progress& progress, const Admission& admission) {
     TextLineReader reader(path);
     if (!reader.open())
         return cannotRead(path, reader);
+    if (!admission(reader.fingerprint()))
+        return QString();
     QByteArrayView line;
     if (!reader.readLine(line))
         return reader.errorString().isEmpty() ? noHeader : cannotRead(path, reader);
@@ -222,11 +224,11 @@ QString readRecords(const Layout& layout, const QString& path, RecordTable& tabl
 // an exception too, so that storage never keeps part of a file. Out of memory is an error of
 // the import like any other; other exceptions go on to the caller.
 QString readAllOrNothing(const Layout& layout, const QString& path, RecordTable& table, QDate today,
-                         Progress& progress) {
+                         Progress& progress, const Admission& admission) {
     const int rowsBefore = table.rowCount();
     QString errors;
     try {
-        errors = readRecords(layout, path, table, today, progress);
+        errors = readRecords(layout, path, table, today, progress, admission);
     } catch (const std::bad_alloc&) {
         table.truncate(rowsBefore); // gives the memory back before the message is built
         errors =
@@ -249,7 +251,7 @@ bool isSpecialFile(const QFileInfo& file) {
 } // namespace
 
 QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
-                   Progress& progress) {
+                   Progress& progress, const Admission& admission) {
     ProgressScope progressScope(progress);
     log.heading(layout.heading.toString());
     const QFileInfo file(path);
@@ -264,7 +266,7 @@ QString importFile(const Layout& layout, const QString& path, RecordTable& stora
         return QString();
     }
     log.line(QStringLiteral("Начинаю импорт данных из файла ") + path);
-    return readAllOrNothing(layout, path, storage, today, progress);
+    return readAllOrNothing(layout, path, storage, today, progress, admission);
 }
 
 } // namespace csvimport

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "import/FileFingerprint.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <span>
 
 class Log;
@@ -47,13 +50,18 @@ struct Layout {
     QByteArrayView filterValue;
 };
 
+// Asked once the file has been read through the first time, before any record is taken:
+// whether a file of this fingerprint may be imported. A refusing admission says why itself;
+// the import then takes nothing and reports no error of its own.
+using Admission = std::function<bool(const FileFingerprint& fingerprint)>;
+
 // Reads the file at `path` into `storage`, after the table's rows, and logs the import's first
 // lines. A file is taken whole or not at all: a line that cannot be read, a file that is damaged
 // or changes while it is read, or running out of memory takes back the rows of that file and
 // is returned as the errors found (empty when the file was taken). Any other exception takes
 // back the rows and goes on to the caller.
 QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
-                   Progress& progress);
+                   Progress& progress, const Admission& admission);
 
 // The file prepared for ЕГИССО, and the extract from СФР.
 const Layout& egissoLayout();

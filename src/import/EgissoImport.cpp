@@ -46,11 +46,11 @@ const MappedField fields[] = {
 };
 
 const csvimport::Layout egisso{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
-                                     requiredHeaders,
-                                     fields,
-                                     {},
-                                     u"RecType",
-                                     "Fact"};
+                               requiredHeaders,
+                               fields,
+                               {},
+                               u"RecType",
+                               "Fact"};
 
 } // namespace
 

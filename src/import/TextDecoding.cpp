@@ -1,11 +1,15 @@
 #include "import/TextDecoding.h"
 
+#include <QHashFunctions>
+
 #include <array>
 #include <cstring>
 
 namespace {
 
 constexpr qsizetype chunkSize = 1 << 20;
+// One seed for the whole run: fingerprints are only ever compared within it.
+constexpr size_t fingerprintSeed = 0x7a72766c;
 
 // Windows-1251 from 0x80 on; 0x98 is unassigned and reads as the replacement character.
 constexpr std::array<char16_t, 128> windows1251High = {
@@ -238,14 +242,17 @@ bool TextLineReader::rewind() {
     return file_.seek(textStart_) || fail();
 }
 
-// One pass over the file: counts the lines and, without a byte-order mark, tells UTF-8 from
-// Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte, so checking line
-// by line checks the whole file.
+// One pass over the file: counts the lines, takes the fingerprint and, without a byte-order mark, tells UTF-8
+// from Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte, so checking line by line checks
+// the whole file.
 bool TextLineReader::scan() {
     const bool checkUtf8 = encoding_ == TextEncoding::Utf8;
     Utf8Tally tally;
     QByteArrayView raw;
+    fingerprint_ = {sizeAtOpen_, fingerprintSeed};
     while (nextRawLine(raw)) {
+        // Line by line, so that the fingerprint does not depend on how the reads fell.
+        fingerprint_.hash = qHashMulti(fingerprint_.hash, raw);
         if (!raw.isEmpty())
             ++nonEmptyLineCount_;
         if (checkUtf8)

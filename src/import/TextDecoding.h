@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/FileFingerprint.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -41,6 +43,8 @@ public:
     TextEncoding encoding() const { return encoding_; }
     qsizetype lineCount() const { return lineCount_; }
     qsizetype nonEmptyLineCount() const { return nonEmptyLineCount_; }
+    // What tells this file's content from another's, worked out in the same pass.
+    const FileFingerprint& fingerprint() const { return fingerprint_; }
 
     // The next line as UTF-8, valid until the next call. False at the end of the file or
     // when reading failed (errorString() then says why). A file that changed since open()
@@ -72,6 +76,7 @@ private:
     QDateTime modifiedAtOpen_;
     qsizetype lineCount_ = 0;
     qsizetype nonEmptyLineCount_ = 0;
+    FileFingerprint fingerprint_;
     qsizetype linesHandedOut_ = 0; // since the last rewind
     QString error_;
 

@@ -68,17 +68,22 @@ bool Session::importSfr(const QString& path) {
 // same payments twice in storage would go into the package twice under new record numbers.
 bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
     return reportsNoError([&] {
-        const std::optional<FileFingerprint> fingerprint = fingerprintFile(path);
-        if (refusedAsImported(layout, path, fingerprint))
-            return;
+        std::optional<FileFingerprint> fingerprint;
+        bool refused = false;
+        const csvimport::Admission admission = [&](const FileFingerprint& read) {
+            fingerprint = read;
+            refused = refusedAsImported(path, read);
+            return !refused;
+        };
         const int rowsBefore = storage_.rowCount();
         QString errors;
         const bool done = unlessCancelled(
             QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
             [&] {
-                errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_);
+                errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_,
+                                               admission);
             });
-        if (!done)
+        if (!done || refused)
             return;
         // New records are not completed yet; a file that was refused leaves the table as it was.
         if (storage_.rowCount() != rowsBefore)
@@ -97,16 +102,12 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
     });
 }
 
-bool Session::refusedAsImported(const csvimport::Layout& layout, const QString& path,
-                                const std::optional<FileFingerprint>& fingerprint) {
-    if (!fingerprint)
-        return false;
+bool Session::refusedAsImported(const QString& path, const FileFingerprint& fingerprint) {
     const auto earlier =
         std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
-                     [&](const ImportedFile& file) { return file.fingerprint == *fingerprint; });
+                     [&](const ImportedFile& file) { return file.fingerprint == fingerprint; });
     if (earlier == importedFiles_.cend())
         return false;
-    log_.heading(layout.heading.toString());
     log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" совпадает по содержимому с файлом ") +
                earlier->path + QStringLiteral(", уже импортированным в этом сеансе (импорт № ") +
                QString::number(earlier - importedFiles_.cbegin() + 1) +

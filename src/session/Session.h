@@ -80,8 +80,7 @@ private:
     bool importRecords(const csvimport::Layout& layout, const QString& path);
     void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
-    bool refusedAsImported(const csvimport::Layout& layout, const QString& path,
-                           const std::optional<FileFingerprint>& fingerprint);
+    bool refusedAsImported(const QString& path, const FileFingerprint& fingerprint);
 
     struct ImportedFile {
         FileFingerprint fingerprint;

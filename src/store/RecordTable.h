@@ -71,7 +71,7 @@ public:
     // Appends a row of 42 empty cells and returns it for filling.
     RecordRow& appendRow();
     // Appends a copy of a row; the copy shares the row's text until either is written.
-    void appendRow(const RecordRow& row) { rows_.push_back(row); }
+    void appendRow(RecordRow row) { rows_.push_back(std::move(row)); }
     // Appends a row from 42 cell texts (tests, dumps).
     void appendRow(const QStringList& cells);
 

@@ -67,7 +67,8 @@ protected:
     Imported importWith(const csvimport::Layout& layout, const QString& path) {
         Log log;
         const QString errors =
-            csvimport::importFile(layout, path, run.storage, run.chance.today(), log, run.progress);
+            csvimport::importFile(layout, path, run.storage, run.chance.today(), log, run.progress,
+                                  [](const FileFingerprint&) { return true; });
         return {log.lines(), log.errorCount(), errors};
     }
     Imported importEgisso(const QString& path) { return importWith(csvimport::egissoLayout(), path); }

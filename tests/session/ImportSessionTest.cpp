@@ -172,10 +172,10 @@ TEST_F(ImportUseCase, AFileImportedBeforeIsRefused) {
         EXPECT_FALSE(c.egisso ? session.importEgisso(c.path) : session.importSfr(c.path));
 
         EXPECT_EQ(linesSince(from),
-                  opening(c.egisso ? egissoHeading : sfrHeading,
-                          u"Файл "_qs + c.path + u" совпадает по содержимому с файлом "_qs + c.earlier +
-                              u", уже импортированным в этом сеансе (импорт № "_qs +
-                              QString::number(c.number) + u"), записи файла не добавлены"_qs));
+                  readingFile(c.egisso ? egissoHeading : sfrHeading, c.path)
+                      << u"Файл "_qs + c.path + u" совпадает по содержимому с файлом "_qs + c.earlier +
+                             u", уже импортированным в этом сеансе (импорт № "_qs +
+                             QString::number(c.number) + u"), записи файла не добавлены"_qs);
         EXPECT_EQ(session.log().errorCount(), errorsBefore + 1);
         EXPECT_EQ(session.storage().rowCount(), 5);
         EXPECT_EQ(session.selection().rowCount(), 5);
