@@ -8,6 +8,9 @@
 namespace {
 
 constexpr qsizetype chunkSize = 1 << 20;
+// A file without a byte-order mark is UTF-8 when this many of its non-ASCII bytes lie in valid
+// sequences for every one outside them.
+constexpr qint64 utf8Share = 99;
 // One seed for the whole run: fingerprints are only ever compared within it.
 constexpr size_t fingerprintSeed = 0x7a72766c;
 
@@ -49,48 +52,52 @@ char* appendUtf8(char* out, char32_t c) {
     return out;
 }
 
-// The UTF-8 bytes of each Windows-1251 byte from 0x80 on, worked out once.
+// The UTF-8 of every Windows-1251 byte, ASCII included, worked out once: one to three bytes,
+// stored in four so that a sequence is written with one copy of fixed size.
 struct Utf8Sequence {
-    char bytes[3];
+    char bytes[4];
     int size;
 };
 
-const std::array<Utf8Sequence, 128>& windows1251Utf8() {
-    static const std::array<Utf8Sequence, 128> table = [] {
-        std::array<Utf8Sequence, 128> result{};
-        for (size_t i = 0; i < result.size(); ++i)
-            result[i].size =
-                static_cast<int>(appendUtf8(result[i].bytes, windows1251High[i]) - result[i].bytes);
+const std::array<Utf8Sequence, 256>& windows1251Utf8() {
+    static const std::array<Utf8Sequence, 256> table = [] {
+        std::array<Utf8Sequence, 256> result{};
+        for (size_t i = 0; i < result.size(); ++i) {
+            const char32_t c = i < 0x80 ? static_cast<char32_t>(i) : windows1251High[i - 0x80];
+            result[i].size = static_cast<int>(appendUtf8(result[i].bytes, c) - result[i].bytes);
+        }
         return result;
     }();
     return table;
 }
 
+// Writes one sequence; the byte after it may be overwritten.
+char* appendSequence(char* out, const Utf8Sequence& sequence) {
+    std::memcpy(out, sequence.bytes, sizeof sequence.bytes);
+    return out + sequence.size;
+}
+
+// Needs room for three bytes a byte and one more.
 char* decodeWindows1251(QByteArrayView raw, char* out) {
-    const std::array<Utf8Sequence, 128>& table = windows1251Utf8();
-    const char* in = raw.data();
-    const char* const end = in + raw.size();
-    while (in < end) {
-        // Runs of ASCII (digits, dates, codes, separators: most of a record) go eight bytes at a time.
-        if (end - in >= 8) {
-            quint64 eight;
-            std::memcpy(&eight, in, 8);
-            if ((eight & 0x8080808080808080ULL) == 0) {
-                std::memcpy(out, in, 8);
-                in += 8;
-                out += 8;
-                continue;
-            }
+    const std::array<Utf8Sequence, 256>& table = windows1251Utf8();
+    const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
+    const auto* const end = in + raw.size();
+    // Runs of ASCII (digits, dates, codes, separators: most of a record) are copied eight bytes
+    // at a time; eight bytes with a letter among them go through the table without a branch
+    // per byte, as Cyrillic and ASCII alternate within them.
+    for (; end - in >= 8; in += 8) {
+        quint64 eight;
+        std::memcpy(&eight, in, 8);
+        if ((eight & 0x8080808080808080ULL) == 0) {
+            std::memcpy(out, in, 8);
+            out += 8;
+            continue;
         }
-        const auto b = static_cast<unsigned char>(*in++);
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-        } else {
-            const Utf8Sequence& sequence = table[b - 0x80];
-            std::memcpy(out, sequence.bytes, sizeof sequence.bytes);
-            out += sequence.size;
-        }
+        for (int i = 0; i < 8; ++i)
+            out = appendSequence(out, table[in[i]]);
     }
+    for (; in < end; ++in)
+        out = appendSequence(out, table[*in]);
     return out;
 }
 
@@ -246,8 +253,9 @@ bool TextLineReader::rewind() {
 // from Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte, so checking line by line checks
 // the whole file.
 bool TextLineReader::scan() {
-    const bool checkUtf8 = encoding_ == TextEncoding::Utf8;
     Utf8Tally tally;
+    bool settled = encoding_ != TextEncoding::Utf8;
+    qint64 untallied = sizeAtOpen_ - textStart_;
     QByteArrayView raw;
     fingerprint_ = {sizeAtOpen_, fingerprintSeed};
     while (nextRawLine(raw)) {
@@ -255,8 +263,11 @@ bool TextLineReader::scan() {
         fingerprint_.hash = qHashMulti(fingerprint_.hash, raw);
         if (!raw.isEmpty())
             ++nonEmptyLineCount_;
-        if (checkUtf8)
+        if (!settled) {
             tally.addLine(raw, linesHandedOut_);
+            untallied -= raw.size();
+            settled = encodingSettled(tally, untallied);
+        }
     }
     if (!error_.isEmpty())
         return false;
@@ -269,7 +280,7 @@ bool TextLineReader::scan() {
 // Windows-1251 text forms a valid sequence only by chance (a capital letter before Ё, № or
 // a guillemet), so there the bytes outside sequences are most of them.
 bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
-    if (textStart_ == 0 && tally.inSequences < 99 * tally.outside) {
+    if (textStart_ == 0 && tally.inSequences < utf8Share * tally.outside) {
         encoding_ = TextEncoding::Windows1251;
         return true;
     }
@@ -277,6 +288,16 @@ bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
         QStringLiteral("файл в кодировке UTF-8 повреждён: строка %1, байт %2 не является частью символа")
             .arg(tally.firstBadLine)
             .arg(tally.firstBadByte));
+}
+
+// Whether the bytes not yet tallied can no longer change what settleEncoding decides, so
+// that a Windows-1251 file is tallied only as far as its first lines: with a byte-order mark
+// one byte outside a sequence is damage; without, once the rest of the file, were all of it in
+// sequences, could not bring them to 99 %, the file is Windows-1251.
+bool TextLineReader::encodingSettled(const Utf8Tally& tally, qint64 untallied) const {
+    if (tally.outside == 0)
+        return false;
+    return textStart_ != 0 || tally.inSequences + untallied < utf8Share * tally.outside;
 }
 
 bool TextLineReader::readLine(QByteArrayView& utf8) {
@@ -397,8 +418,9 @@ QByteArrayView TextLineReader::decode(QByteArrayView raw) {
     // A UTF-8 file was found valid by the first pass; a change since then fails at its end.
     if (encoding_ == TextEncoding::Utf8)
         return raw;
-    // Windows-1251 takes at most 3 bytes a byte in UTF-8, UTF-16 at most 3 bytes a unit.
-    const qsizetype needed = 3 * raw.size();
+    // Windows-1251 takes at most 3 bytes a byte in UTF-8 (and its decoder one byte of room
+    // more), UTF-16 at most 3 bytes a unit.
+    const qsizetype needed = 3 * raw.size() + 1;
     if (decoded_.size() < needed)
         decoded_.resize(needed);
     char* out = decoded_.data();

@@ -57,6 +57,7 @@ private:
     bool fail(const QString& reason);
     bool changedSinceOpen();
     bool settleEncoding(const Utf8Tally& tally);
+    bool encodingSettled(const Utf8Tally& tally, qint64 untallied) const;
     bool failLineTooLong();
     bool takeLine(qsizetype length, qsizetype next, QByteArrayView& raw);
     bool rewind();
