@@ -1,9 +1,16 @@
 #include "import/TextDecoding.h"
 
+#include "store/ValueHelpers.h"
+
 #include <QHashFunctions>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <array>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -198,7 +205,123 @@ void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
     }
 }
 
+// Decoded lines back to back, handed from the reading thread to the caller in one piece.
+struct LineBatch {
+    QByteArray text;
+    std::vector<qsizetype> ends; // where each line ends in text
+
+    void append(QByteArrayView line) {
+        values::appendBytes(text, line);
+        ends.push_back(text.size());
+    }
+    // Large enough that handing over costs nothing beside the lines, small enough to stay in
+    // the processor's cache.
+    bool full() const { return text.size() >= (256 << 10) || ends.size() >= 2048; }
+    void clear() {
+        text.resize(0);
+        ends.clear();
+    }
+};
+
+// Reads and decodes the reader's lines on a thread of its own while the caller takes the lines
+// of the batch before. The thread is the only one to touch the reader's file and buffers
+// until it has finished, and it stops when the reader is destroyed, read to the end or not.
+class TextLineReader::ReadAhead {
+public:
+    explicit ReadAhead(TextLineReader& reader) : reader_(reader) {
+        thread_.reset(QThread::create([this] { readLines(); }));
+        thread_->start();
+    }
+    ~ReadAhead() {
+        {
+            const QMutexLocker lock(&mutex_);
+            stopping_ = true;
+            changed_.wakeAll();
+        }
+        thread_->wait();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next line, valid until the next call; false at the end, when the reader's error
+    // says whether it failed. What went wrong on the thread is thrown here.
+    bool next(QByteArrayView& line) {
+        while (nextLine_ == current_.ends.size()) {
+            if (!takeHandedBatch())
+                return false;
+        }
+        const qsizetype begin = nextLine_ == 0 ? 0 : current_.ends[nextLine_ - 1];
+        line = QByteArrayView(current_.text.constData() + begin, current_.ends[nextLine_] - begin);
+        ++nextLine_;
+        return true;
+    }
+
+private:
+    void readLines() {
+        LineBatch filling;
+        try {
+            QByteArrayView line;
+            bool more = true;
+            while (more) {
+                while (!filling.full() && (more = reader_.readDecodedLine(line)))
+                    filling.append(line);
+                if (!handOver(filling))
+                    return;
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        const QMutexLocker lock(&mutex_);
+        finished_ = true;
+        changed_.wakeAll();
+    }
+
+    // Waits until the caller has taken the batch before; false when the reader is going away.
+    bool handOver(LineBatch& batch) {
+        QMutexLocker lock(&mutex_);
+        while (handedFull_ && !stopping_)
+            changed_.wait(&mutex_);
+        if (stopping_)
+            return false;
+        std::swap(batch, handed_);
+        batch.clear();
+        handedFull_ = true;
+        changed_.wakeAll();
+        return true;
+    }
+
+    bool takeHandedBatch() {
+        QMutexLocker lock(&mutex_);
+        while (!handedFull_ && !finished_)
+            changed_.wait(&mutex_);
+        if (!handedFull_) {
+            if (failure_)
+                std::rethrow_exception(failure_);
+            return false;
+        }
+        std::swap(current_, handed_);
+        handedFull_ = false;
+        nextLine_ = 0;
+        changed_.wakeAll();
+        return true;
+    }
+
+    TextLineReader& reader_;
+    QMutex mutex_;
+    QWaitCondition changed_;
+    LineBatch handed_; // the batch ready for the caller, or the spent one coming back
+    bool handedFull_ = false;
+    bool finished_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    LineBatch current_; // the caller's
+    size_t nextLine_ = 0;
+    std::unique_ptr<QThread> thread_;
+};
+
 TextLineReader::TextLineReader(const QString& path) : file_(path) {}
+
+TextLineReader::~TextLineReader() = default;
 
 bool TextLineReader::open() {
     if (!file_.open(QIODevice::ReadOnly))
@@ -301,6 +424,12 @@ bool TextLineReader::encodingSettled(const Utf8Tally& tally, qint64 untallied) c
 }
 
 bool TextLineReader::readLine(QByteArrayView& utf8) {
+    if (!readAhead_)
+        readAhead_ = std::make_unique<ReadAhead>(*this);
+    return readAhead_->next(utf8);
+}
+
+bool TextLineReader::readDecodedLine(QByteArrayView& utf8) {
     QByteArrayView raw;
     if (!nextRawLine(raw)) {
         if (error_.isEmpty() && changedSinceOpen())

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <memory>
+
 // How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
 // without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
 // bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read.
@@ -26,7 +28,9 @@ struct Utf8Tally {
 
 // Reads a text file line by line as UTF-8, whatever its encoding. The file is streamed in
 // chunks and decoded one line at a time, so a file of a million records never lies in
-// memory as a whole, let alone as UTF-16.
+// memory as a whole, let alone as UTF-16. After the first pass the lines are read and decoded
+// on a thread of their own, a batch ahead of the caller, which meanwhile makes records of the
+// lines before: reading takes about a third of an import's time.
 //
 // A line ends at CR LF, LF or CR; a line break at the very end makes no empty last line.
 // No line is longer than maxLineBytes: a file without line breaks is refused, not held whole.
@@ -35,6 +39,9 @@ public:
     static constexpr qsizetype maxLineBytes = 1 << 20;
 
     explicit TextLineReader(const QString& path);
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
 
     // Opens the file, reads its byte-order mark and passes over it once to settle the
     // encoding and count the lines. False when the file cannot be read, is damaged UTF-8 or
@@ -53,6 +60,9 @@ public:
     QString errorString() const { return error_; }
 
 private:
+    class ReadAhead;
+
+    bool readDecodedLine(QByteArrayView& utf8);
     bool fail();
     bool fail(const QString& reason);
     bool changedSinceOpen();
@@ -87,4 +97,5 @@ private:
     mutable qsizetype lfCache_ = -1; // the next LF at or after begin_, or end_ when none
     bool atEof_ = false;
     QByteArray decoded_; // the current line as UTF-8
+    std::unique_ptr<ReadAhead> readAhead_;
 };

@@ -64,11 +64,12 @@ protected:
     QString writeLines(const QStringList& lines) { return writeFile(lines.join(u"\r\n").toUtf8()); }
 
     // Imports into the run's storage, with a log of this import alone.
-    Imported importWith(const csvimport::Layout& layout, const QString& path) {
+    Imported importWith(
+        const csvimport::Layout& layout, const QString& path,
+        const csvimport::Admission& admission = [](const FileFingerprint&) { return true; }) {
         Log log;
-        const QString errors =
-            csvimport::importFile(layout, path, run.storage, run.chance.today(), log, run.progress,
-                                  [](const FileFingerprint&) { return true; });
+        const QString errors = csvimport::importFile(layout, path, run.storage, run.chance.today(), log,
+                                                     run.progress, admission);
         return {log.lines(), log.errorCount(), errors};
     }
     Imported importEgisso(const QString& path) { return importWith(csvimport::egissoLayout(), path); }
@@ -333,12 +334,13 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
 TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {
     const QString path = writeLines(
         {egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs)});
-    QObject::connect(&run.progress, &Progress::started, &run.progress, [&path] {
+    // Changed between the first pass and the reading of the records.
+    const Imported imported = importWith(csvimport::egissoLayout(), path, [&path](const FileFingerprint&) {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         file.resize(file.size() - 3);
+        return true;
     });
-    const Imported imported = importEgisso(path);
     EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
     EXPECT_EQ(imported.errors,
               u" Не удалось прочитать файл "_qs + path + u": файл изменился во время чтения;"_qs);
