@@ -2,6 +2,7 @@
 
 #include "base/BackgroundWriter.h"
 #include "base/Log.h"
+#include "base/Prefetch.h"
 #include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <optional>
@@ -22,6 +24,8 @@ namespace {
 
 // The package goes to the file in pieces of this size, never as one text.
 constexpr qsizetype chunkSize = 4 << 20;
+// How many records ahead of the one written their texts are asked for.
+constexpr size_t lookAhead = 8;
 // A warning names at most this many record numbers.
 constexpr int shownRecordNumbers = 100;
 
@@ -215,9 +219,14 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
         lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
         package::appendLineEnd(buffer);
         const std::span<const PackageKey> records(plan.records);
+        size_t prefetched = 0;
         for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
             for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
                 ++end;
+            // The records stand in package order, not in memory order: their texts are asked
+            // for a few records ahead.
+            for (; prefetched < std::min(end + lookAhead, records.size()); ++prefetched)
+                prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
             appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
             if (request.progress)
                 reportGroupsWritten(*request.progress, begin, records.size());

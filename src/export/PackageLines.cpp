@@ -302,8 +302,7 @@ void appendHeaderLine(QByteArray& out) {
 }
 
 void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
-    if (const std::optional<QDate> date = values::readRegionalDate(text, today_))
-        values::appendIsoDate(out, *date);
+    values::appendIsoDateOfRegional(out, text, today_);
 }
 
 // 8-4-4-4-12 lower-case hexadecimal digits, written in place (a decision line has one).

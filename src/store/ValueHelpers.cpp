@@ -83,10 +83,26 @@ int fixedDigits(const char* at, int count) {
     return value;
 }
 
+// A day of the proleptic Gregorian calendar, as QDate counts them, without asking QDate:
+// the package checks every date of a million records.
+bool isRealDay(int year, int month, int day) {
+    static constexpr int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= monthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+struct DayMonthYear {
+    int day;
+    int month;
+    int year;
+};
+
 // dd.MM.yyyy exactly, the form the record tables keep: read without the general scanner, for
 // the checks that read every date of a million records. Returns false when the text has another
 // form; otherwise `date` is the date, or nothing when there is no such day.
-bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
+bool readFixedDate(QByteArrayView text, char separator, std::optional<DayMonthYear>& date) {
     if (text.size() != 10 || text[2] != separator || text[5] != separator)
         return false;
     const int day = fixedDigits(text.data(), 2);
@@ -95,8 +111,18 @@ bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& da
     if (day < 0 || month < 0 || year < 0)
         return false;
     date.reset();
-    if (year >= 1 && QDate::isValid(year, month, day))
-        date = QDate(year, month, day);
+    if (isRealDay(year, month, day))
+        date = DayMonthYear{day, month, year};
+    return true;
+}
+
+bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
+    std::optional<DayMonthYear> parts;
+    if (!readFixedDate(text, separator, parts))
+        return false;
+    date.reset();
+    if (parts)
+        date = QDate(parts->year, parts->month, parts->day);
     return true;
 }
 
@@ -142,7 +168,7 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
         month = numbers[0].value;
         day = numbers[1].value;
     }
-    if (year < 1 || !QDate::isValid(year, month, day))
+    if (!isRealDay(year, month, day))
         return std::nullopt;
     return QDate(year, month, day);
 }
@@ -192,6 +218,20 @@ void appendIsoDate(QByteArray& out, QDate date) {
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
     appendDateNumbers(out, {{year, 4}, {month, 2}, {day, 2}}, '-');
+}
+
+void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) {
+    // The form the tables keep is rearranged as it stands, without making a QDate of it.
+    if (std::optional<DayMonthYear> parts; readFixedDate(text, '.', parts)) {
+        if (parts) {
+            const char iso[10] = {text[6], text[7], text[8], text[9], '-',
+                                  text[3], text[4], '-',     text[0], text[1]};
+            appendBytes(out, QByteArrayView(iso, sizeof iso));
+        }
+        return;
+    }
+    if (const std::optional<QDate> date = readRegionalDate(text, today))
+        appendIsoDate(out, *date);
 }
 
 void appendRegionalDate(QByteArray& out, QDate date) {

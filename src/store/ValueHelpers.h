@@ -37,6 +37,9 @@ inline std::optional<QDate> readRegionalDate(QByteArrayView text, QDate today) {
 // Dates of the years 1 to 9999, the ones readDate gives.
 void appendIsoDate(QByteArray& out, QDate date);      // yyyy-MM-dd
 void appendRegionalDate(QByteArray& out, QDate date); // dd.MM.yyyy
+// The date of a regional text (as readRegionalDate reads it) as yyyy-MM-dd; nothing when the
+// text is no date.
+void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today);
 
 // A number in the regional notation: blanks, sign, digits with at most one decimal
 // separator, an optional exponent, blanks; within the range of a double.

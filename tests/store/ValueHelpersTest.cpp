@@ -1,8 +1,8 @@
 // The value helpers as tables of cases. Every table runs under the C locale and under a
 // Russian one and must give the same results: the helpers never read the process locale.
 
-#include "base/TimeAndChance.h"
 #include "store/ValueHelpers.h"
+#include "base/TimeAndChance.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -42,7 +42,8 @@ QString regionalToIso(const QString& text) {
 
 // A file's date (yyyy-MM-dd) as the record tables keep it; empty when it is no date.
 QString isoToRegional(const QString& text) {
-    const std::optional<QDate> date = values::readDate(text.toUtf8(), '-', values::DateOrder::YearMonthDay, today);
+    const std::optional<QDate> date =
+        values::readDate(text.toUtf8(), '-', values::DateOrder::YearMonthDay, today);
     QByteArray out;
     if (date)
         values::appendRegionalDate(out, *date);
@@ -86,6 +87,11 @@ TEST_P(ValueHelpers, RegionalDatesAreReadAsTheRecordTablesWriteThem) {
         {u"005.0003.02024"_qs, u"2024-03-05"_qs}, // leading zeros do not count
         {u"31.02.2024"_qs, QString()},
         {u"29.02.2023"_qs, QString()},
+        {u"29.02.2000"_qs, u"2000-02-29"_qs},
+        {u"29.02.1900"_qs, QString()},
+        {u"31.04.2024"_qs, QString()},
+        {u"31.12.9999"_qs, u"9999-12-31"_qs},
+        {u"01.01.0000"_qs, QString()},
         {u"00.01.2024"_qs, QString()},
         {u"01.13.2024"_qs, QString()},
         {u"2024-03-05"_qs, QString()},
@@ -97,8 +103,13 @@ TEST_P(ValueHelpers, RegionalDatesAreReadAsTheRecordTablesWriteThem) {
         {u"05"_qs, QString()},
         {QString(), QString()},
     };
-    for (const TextCase& c : cases)
+    for (const TextCase& c : cases) {
         EXPECT_EQ(regionalToIso(c.input), c.expected) << c.input.toStdString();
+        // The package's way, straight from text to text, agrees.
+        QByteArray iso;
+        values::appendIsoDateOfRegional(iso, c.input.toUtf8(), today);
+        EXPECT_EQ(QString::fromLatin1(iso), c.expected) << c.input.toStdString();
+    }
 }
 
 TEST_P(ValueHelpers, YearMonthDayDatesBecomeTheRegionalForm) {
@@ -177,7 +188,8 @@ TEST_P(ValueHelpers, NumberTests) {
 }
 
 TEST_P(ValueHelpers, TextCleaning) {
-    EXPECT_EQ(values::folderName(u"ГБУ АО «Ёлочка-ё_1». Отд. №2 (new)/x"_qs), u"ГБУ_АО_Ёлочка-ё_1_Отд_2_newx"_qs);
+    EXPECT_EQ(values::folderName(u"ГБУ АО «Ёлочка-ё_1». Отд. №2 (new)/x"_qs),
+              u"ГБУ_АО_Ёлочка-ё_1_Отд_2_newx"_qs);
     EXPECT_EQ(values::folderName(u"a b\tc\u00A0d"_qs), u"a_bcd"_qs);
     EXPECT_EQ(values::folderName(u"«»"_qs), QString());
     EXPECT_EQ(digits(u"123-456-789 01"_qs), u"12345678901"_qs);
