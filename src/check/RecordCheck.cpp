@@ -1,6 +1,7 @@
 #include "check/RecordCheck.h"
 
 #include "base/Prefetch.h"
+#include "base/SideThread.h"
 #include "check/Snils.h"
 #include "store/ValueHelpers.h"
 
@@ -146,31 +147,23 @@ private:
 // The checks of one record, adding to the outcome.
 class RecordChecker {
 public:
-    RecordChecker(const RecordTable& records, const References& references, QDate today,
-                  CheckOutcome& outcome)
-        : records_(records), today_(today), outcome_(outcome),
-          organisations_(references.organisations, sprOrg_Name), measures_(references.measures, sprMera_Name),
-          repeats_(records) {}
+    RecordChecker(const RecordTable& records, const References& references, QDate today)
+        : records_(records), today_(today), organisations_(references.organisations, sprOrg_Name),
+          measures_(references.measures, sprMera_Name) {}
 
     void check(int row) {
         row_ = row;
         record_ = &records_.row(row);
-        const size_t problemsBefore = outcome_.problems.size();
         checkPeople();
         checkDates();
         checkSums();
         checkReferences();
-        if (const int earlier = repeats_.earlierOf(row); earlier >= 0)
-            add(-1, ProblemKind::Repeat, earlier);
-        if (outcome_.problems.size() > problemsBefore)
-            ++outcome_.recordsWithProblem;
     }
+    // By row, then in the order of the checks.
+    std::vector<Problem> takeProblems() { return std::move(problems_); }
 
 private:
-    void add(int column, ProblemKind kind, int earlierRow = -1) {
-        outcome_.problems.push_back({row_, column, kind, earlierRow});
-        ++outcome_.counts[static_cast<int>(kind)];
-    }
+    void add(int column, ProblemKind kind) { problems_.push_back({row_, column, kind, -1}); }
     // The imported columns are always the record's own: read without asking for references.
     QByteArrayView own(int column) const { return record_->ownCells().utf8(column); }
     bool filled(int column) const { return !own(column).isEmpty(); }
@@ -276,13 +269,52 @@ private:
 
     const RecordTable& records_;
     QDate today_;
-    CheckOutcome& outcome_;
+    std::vector<Problem> problems_;
     ReferenceNames organisations_;
     ReferenceNames measures_;
-    RepeatFinder repeats_;
     int row_ = 0;
     const RecordRow* record_ = nullptr;
 };
+
+// The problems of the records from `first` to before `last`, by row.
+std::vector<Problem> recordProblems(const RecordTable& records, const References& references, QDate today,
+                                    int first, int last) {
+    RecordChecker checker(records, references, today);
+    for (int row = first; row < last; ++row)
+        checker.check(row);
+    return checker.takeProblems();
+}
+
+std::vector<Problem> findRepeats(const RecordTable& records) {
+    std::vector<Problem> repeats;
+    RepeatFinder finder(records);
+    for (int row = 0; row < records.rowCount(); ++row) {
+        if (const int earlier = finder.earlierOf(row); earlier >= 0)
+            repeats.push_back({row, -1, ProblemKind::Repeat, earlier});
+    }
+    return repeats;
+}
+
+// The problems of both walks by row, a record's repeat after its other problems, counted.
+CheckOutcome joinedOutcome(const std::vector<Problem>& recordProblems, const std::vector<Problem>& repeats) {
+    CheckOutcome outcome;
+    outcome.problems.reserve(recordProblems.size() + repeats.size());
+    const auto take = [&outcome](const Problem& problem) {
+        if (outcome.problems.empty() || outcome.problems.back().row != problem.row)
+            ++outcome.recordsWithProblem;
+        outcome.problems.push_back(problem);
+        ++outcome.counts[static_cast<int>(problem.kind)];
+    };
+    auto repeat = repeats.cbegin();
+    for (const Problem& problem : recordProblems) {
+        for (; repeat != repeats.cend() && repeat->row < problem.row; ++repeat)
+            take(*repeat);
+        take(problem);
+    }
+    for (; repeat != repeats.cend(); ++repeat)
+        take(*repeat);
+    return outcome;
+}
 
 } // namespace
 
@@ -323,11 +355,21 @@ QString problemText(ProblemKind kind) {
 }
 
 CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today) {
-    CheckOutcome outcome;
-    RecordChecker checker(records, references, today, outcome);
-    for (int row = 0; row < records.rowCount(); ++row)
-        checker.check(row);
-    return outcome;
+    // The repeats are found in one table of all records filled in order; every other check looks
+    // at one record alone. Two walks run side by side on two cores: the repeats and the last
+    // third of the records on one, which then takes about as long as the other two thirds.
+    const int count = records.rowCount();
+    const int split = count - count / 3;
+    std::vector<Problem> repeats;
+    std::vector<Problem> lastThird;
+    SideThread side([&] {
+        repeats = findRepeats(records);
+        lastThird = recordProblems(records, references, today, split, count);
+    });
+    std::vector<Problem> problems = recordProblems(records, references, today, 0, split);
+    side.join();
+    problems.insert(problems.end(), lastThird.cbegin(), lastThird.cend());
+    return joinedOutcome(problems, repeats);
 }
 
 QString describe(const Problem& problem, const RecordTable& records) {

@@ -1,8 +1,8 @@
 // The record check on small tables: the SNILS rule, each rule at its edge, repeats, and the
 // problems in words.
 
-#include "check/CheckReport.h"
 #include "check/RecordCheck.h"
+#include "check/CheckReport.h"
 #include "check/Snils.h"
 
 #include <QFile>
@@ -192,8 +192,20 @@ TEST(RecordCheck, FindsRepeatsOfEarlierRecords) {
     }
     EXPECT_EQ(repeats, (std::vector<std::pair<int, int>>{{3, 0}, {4, 1}}));
     EXPECT_EQ(outcome.counts[static_cast<int>(ProblemKind::Repeat)], 2);
-    // Every record also misses its references here.
+    // Every record also misses its references here: the problems stand by row, a repeat after
+    // the record's other problems, though the repeats are found apart from the other checks.
     EXPECT_EQ(outcome.recordsWithProblem, 5);
+    std::vector<std::pair<int, ProblemKind>> order;
+    for (const check::Problem& problem : outcome.problems)
+        order.emplace_back(problem.row, problem.kind);
+    std::vector<std::pair<int, ProblemKind>> expected;
+    for (int row = 0; row < 5; ++row) {
+        expected.emplace_back(row, ProblemKind::OrganisationNotFound);
+        expected.emplace_back(row, ProblemKind::MeasureNotFound);
+        if (row >= 3)
+            expected.emplace_back(row, ProblemKind::Repeat);
+    }
+    EXPECT_EQ(order, expected);
 }
 
 TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
