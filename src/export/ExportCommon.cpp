@@ -2,26 +2,21 @@
 
 namespace exports {
 
-namespace {
-
-bool hasRepeatedRecordNumbers(const RecordTable& table) {
-    FirstRowOfText numbers(table, Col_NomerZapisi);
-    for (int i = 0; i < table.rowCount(); ++i) {
+bool hasRepeatedRecordNumbers(const RecordTable& selection) {
+    FirstRowOfText numbers(selection, Col_NomerZapisi);
+    for (int i = 0; i < selection.rowCount(); ++i) {
         if (numbers.firstOf(i) != i)
             return true;
     }
     return false;
 }
 
-} // namespace
-
-QString reviewSelection(const SelectionCounts& counts, const RecordTable& selection, Log& log) {
+QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, Log& log) {
     log.line(QStringLiteral("Формирование разных выборок:"));
     log.line(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(counts.organisations));
     log.line(QStringLiteral("Количество найденных мер: ") + QString::number(counts.measures));
     log.line(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(counts.recipients));
-    return hasRepeatedRecordNumbers(selection) ? QStringLiteral("Обнаружены дублирующиеся записи")
-                                               : QString();
+    return repeatedRecordNumbers ? QStringLiteral("Обнаружены дублирующиеся записи") : QString();
 }
 
 QString emptySelectionError() {

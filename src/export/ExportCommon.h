@@ -61,9 +61,12 @@ struct SelectionCounts {
     int recipients = 0;
 };
 
-// Logs the counts both exports start with, then checks that no record stands in the selection
-// twice (two rows with one record number). Returns the error text, empty when it may be written.
-QString reviewSelection(const SelectionCounts& counts, const RecordTable& selection, Log& log);
+// Whether a record stands in the selection twice: two rows with one record number.
+bool hasRepeatedRecordNumbers(const RecordTable& selection);
+
+// Logs the counts both exports start with. Returns the error text when a record stands in the
+// selection twice, empty when it may be written.
+QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, Log& log);
 
 // Why an export of an empty selection writes nothing, and what the operator does about it.
 QString emptySelectionError();

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "base/Progress.h"
+#include "base/SideThread.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
@@ -350,8 +351,13 @@ QString nothingToWriteError(const package::PackageRequest& request, const Packag
 // the error text.
 QString planAndSave(const package::PackageRequest& request, const TimeAndChance& chance, Log& log,
                     const std::function<void()>& clearSelection, package::PackageOutcome& outcome) {
+    // Both walk the whole selection: a second core looks for repeated records meanwhile.
+    bool repeatedRecordNumbers = false;
+    SideThread numberCheck(
+        [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
     const PackagePlan plan = planPackage(request.selection, request.references);
-    QString error = exports::reviewSelection(plan.counts, request.selection, log);
+    numberCheck.join();
+    QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, log);
     if (!error.isEmpty()) {
         clearSelection();
         return error;

@@ -309,7 +309,7 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
 
     if (run.error.isEmpty()) {
         const RegionalPlan plan = planWorkbooks(selection);
-        run.error = exports::reviewSelection(plan.counts, selection, log);
+        run.error = exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), log);
         if (!run.error.isEmpty()) {
             clearSelection();
         } else if (selection.isEmpty()) {
