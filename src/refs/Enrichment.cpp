@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,19 +52,23 @@ public:
     explicit KeyLookup(const EnrichmentPass& pass)
         : pass_(pass), index_(indexByKey(pass.reference, pass.referenceKeyCell)) {}
 
-    void link(RecordRow& record) {
+    // Finds the reference row of the record's key (-1 when there is none) and counts it.
+    int find(const RecordRow& record) {
         const QByteArrayView key = record.utf8(pass_.recordKeyColumn);
         if (key.isEmpty()) {
             ++counts_.withoutKey;
-            return;
+            return -1;
         }
         const int k = index_.value(key, -1);
-        if (k < 0) {
+        if (k < 0)
             ++counts_.notInReference;
-            return;
-        }
-        (record.*pass_.link)(pass_.reference.row(k));
-        ++counts_.updated;
+        else
+            ++counts_.updated;
+        return k;
+    }
+    void link(RecordRow& record, int referenceRow) const {
+        if (referenceRow >= 0)
+            (record.*pass_.link)(pass_.reference.row(referenceRow));
     }
     // Asks for the text of the record's key, which lies anywhere in its block.
     void prefetchKey(const RecordRow& record) const { prefetch(record.utf8(pass_.recordKeyColumn).data()); }
@@ -91,29 +96,45 @@ void report(const EnrichmentPass& pass, const std::optional<KeyLookup>& lookup, 
     log.line(QStringLiteral("Не найдено в справочнике: ") + QString::number(lookup->counts().notInReference));
 }
 
-// Both passes in one walk over the records. The records' texts lie scattered over the heap,
-// so each record's block is asked for two steps ahead and its keys one step ahead (reading
-// where they lie needs the block), and the walk rarely waits for memory.
+// The reference rows of the records' keys, found in one walk over the records for both
+// references. The records' texts lie scattered over the heap, so each record's block is asked
+// for two steps ahead and its keys one step ahead (reading where they lie needs the block).
+std::vector<std::array<int, 2>> findReferenceRows(const RecordTable& records,
+                                                  std::array<std::optional<KeyLookup>, 2>& lookups) {
+    constexpr int step = 8;
+    const int count = records.rowCount();
+    std::vector<std::array<int, 2>> found(static_cast<size_t>(count), {-1, -1});
+    for (int i = 0; i < count; ++i) {
+        if (i + 2 * step < count)
+            prefetch(records.row(i + 2 * step).ownCells().blockAddress());
+        for (size_t p = 0; p < lookups.size(); ++p) {
+            if (!lookups[p])
+                continue;
+            if (i + step < count)
+                lookups[p]->prefetchKey(records.row(i + step));
+            found[i][p] = lookups[p]->find(records.row(i));
+        }
+    }
+    return found;
+}
+
+// Looks the keys up first and links after: a link counts a reference row's users with an
+// atomic operation, which waits for every read asked for before it, so links made in the walk
+// that looks ahead would stall it at every record.
 void runPasses(RecordTable& storage, const std::array<EnrichmentPass, 2>& passes, Log& log) {
     std::array<std::optional<KeyLookup>, 2> lookups;
     for (size_t p = 0; p < passes.size(); ++p) {
         if (canRun(storage, passes[p]))
             lookups[p].emplace(passes[p]);
     }
-    constexpr int step = 8;
-    const RecordTable& records = storage;
-    const int count = lookups[0] || lookups[1] ? storage.rowCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        if (i + 2 * step < count)
-            prefetch(records.row(i + 2 * step).ownCells().blockAddress());
-        for (std::optional<KeyLookup>& lookup : lookups) {
-            if (lookup && i + step < count)
-                lookup->prefetchKey(records.row(i + step));
-        }
-        RecordRow& record = storage.row(i);
-        for (std::optional<KeyLookup>& lookup : lookups) {
-            if (lookup)
-                lookup->link(record);
+    if (lookups[0] || lookups[1]) {
+        const std::vector<std::array<int, 2>> found = findReferenceRows(storage, lookups);
+        for (int i = 0; i < storage.rowCount(); ++i) {
+            RecordRow& record = storage.row(i);
+            for (size_t p = 0; p < lookups.size(); ++p) {
+                if (lookups[p])
+                    lookups[p]->link(record, found[i][p]);
+            }
         }
     }
     for (size_t p = 0; p < passes.size(); ++p)
