@@ -36,8 +36,9 @@ void timed(const char* name, const std::function<void()>& step) {
     wall.start();
     step();
     const Usage after = usage();
-    std::printf("%-20s %7.3f s wall %7.3f s user %7.3f s system\n", name, double(wall.elapsed()) / 1000.0,
-                after.userSeconds - before.userSeconds, after.systemSeconds - before.systemSeconds);
+    std::printf("%-20s %7.3f s wall %7.3f s user %7.3f s system, peak so far %ld KB\n", name,
+                double(wall.elapsed()) / 1000.0, after.userSeconds - before.userSeconds,
+                after.systemSeconds - before.systemSeconds, after.peakKilobytes);
 }
 
 } // namespace

@@ -6,25 +6,6 @@
 
 namespace {
 
-// Where a record column comes from when the record is linked to a reference row:
-// the cell of the reference row, or -1 when the column is not a reference column.
-int organisationCell(int column) {
-    if (column == Col_ONMSZ_sprOrg_name)
-        return sprOrg_Name;
-    if (column >= Col_ONMSZ_sprOrg_ECP_CodeRUV && column <= Col_ONMSZ_sprOrg_ECP_REGION)
-        return column - Col_ONMSZ_sprOrg_ECP_CodeRUV + sprOrg_ECP_CodeRUV;
-    return -1;
-}
-
-int measureCell(int column) {
-    if (column == Col_Mera_sprMera_Name)
-        return sprMera_Name;
-    if (column >= Col_Mera_sprMera_ECP_Name &&
-        column <= Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory)
-        return column - Col_Mera_sprMera_ECP_Name + sprMera_ECP_Name;
-    return -1;
-}
-
 const TextRow& emptyRecordCells() {
     static const TextRow empty(storageDataColCount);
     return empty;
@@ -48,20 +29,9 @@ RecordRow::RecordRow(TextRow ownCells) : own_(std::move(ownCells)) {
         throw std::logic_error("record row must have 42 cells");
 }
 
-QByteArrayView RecordRow::utf8(int column) const {
-    if (!org_.isNull()) {
-        if (const int cell = organisationCell(column); cell >= 0)
-            return org_.utf8(cell);
-    }
-    if (!mera_.isNull()) {
-        if (const int cell = measureCell(column); cell >= 0)
-            return mera_.utf8(cell);
-    }
-    return own_.utf8(column);
-}
-
 void RecordRow::setUtf8(int column, QByteArrayView value) {
-    Q_ASSERT((org_.isNull() || organisationCell(column) < 0) && (mera_.isNull() || measureCell(column) < 0));
+    Q_ASSERT((org_.isNull() || recordcolumns::organisationCell(column) < 0) &&
+             (mera_.isNull() || recordcolumns::measureCell(column) < 0));
     own_.setUtf8(column, value);
 }
 

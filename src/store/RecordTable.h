@@ -26,6 +26,29 @@ private:
     QList<TextRow> rows_;
 };
 
+namespace recordcolumns {
+
+// Where a record column comes from when the record is linked to a reference row: the cell of
+// the reference row, or -1 when the column is not a reference column.
+constexpr int organisationCell(int column) {
+    if (column == Col_ONMSZ_sprOrg_name)
+        return sprOrg_Name;
+    if (column >= Col_ONMSZ_sprOrg_ECP_CodeRUV && column <= Col_ONMSZ_sprOrg_ECP_REGION)
+        return column - Col_ONMSZ_sprOrg_ECP_CodeRUV + sprOrg_ECP_CodeRUV;
+    return -1;
+}
+
+constexpr int measureCell(int column) {
+    if (column == Col_Mera_sprMera_Name)
+        return sprMera_Name;
+    if (column >= Col_Mera_sprMera_ECP_Name &&
+        column <= Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory)
+        return column - Col_Mera_sprMera_ECP_Name + sprMera_ECP_Name;
+    return -1;
+}
+
+} // namespace recordcolumns
+
 // One record of 42 cells. The record's own cells live in one text block; once the record
 // is completed from the references, the reference columns are read from the shared
 // reference rows instead of being copied into each of a million records.
@@ -34,7 +57,19 @@ public:
     RecordRow();
     explicit RecordRow(TextRow ownCells);
 
-    QByteArrayView utf8(int column) const;
+    // Inline: the package and the checks read some twenty cells of each of a million records,
+    // mostly by constant columns, for which the reference tests fold away.
+    QByteArrayView utf8(int column) const {
+        if (!org_.isNull()) {
+            if (const int cell = recordcolumns::organisationCell(column); cell >= 0)
+                return org_.utf8(cell);
+        }
+        if (!mera_.isNull()) {
+            if (const int cell = recordcolumns::measureCell(column); cell >= 0)
+                return mera_.utf8(cell);
+        }
+        return own_.utf8(column);
+    }
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
     bool isEmpty(int column) const { return utf8(column).isEmpty(); }
 

@@ -3,6 +3,8 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -23,6 +25,31 @@ void writeOffset(char* at, int size, qsizetype value) {
 
 } // namespace
 
+TextRow::Block* TextRow::allocate(qsizetype size) {
+    if (size > std::numeric_limits<quint32>::max())
+        throw std::bad_alloc();
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + static_cast<size_t>(size)));
+    new (block) Block{QAtomicInt(1), static_cast<quint32>(size)};
+    return block;
+}
+
+void TextRow::release() {
+    if (block_ && !block_->users.deref()) {
+        block_->~Block();
+        ::operator delete(block_);
+    }
+    block_ = nullptr;
+}
+
+void TextRow::detach() {
+    if (!block_ || block_->users.loadAcquire() == 1)
+        return;
+    Block* own = allocate(block_->size);
+    std::memcpy(reinterpret_cast<char*>(own + 1), bytes(), block_->size);
+    release();
+    block_ = own;
+}
+
 TextRow::TextRow(int width) {
     const QVarLengthArray<QByteArrayView, 64> cells(width, QByteArrayView());
     *this = fromUtf8(cells);
@@ -41,8 +68,8 @@ TextRow TextRow::fromUtf8(std::span<const QByteArrayView> cells) {
     }
 
     TextRow row;
-    row.block_ = QByteArray(header + textSize, Qt::Uninitialized); // exactly: resize() would round up
-    char* data = row.block_.data();
+    row.block_ = allocate(header + textSize);
+    char* data = row.bytes();
     data[0] = static_cast<char>(size);
     qsizetype at = header;
     for (int column = 0; column < width; ++column) {
@@ -77,9 +104,10 @@ void TextRow::setUtf8(int column, QByteArrayView value) {
     Q_ASSERT(column >= 0 && column < count);
     const qsizetype begin = offset(column);
     if (offset(column + 1) - begin == value.size()) {
-        // Same length: the offsets stay, only the bytes change (detaching a shared block).
+        // Same length: the offsets stay, only the bytes change (in a block of its own).
         const QByteArray newValue = value.toByteArray();
-        std::memcpy(block_.data() + begin, newValue.constData(), newValue.size());
+        detach();
+        std::memcpy(bytes() + begin, newValue.constData(), newValue.size());
         return;
     }
     // Rebuild from copies of the cells: `value` may point into this very block.

@@ -36,6 +36,16 @@ TEST(TextRow, KeepsEveryCellOfAnyLength) {
     EXPECT_EQ(row.text(2), longCell);
     EXPECT_EQ(row.text(3), u"abcd"_qs);
     EXPECT_EQ(TextRow(42).width(), 42);
+
+    // Copies share the block until one of them is written; the others keep their text.
+    TextRow copy = row;
+    copy.setText(3, u"wxyz"_qs);
+    EXPECT_EQ(row.text(3), u"abcd"_qs);
+    TextRow moved = std::move(copy);
+    EXPECT_EQ(moved.text(3), u"wxyz"_qs);
+    moved = row;
+    EXPECT_EQ(moved.text(3), u"abcd"_qs);
+    EXPECT_TRUE(TextRow().isNull());
 }
 
 TEST(RecordTable, RowsAreFullWidthAndCopiesStayIndependent) {
