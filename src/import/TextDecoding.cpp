@@ -1,5 +1,6 @@
 #include "import/TextDecoding.h"
 
+#include "base/SideThread.h"
 #include "store/ValueHelpers.h"
 
 #include <QHashFunctions>
@@ -7,6 +8,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -355,12 +357,15 @@ void TextLineReader::detectByteOrderMark() {
     if (start.startsWith("\xEF\xBB\xBF")) {
         encoding_ = TextEncoding::Utf8;
         textStart_ = 3;
+        byteOrderMark_ = true;
     } else if (start.startsWith("\xFF\xFE")) {
         encoding_ = TextEncoding::Utf16LE;
         textStart_ = 2;
+        byteOrderMark_ = true;
     } else if (start.startsWith("\xFE\xFF")) {
         encoding_ = TextEncoding::Utf16BE;
         textStart_ = 2;
+        byteOrderMark_ = true;
     }
 }
 
@@ -372,30 +377,99 @@ bool TextLineReader::rewind() {
     return file_.seek(textStart_) || fail();
 }
 
-// One pass over the file: counts the lines, takes the fingerprint and, without a byte-order mark, tells UTF-8
-// from Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte, so checking line by line checks
-// the whole file.
+// One pass over the file: counts the lines, takes the fingerprint and, without a byte-order
+// mark, tells UTF-8 from Windows-1251. A multi-byte UTF-8 sequence never holds a CR or LF byte,
+// so checking line by line checks the whole file. A large file is passed over in two halves at
+// once; when a half meets a fault, the whole file is passed over again in one go, which names
+// the fault as it lies in the file.
 bool TextLineReader::scan() {
-    Utf8Tally tally;
+    std::optional<StretchScan> found = scanInHalves();
+    if (!found) {
+        found.emplace();
+        if (!rewind() || !scanStretch(*found))
+            return false;
+    }
+    lineCount_ = found->lines;
+    nonEmptyLineCount_ = found->nonEmptyLines;
+    // The same content always takes the same way, so its fingerprint is always the same.
+    fingerprint_ = {sizeAtOpen_, found->hash};
+    return (found->tally.outside == 0 || settleEncoding(found->tally)) && rewind();
+}
+
+// Passes over the lines from the current place to the read limit.
+bool TextLineReader::scanStretch(StretchScan& found) {
+    found.hash = fingerprintSeed;
     bool settled = encoding_ != TextEncoding::Utf8;
-    qint64 untallied = sizeAtOpen_ - textStart_;
+    qint64 tallied = 0;
     QByteArrayView raw;
-    fingerprint_ = {sizeAtOpen_, fingerprintSeed};
     while (nextRawLine(raw)) {
         // Line by line, so that the fingerprint does not depend on how the reads fell.
-        fingerprint_.hash = qHashMulti(fingerprint_.hash, raw);
+        found.hash = qHashMulti(found.hash, raw);
         if (!raw.isEmpty())
-            ++nonEmptyLineCount_;
+            ++found.nonEmptyLines;
         if (!settled) {
-            tally.addLine(raw, linesHandedOut_);
-            untallied -= raw.size();
-            settled = encodingSettled(tally, untallied);
+            found.tally.addLine(raw, linesHandedOut_);
+            tallied += raw.size();
+            // All the rest of the file, the other half included, counts as untallied.
+            settled = encodingSettled(found.tally, sizeAtOpen_ - tallied);
         }
     }
-    if (!error_.isEmpty())
-        return false;
-    lineCount_ = linesHandedOut_;
-    return (tally.outside == 0 || settleEncoding(tally)) && rewind();
+    found.lines = linesHandedOut_;
+    return error_.isEmpty();
+}
+
+// Where the second half of a file starts: just after the first LF from the middle on, so that
+// no line break lies across the two. -1 when none lies within a line's length of the middle.
+qint64 TextLineReader::secondHalfStart() {
+    const qint64 middle = (textStart_ + sizeAtOpen_) / 2;
+    if (!file_.seek(middle))
+        return -1;
+    const QByteArray window = file_.read(maxLineBytes + 1);
+    const qsizetype lf = window.indexOf('\n');
+    return lf < 0 ? -1 : middle + lf + 1;
+}
+
+// Both halves of a large file at once, the second on a thread of its own; nothing for a small
+// file, a file in UTF-16 or when a half met a fault.
+std::optional<TextLineReader::StretchScan> TextLineReader::scanInHalves() {
+    constexpr qint64 halvesFrom = 16 << 20;
+    if (unitSize() != 1 || sizeAtOpen_ < halvesFrom)
+        return std::nullopt;
+    const qint64 split = secondHalfStart();
+    if (split < 0)
+        return std::nullopt;
+
+    TextLineReader secondHalf(file_.fileName());
+    secondHalf.encoding_ = encoding_;
+    secondHalf.byteOrderMark_ = byteOrderMark_;
+    secondHalf.sizeAtOpen_ = sizeAtOpen_;
+    secondHalf.textStart_ = split;
+    secondHalf.buffer_.resize(buffer_.size());
+    StretchScan second;
+    bool secondScanned = false;
+    SideThread secondScan([&] {
+        secondScanned = secondHalf.file_.open(QIODevice::ReadOnly) && secondHalf.rewind() &&
+                        secondHalf.scanStretch(second);
+    });
+    StretchScan first;
+    readLimit_ = split;
+    const bool firstScanned = rewind() && scanStretch(first);
+    readLimit_ = -1;
+    secondScan.join();
+    if (!firstScanned || !secondScanned)
+        return std::nullopt;
+
+    StretchScan whole = first;
+    whole.lines += second.lines;
+    whole.nonEmptyLines += second.nonEmptyLines;
+    whole.hash = qHashMulti(first.hash, second.hash);
+    whole.tally.inSequences += second.tally.inSequences;
+    whole.tally.outside += second.tally.outside;
+    if (first.tally.outside == 0 && second.tally.outside > 0) {
+        whole.tally.firstBadLine = first.lines + second.tally.firstBadLine;
+        whole.tally.firstBadByte = second.tally.firstBadByte;
+    }
+    return whole;
 }
 
 // Bytes outside UTF-8 sequences in a file that is UTF-8 by its mark, or whose non-ASCII bytes
@@ -403,7 +477,7 @@ bool TextLineReader::scan() {
 // Windows-1251 text forms a valid sequence only by chance (a capital letter before Ё, № or
 // a guillemet), so there the bytes outside sequences are most of them.
 bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
-    if (textStart_ == 0 && tally.inSequences < utf8Share * tally.outside) {
+    if (!byteOrderMark_ && tally.inSequences < utf8Share * tally.outside) {
         encoding_ = TextEncoding::Windows1251;
         return true;
     }
@@ -420,7 +494,7 @@ bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
 bool TextLineReader::encodingSettled(const Utf8Tally& tally, qint64 untallied) const {
     if (tally.outside == 0)
         return false;
-    return textStart_ != 0 || tally.inSequences + untallied < utf8Share * tally.outside;
+    return byteOrderMark_ || tally.inSequences + untallied < utf8Share * tally.outside;
 }
 
 bool TextLineReader::readLine(QByteArrayView& utf8) {
@@ -487,7 +561,10 @@ bool TextLineReader::refill() {
     begin_ = 0;
     end_ = rest;
     lfCache_ = -1;
-    const qint64 read = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    qint64 room = buffer_.size() - end_;
+    if (readLimit_ >= 0)
+        room = std::min(room, readLimit_ - file_.pos());
+    const qint64 read = room > 0 ? file_.read(buffer_.data() + end_, room) : 0;
     if (read < 0)
         return fail();
     atEof_ = read == 0;

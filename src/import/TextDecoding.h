@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
 // without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
@@ -77,12 +78,24 @@ private:
     int unitSize() const;
     bool unitIs(qsizetype at, char c) const;
     void detectByteOrderMark();
+    // What one pass over a stretch of the file found; line numbers count from its start.
+    struct StretchScan {
+        qsizetype lines = 0;
+        qsizetype nonEmptyLines = 0;
+        size_t hash = 0; // of the lines in order
+        Utf8Tally tally;
+    };
     bool scan();
+    bool scanStretch(StretchScan& found);
+    std::optional<StretchScan> scanInHalves();
+    qint64 secondHalfStart();
     QByteArrayView decode(QByteArrayView raw);
 
     QFile file_;
     TextEncoding encoding_ = TextEncoding::Utf8;
-    qint64 textStart_ = 0; // bytes of the byte-order mark
+    qint64 textStart_ = 0; // where the reading starts: after the byte-order mark, or where a half starts
+    bool byteOrderMark_ = false;
+    qint64 readLimit_ = -1; // no byte from here on is read; -1: to the end
     qint64 sizeAtOpen_ = 0;
     QDateTime modifiedAtOpen_;
     qsizetype lineCount_ = 0;

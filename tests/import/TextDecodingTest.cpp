@@ -163,6 +163,57 @@ TEST_F(TextDecodingTest, DamagedUtf8IsRefusedWhereItIsFound) {
     }
 }
 
+// A large file is passed over first in two halves at once. Whatever lies near the middle or in
+// the second half, the counts, the lines, the encoding and the faults are those of the whole
+// file, with line numbers counted from its start.
+TEST_F(TextDecodingTest, LargeFilesArePassedOverInHalvesAsAWhole) {
+    constexpr int lineCount = 500000; // about 20 MB
+    const auto lineOf = [](int i) {
+        return i % 1000 == 0 ? QString() : u"Иванов;Пётр «Ёж»;"_qs + QString::number(i);
+    };
+    QStringList lines;
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(lineOf(i));
+    const QByteArray windows1251 = toWindows1251(lines.join(u"\r\n"_qs));
+
+    TextLineReader reader(writeNewFile(dir, windows1251));
+    ASSERT_TRUE(reader.open()) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.encoding(), TextEncoding::Windows1251);
+    EXPECT_EQ(reader.lineCount(), lineCount);
+    EXPECT_EQ(reader.nonEmptyLineCount(), lineCount - lineCount / 1000);
+    int read = 0;
+    int wrong = 0;
+    QByteArrayView line;
+    while (reader.readLine(line))
+        wrong += QString::fromUtf8(line) != lineOf(read++);
+    EXPECT_EQ(read, lineCount);
+    EXPECT_EQ(wrong, 0);
+
+    // The same content under another name has the same fingerprint; one letter changed in the
+    // second half, another one.
+    const auto fingerprintOf = [this](const QByteArray& bytes) {
+        TextLineReader other(writeNewFile(dir, bytes));
+        EXPECT_TRUE(other.open());
+        return other.fingerprint();
+    };
+    EXPECT_EQ(fingerprintOf(windows1251), reader.fingerprint());
+    QByteArray changed = windows1251;
+    changed[changed.size() - 3] = '7';
+    EXPECT_FALSE(fingerprintOf(changed) == reader.fingerprint());
+
+    // Faults in the second half are named by their line in the whole file.
+    QByteArray utf8 = lines.join(u"\n"_qs).toUtf8();
+    const qsizetype late = utf8.indexOf("\nИванов;Пётр «Ёж»;400001\n") + 1;
+    QByteArray damaged = utf8;
+    damaged[late + 2] = '\xFF';
+    EXPECT_EQ(refusal(damaged),
+              u"файл в кодировке UTF-8 повреждён: строка 400002, байт 3 не является частью символа"_qs);
+    QByteArray tooLong = utf8;
+    tooLong.insert(late, QByteArray(TextLineReader::maxLineBytes + 1, 'x'));
+    EXPECT_EQ(refusal(tooLong),
+              u"строка 400002 длиннее 1048576 байт, в файле с записями таких строк не бывает"_qs);
+}
+
 // Windows-1251 text makes a valid UTF-8 pair only by chance: a capital letter before Ё, № or a
 // guillemet. Such a file is still Windows-1251, however short.
 TEST_F(TextDecodingTest, Windows1251WithBytePairsThatLookLikeUtf8) {
