@@ -114,6 +114,7 @@ struct PackagePlan {
     LeftOut unmatched;
     LeftOut withoutSnils;
     LeftOut withoutSumm;
+    LeftOut unreadableSumm;
 };
 
 // Orders the records by one of their places (0 to `places` - 1), keeping the order they had
@@ -150,8 +151,11 @@ void collectRecords(const RecordTable& selection, const References& references, 
             plan.withoutSnils.add(row);
         } else {
             plan.records.push_back({organisation, measure, recipient, i});
-            if (row.isEmpty(Col_Mera_Summa))
+            const QByteArrayView summ = row.utf8(Col_Mera_Summa);
+            if (summ.isEmpty())
                 plan.withoutSumm.add(row);
+            else if (!values::isSumm(summ))
+                plan.unreadableSumm.add(row);
             else
                 ++plan.factCount;
         }
@@ -249,6 +253,8 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
         log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
     plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
     plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
+    plan.unreadableSumm.report(log,
+                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
 
     const QString& exportDir = request.exportDir;
     const bool folderExisted = QFileInfo::exists(exportDir);

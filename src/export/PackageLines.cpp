@@ -359,7 +359,8 @@ bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std:
 }
 
 bool LineBuilder::appendPayline(QByteArray& out, const RecordRow& row) const {
-    if (row.isEmpty(Col_Mera_Summa))
+    // A payment line with an empty amount would go out for a sum such as "1 234,50".
+    if (!values::isSumm(row.utf8(Col_Mera_Summa)))
         return false;
     FieldCursor line(out);
     values::appendSumm(line.at(29), row.utf8(Col_Mera_Summa));

@@ -50,7 +50,7 @@ public:
     bool appendReshenieLine(QByteArray& out, const RecordRow& row, std::optional<QDate> reshDate,
                             bool istor) const;
     // The payment line, then CR LF and the related-person line when the record has one.
-    // Nothing is appended, and false returned, when the record has no sum.
+    // Nothing is appended, and false returned, when the record has no sum that reads as a number.
     bool appendPayline(QByteArray& out, const RecordRow& row) const;
     // Nothing is appended, and false returned, when the related person's SNILS is empty.
     bool appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row) const;

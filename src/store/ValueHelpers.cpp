@@ -355,9 +355,25 @@ bool isFloat(QByteArrayView text) {
     return number && fitsDouble(*number);
 }
 
+namespace {
+
+// The number of a sum as appendSumm, isSumm and readDecimal read it.
+std::optional<DecimalText> readSumm(QByteArrayView text) {
+    std::optional<DecimalText> number = scanDecimal(text, true);
+    if (number && !fitsDouble(*number))
+        number.reset();
+    return number;
+}
+
+} // namespace
+
+bool isSumm(QByteArrayView text) {
+    return readSumm(text).has_value();
+}
+
 bool appendSumm(QByteArray& out, QByteArrayView text) {
-    const std::optional<DecimalText> number = scanDecimal(text, true);
-    if (!number || !fitsDouble(*number))
+    const std::optional<DecimalText> number = readSumm(text);
+    if (!number)
         return false;
     std::string value = unitsOf(*number, -2);
     const auto firstNonZero = value.find_first_not_of('0');
@@ -373,8 +389,8 @@ bool appendSumm(QByteArray& out, QByteArrayView text) {
 }
 
 std::optional<Decimal> readDecimal(QByteArrayView text) {
-    const std::optional<DecimalText> number = scanDecimal(text, true);
-    if (!number || !fitsDouble(*number))
+    const std::optional<DecimalText> number = readSumm(text);
+    if (!number)
         return std::nullopt;
     const auto scale = static_cast<int>(std::clamp(-number->lastDigitPower, 0LL, 1LL * Decimal::maxScale));
     const std::string digits = unitsOf(*number, -scale);

@@ -49,6 +49,8 @@ bool isFloat(QByteArrayView text);
 // rounded half away from zero ("1234,5" -> "1234.50"). Appends nothing and returns false
 // when the text is no number.
 bool appendSumm(QByteArray& out, QByteArrayView text);
+// Whether appendSumm reads the text as a number.
+bool isSumm(QByteArrayView text);
 
 // A number exactly as written: `units` times 10 to the power -`scale`.
 struct Decimal {

@@ -310,17 +310,20 @@ TEST_F(PackageExport, RecordsWithoutRecipientSnilsAreLeftOutAndReported) {
                            payment(1)}));
 }
 
-TEST_F(PackageExport, RecordsWithoutSumGetNoPaymentLineAndAreNotCounted) {
+TEST_F(PackageExport, RecordsWithoutANumberForSumGetNoPaymentLineAndAreNotCounted) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
     select(2, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Второй"_qs);
     select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Третий"_qs);
     run.selection.setCell(1, Col_Mera_Summa, QString());
-    run.selection.setCell(2, Col_Mera_Summa, QString());
+    run.selection.setCell(2, Col_Mera_Summa, u"1 234,50"_qs); // thousands apart: no number
     exportPackage();
 
     EXPECT_TRUE(run.log.lines().contains(
-        u"Не указана сумма, строки выплат не сформированы: 2 (номера записей: 2, 3)"_qs));
-    // A group whose records all lack a sum keeps its decision and counts as a decision.
+        u"Не указана сумма, строки выплат не сформированы: 1 (номера записей: 2)"_qs));
+    EXPECT_TRUE(run.log.lines().contains(
+        u"Сумма не является числом, строки выплат не сформированы: 1 (номера записей: 3)"_qs));
+    // A group whose records all lack a sum that reads as a number keeps its decision and counts as
+    // a decision; no payment line goes out with an empty amount.
     const QString name = stamp + u"_resh-2_fact-1.csv"_qs;
     ASSERT_EQ(run.exportedFiles(), QStringList{name});
     EXPECT_EQ(packageLines(name).mid(2),

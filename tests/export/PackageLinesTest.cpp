@@ -191,9 +191,9 @@ TEST_F(PackageLines, PaymentLineCases) {
     const Case cases[] = {
         {"no sum: no line, no related person, not counted", changed({{Col_Mera_Summa, QString()}}), QString(),
          0},
-        {"a sum that is no number: an empty field 29, counted",
-         changed({{Col_Mera_Summa, u"1 234,50"_qs}, {Col_LicoOsnovanie_SNILS, QString()}}),
-         packageLine({{30, u"руб."_qs}, {31, u"2025-01-01"_qs}, {32, u"2025-12-31"_qs}}), 1},
+        // Not a payment with an empty amount.
+        {"a sum that is no number: no line, no related person, not counted",
+         changed({{Col_Mera_Summa, u"1 234,50"_qs}}), QString(), 0},
         {"a related person with a SNILS only",
          changed({{Col_Mera_Summa, u"7.005"_qs},
                   {Col_LicoOsnovanie_Family, QString()},
