@@ -30,6 +30,11 @@ report() {
     printf '  %-28s %7s s (%s user, %s sys), peak %s KB\n' "$1" "$wall" "$user" "$sys" "$peak"
 }
 
+# The middle of the five numbers in a file, one a line.
+median() {
+    sort -n "$1" | sed -n 3p
+}
+
 ratio() {
     awk "BEGIN { printf \"%.2f\", $1 / $2 }"
 }
@@ -48,14 +53,23 @@ for lines in 100000 1000000; do
     peer_package=$work/peer_package_$lines.csv
     echo "$lines lines ($(stat -c %s "$input") bytes):"
 
-    timed iconv -f cp1251 -t utf-8 "$input" > /dev/null
-    report "iconv cp1251 -> utf-8"
-    iconv_wall=$wall
-
-    fresh_home "$home"
-    timed "$cli" --home "$home" import-egisso "$input" > "$work/peer_import_$lines.log"
-    report "tarvolin-cli import-egisso"
-    import_wall=$wall
+    # iconv and the import take turns five times and their medians are compared: a single run
+    # on a shared machine swings by a fifth.
+    : > "$work/iconv_walls.txt"
+    : > "$work/import_walls.txt"
+    for round in 1 2 3 4 5; do
+        timed iconv -f cp1251 -t utf-8 "$input" > /dev/null
+        echo "$wall" >> "$work/iconv_walls.txt"
+        fresh_home "$home"
+        timed "$cli" --home "$home" import-egisso "$input" > "$work/peer_import_$lines.log"
+        echo "$wall" >> "$work/import_walls.txt"
+    done
+    iconv_wall=$(median "$work/iconv_walls.txt")
+    import_wall=$(median "$work/import_walls.txt")
+    printf '  %-28s %7s s median of 5 (%s)\n' "iconv cp1251 -> utf-8" "$iconv_wall" \
+        "$(tr '\n' ' ' < "$work/iconv_walls.txt")"
+    printf '  %-28s %7s s median of 5 (%s)\n' "tarvolin-cli import-egisso" "$import_wall" \
+        "$(tr '\n' ' ' < "$work/import_walls.txt")"
 
     fresh_home "$home"
     timed "$cli" --home "$home" convert "$input" --supplier 2900101 > "$work/peer_convert_$lines.log"
