@@ -1,5 +1,6 @@
 #include "base/BackgroundWriter.h"
 
+#include "base/SideThread.h"
 #include "base/WholeFile.h"
 
 #include <QFileDevice>
@@ -9,7 +10,7 @@ namespace files {
 
 BackgroundWriter::BackgroundWriter(QFileDevice& file) : file_(file) {
     thread_.reset(QThread::create([this] { writeHandedPieces(); }));
-    thread_->start();
+    writesItself_ = !startedThread(*thread_);
 }
 
 BackgroundWriter::~BackgroundWriter() {
@@ -22,6 +23,11 @@ BackgroundWriter::~BackgroundWriter() {
 }
 
 bool BackgroundWriter::write(QByteArray& piece) {
+    if (writesItself_) {
+        failed_ = failed_ || !writeAll(file_, piece);
+        piece.resize(0);
+        return !failed_;
+    }
     QMutexLocker lock(&mutex_);
     while (writing_)
         changed_.wait(&mutex_);

@@ -41,6 +41,7 @@ private:
     bool writing_ = false;
     bool failed_ = false;
     bool stopping_ = false;
+    bool writesItself_ = false; // the system gave no thread: every piece is written at once
     std::unique_ptr<QThread> thread_;
 };
 

@@ -4,15 +4,10 @@
 
 #include <utility>
 
-SideThread::SideThread(std::function<void()> work) {
-    thread_.reset(QThread::create([this, work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }));
-    thread_->start();
+SideThread::SideThread(std::function<void()> work) : work_(std::move(work)) {
+    thread_.reset(QThread::create([this] { run(); }));
+    if (!startedThread(*thread_))
+        run();
 }
 
 SideThread::~SideThread() {
@@ -23,4 +18,18 @@ void SideThread::join() {
     thread_->wait();
     if (failure_)
         std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void SideThread::run() {
+    try {
+        work_();
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+bool startedThread(QThread& thread) {
+    thread.start();
+    // A thread that could not be created is neither running nor finished.
+    return thread.isRunning() || thread.isFinished();
 }

@@ -232,7 +232,7 @@ class TextLineReader::ReadAhead {
 public:
     explicit ReadAhead(TextLineReader& reader) : reader_(reader) {
         thread_.reset(QThread::create([this] { readLines(); }));
-        thread_->start();
+        readsItself_ = !startedThread(*thread_);
     }
     ~ReadAhead() {
         {
@@ -248,6 +248,8 @@ public:
     // The next line, valid until the next call; false at the end, when the reader's error
     // says whether it failed. What went wrong on the thread is thrown here.
     bool next(QByteArrayView& line) {
+        if (readsItself_)
+            return reader_.readDecodedLine(line);
         while (nextLine_ == current_.ends.size()) {
             if (!takeHandedBatch())
                 return false;
@@ -318,6 +320,7 @@ private:
     std::exception_ptr failure_;
     LineBatch current_; // the caller's
     size_t nextLine_ = 0;
+    bool readsItself_ = false; // the system gave no thread: the caller reads line by line
     std::unique_ptr<QThread> thread_;
 };
 
