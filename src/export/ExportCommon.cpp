@@ -2,6 +2,27 @@
 
 namespace exports {
 
+namespace {
+// A warning names at most this many record numbers.
+constexpr int shownRecordNumbers = 100;
+} // namespace
+
+void LeftOut::add(const RecordRow& row) {
+    if (numbers_.size() < shownRecordNumbers)
+        numbers_.append(row.text(Col_NomerZapisi));
+    ++count_;
+}
+
+void LeftOut::report(Log& log, const QString& reason) const {
+    if (count_ == 0)
+        return;
+    QString line = reason + QString::number(count_) + QStringLiteral(" (номера записей: ") +
+                   numbers_.join(QStringLiteral(", "));
+    if (count_ > numbers_.size())
+        line += QStringLiteral(", …");
+    log.line(line + u')');
+}
+
 bool hasRepeatedRecordNumbers(const RecordTable& selection) {
     FirstRowOfText numbers(selection, Col_NomerZapisi);
     for (int i = 0; i < selection.rowCount(); ++i) {

@@ -54,6 +54,19 @@ private:
     std::vector<Slot> slots_;
 };
 
+// Records that an export leaves out, or treats apart, for one reason: reported in one warning
+// line with their count and the numbers of the first hundred.
+class LeftOut {
+public:
+    void add(const RecordRow& row);
+    void report(Log& log, const QString& reason) const;
+    int count() const { return count_; }
+
+private:
+    QStringList numbers_;
+    int count_ = 0;
+};
+
 // What the selection holds: distinct organisations, measures and recipients.
 struct SelectionCounts {
     int organisations = 0;

@@ -27,8 +27,6 @@ namespace {
 constexpr qsizetype chunkSize = 4 << 20;
 // How many records ahead of the one written their texts are asked for.
 constexpr size_t lookAhead = 8;
-// A warning names at most this many record numbers.
-constexpr int shownRecordNumbers = 100;
 
 // The names of one reference column met in the selection, each with its place in the
 // package order: the position of the first reference row with that name, so that a name
@@ -67,31 +65,6 @@ private:
     std::array<Remembered, 64> remembered_{};
 };
 
-// Records left out of the package for one reason, reported in one warning line.
-class LeftOut {
-public:
-    void add(const RecordRow& row) {
-        if (numbers_.size() < shownRecordNumbers)
-            numbers_.append(row.text(Col_NomerZapisi));
-        ++count_;
-    }
-
-    void report(Log& log, const QString& reason) const {
-        if (count_ == 0)
-            return;
-        QString line = reason + QString::number(count_) + QStringLiteral(" (номера записей: ") +
-                       numbers_.join(QStringLiteral(", "));
-        if (count_ > numbers_.size())
-            line += QStringLiteral(", …");
-        log.line(line + u')');
-    }
-    int count() const { return count_; }
-
-private:
-    QStringList numbers_;
-    int count_ = 0;
-};
-
 // A record's place in the package: organisation in reference order, measure in reference
 // order, recipient in order of first appearance, then the record's place in the selection.
 struct PackageKey {
@@ -111,10 +84,10 @@ struct PackagePlan {
     exports::SelectionCounts counts;
     int groupCount = 0;
     int factCount = 0;
-    LeftOut unmatched;
-    LeftOut withoutSnils;
-    LeftOut withoutSumm;
-    LeftOut unreadableSumm;
+    exports::LeftOut unmatched;
+    exports::LeftOut withoutSnils;
+    exports::LeftOut withoutSumm;
+    exports::LeftOut unreadableSumm;
 };
 
 // Orders the records by one of their places (0 to `places` - 1), keeping the order they had

@@ -1,5 +1,6 @@
 #include "export/RegionalExport.h"
 
+#include "base/Log.h"
 #include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
@@ -105,6 +106,28 @@ std::optional<values::Decimal> summTerm(const RecordRow& row, RegionalSum sum) {
         return std::nullopt;
     product.scale = summa->scale + ecvivalent->scale;
     return product;
+}
+
+// Whether a cell the chosen sum reads is written but is no number ("1 234,50"), so that the
+// record adds nothing to its group's total.
+bool holdsNoNumber(const RecordRow& row, int column) {
+    const QByteArrayView text = row.utf8(column);
+    return !text.isEmpty() && !values::isSumm(text);
+}
+
+// The records whose chosen sum is written but is no number, named in the log: the totals
+// would otherwise be short without a word.
+void reportSummsThatAreNoNumber(const RecordTable& selection, RegionalSum sum, Log& log) {
+    const bool readsAmount = sum == RegionalSum::Amount || sum == RegionalSum::Product;
+    const bool readsEquivalent = sum == RegionalSum::Equivalent || sum == RegionalSum::Product;
+    exports::LeftOut found;
+    for (int i = 0; i < selection.rowCount(); ++i) {
+        const RecordRow& row = selection.row(i);
+        if ((readsAmount && holdsNoNumber(row, Col_Mera_Summa)) ||
+            (readsEquivalent && holdsNoNumber(row, Col_Mera_SummaEcvivalent)))
+            found.add(row);
+    }
+    found.report(log, QStringLiteral("Сумма не является числом, в итог группы не вошла: "));
 }
 
 // The group's sum as the operator chose it: the total of the sums, of the equivalents or of
@@ -315,6 +338,7 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
         } else if (selection.isEmpty()) {
             run.error = exports::emptySelectionError();
         } else {
+            reportSummsThatAreNoNumber(selection, request.sum, log);
             writeWorkbooks(run, plan, progress);
         }
     }

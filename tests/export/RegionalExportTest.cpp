@@ -160,10 +160,13 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
         const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
         const QStringList named{
             u"Папка выгрузки: "_qs + native(runDir()),
-            u"Файл выгрузки: "_qs + native(runDir() + u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs),
+            u"Файл выгрузки: "_qs +
+                native(runDir() + u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs),
             u"Файл выгрузки: "_qs + native(runDir() + u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs),
             u"Файл выгрузки: "_qs + native(runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs)};
-        EXPECT_EQ(exportLog(), countLines(2, 2, 3) + named);
+        const QString noNumber =
+            u"Сумма не является числом, в итог группы не вошла: 1 (номера записей: 4)"_qs;
+        EXPECT_EQ(exportLog(), countLines(2, 2, 3) + QStringList{noNumber} + named);
         EXPECT_EQ(reportedErrors(), 0);
         EXPECT_EQ(run.selection.rowCount(), 5);
         ASSERT_EQ(writtenFiles(), (QStringList{u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
@@ -193,11 +196,12 @@ TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
         RegionalSum sum;
         QString withNumbers;
         QString withoutNumbers;
+        bool warned; // about records 3 and 4, whose sums are no numbers
     };
-    const Case cases[] = {{RegionalSum::Amount, u"0.30"_qs, QString()},
-                          {RegionalSum::Equivalent, u"9.50"_qs, QString()},
-                          {RegionalSum::Product, u"0.90"_qs, QString()},
-                          {RegionalSum::Nothing, QString(), QString()}};
+    const Case cases[] = {{RegionalSum::Amount, u"0.30"_qs, QString(), true},
+                          {RegionalSum::Equivalent, u"9.50"_qs, QString(), false},
+                          {RegionalSum::Product, u"0.90"_qs, QString(), true},
+                          {RegionalSum::Nothing, QString(), QString(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.sum));
         startOver();
@@ -213,6 +217,9 @@ TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
         ASSERT_EQ(rows.size(), 6);
         EXPECT_EQ(rows[4].value(5), c.withNumbers);
         EXPECT_EQ(rows[5].value(5), c.withoutNumbers);
+        EXPECT_EQ(exportLog().contains(
+                      u"Сумма не является числом, в итог группы не вошла: 2 (номера записей: 3, 4)"_qs),
+                  c.warned);
     }
 }
 
@@ -321,9 +328,10 @@ TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
     select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
     exportRegional();
 
-    EXPECT_EQ(exportLog().mid(4, 2),
-              (QStringList{u"Папка выгрузки: "_qs + QDir::toNativeSeparators(runDir()),
-                           u"Файл выгрузки: "_qs + QDir::toNativeSeparators(runDir() + u"А/М_fact-1.xlsx"_qs)}));
+    EXPECT_EQ(
+        exportLog().mid(4, 2),
+        (QStringList{u"Папка выгрузки: "_qs + QDir::toNativeSeparators(runDir()),
+                     u"Файл выгрузки: "_qs + QDir::toNativeSeparators(runDir() + u"А/М_fact-1.xlsx"_qs)}));
     EXPECT_WITH_SYSTEM_REASONS(
         exportLog().last(),
         cancelled + u" Не удалось записать книгу «"_qs +
