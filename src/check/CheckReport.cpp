@@ -29,23 +29,12 @@ bool readAsFormula(QByteArrayView text) {
     });
 }
 
-// A field that holds the separator, a quote or a line break goes between quotes, its quotes
-// doubled.
+// A value a spreadsheet would read as a formula is shown as text.
 void appendField(QByteArray& out, QByteArrayView text) {
-    const QByteArray shown = readAsFormula(text) ? '\'' + text.toByteArray() : QByteArray();
-    if (!shown.isEmpty())
-        text = shown;
-    const bool quoted =
-        text.contains(';') || text.contains('"') || text.contains('\n') || text.contains('\r');
-    if (!quoted)
-        return values::appendBytes(out, text);
-    out.append('"');
-    for (const char c : text) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
+    if (readAsFormula(text))
+        values::appendCsvField(out, '\'' + text.toByteArray(), ';');
+    else
+        values::appendCsvField(out, text, ';');
 }
 
 void appendLine(QByteArray& out, std::initializer_list<QByteArrayView> fields) {

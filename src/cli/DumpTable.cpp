@@ -5,42 +5,25 @@
 #include "cli/ConsoleText.h"
 #include "config/U_config.h"
 #include "store/RecordTable.h"
+#include "store/ValueHelpers.h"
 
 #include <cstdio>
 
 namespace {
-
-// A value goes in double quotes, inner quotes doubled, when it holds the separator, a quote
-// or a line break.
-void appendField(QByteArray& out, QByteArrayView value) {
-    const bool needsQuotes =
-        value.contains(';') || value.contains('"') || value.contains('\r') || value.contains('\n');
-    if (!needsQuotes) {
-        out.append(value);
-        return;
-    }
-    out.append('"');
-    for (const char c : value) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
 
 QByteArray dumpText(const RecordTable& table) {
     QByteArray out;
     for (int column = 0; column < storageDataColCount; ++column) {
         if (column > 0)
             out.append(';');
-        appendField(out, recordCaptions[column].toUtf8());
+        values::appendCsvField(out, recordCaptions[column].toUtf8(), ';');
     }
     out.append('\n');
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < storageDataColCount; ++column) {
             if (column > 0)
                 out.append(';');
-            appendField(out, table.cellUtf8(row, column));
+            values::appendCsvField(out, table.cellUtf8(row, column), ';');
         }
         out.append('\n');
     }

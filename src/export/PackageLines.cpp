@@ -128,33 +128,6 @@ constexpr std::array<QStringView, fieldCount> fieldNames = {
     u"КоличествоЗаписей",
 };
 
-// Whether any of the eight bytes of `word` equals `c`.
-bool holdsByte(quint64 word, char c) {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    const quint64 x = word ^ (ones * static_cast<unsigned char>(c));
-    return ((x - ones) & ~x & (ones << 7)) != 0;
-}
-
-bool isSpecial(char c) {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-}
-
-// Every value of a package passes here, so the text is looked at eight bytes at a time.
-bool needsQuotes(QByteArrayView value) {
-    qsizetype at = 0;
-    for (; at + 8 <= value.size(); at += 8) {
-        quint64 word;
-        std::memcpy(&word, value.data() + at, 8);
-        if (holdsByte(word, ',') || holdsByte(word, '"') || holdsByte(word, '\r') || holdsByte(word, '\n'))
-            return true;
-    }
-    for (; at < value.size(); ++at) {
-        if (isSpecial(value[at]))
-            return true;
-    }
-    return false;
-}
-
 using values::appendBytes;
 
 constexpr std::array<char, fieldCount> commas = [] {
@@ -165,22 +138,6 @@ constexpr std::array<char, fieldCount> commas = [] {
 
 void appendCommas(QByteArray& out, int count) {
     appendBytes(out, QByteArrayView(commas.data(), count));
-}
-
-// A value in double quotes, inner quotes doubled. Reference texts such as the basis of a
-// decision often hold a comma, so this runs for many lines: written in place, not by the byte.
-void appendQuoted(QByteArray& out, QByteArrayView value) {
-    const qsizetype start = out.size();
-    out.resize(start + 2 * value.size() + 2); // every byte a quote at worst
-    char* to = out.data() + start;
-    *to++ = '"';
-    for (const char c : value) {
-        if (c == '"')
-            *to++ = '"';
-        *to++ = c;
-    }
-    *to++ = '"';
-    out.resize(to - out.constData());
 }
 
 // Walks the fields of one line from left to right; every field it passes stays empty.
@@ -199,8 +156,8 @@ public:
     // copy, unless the value has to be quoted.
     void put(int number, QByteArrayView value) {
         Q_ASSERT(number >= field_ && number <= fieldCount);
-        if (needsQuotes(value)) {
-            appendQuoted(at(number), value);
+        if (values::needsCsvQuotes(value, ',')) {
+            values::appendQuoted(at(number), value);
             return;
         }
         const int skipped = number - field_;

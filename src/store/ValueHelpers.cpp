@@ -173,6 +173,58 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
     return QDate(year, month, day);
 }
 
+namespace {
+
+// Whether any of the eight bytes of `word` equals `c`.
+bool holdsByte(quint64 word, char c) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 x = word ^ (ones * static_cast<unsigned char>(c));
+    return ((x - ones) & ~x & (ones << 7)) != 0;
+}
+
+} // namespace
+
+// Every value of a package passes here, so the text is looked at eight bytes at a time.
+bool needsCsvQuotes(QByteArrayView value, char separator) {
+    qsizetype at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        quint64 word;
+        std::memcpy(&word, value.data() + at, 8);
+        if (holdsByte(word, separator) || holdsByte(word, '"') || holdsByte(word, '\r') ||
+            holdsByte(word, '\n'))
+            return true;
+    }
+    for (; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c == separator || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
+// Reference texts such as the basis of a decision often hold a comma, so this runs for many
+// lines of a package: written in place, not by the byte.
+void appendQuoted(QByteArray& out, QByteArrayView value) {
+    const qsizetype start = out.size();
+    out.resize(start + 2 * value.size() + 2); // every byte a quote at worst
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const char c : value) {
+        if (c == '"')
+            *to++ = '"';
+        *to++ = c;
+    }
+    *to++ = '"';
+    out.resize(to - out.constData());
+}
+
+void appendCsvField(QByteArray& out, QByteArrayView value, char separator) {
+    if (needsCsvQuotes(value, separator))
+        appendQuoted(out, value);
+    else
+        appendBytes(out, value);
+}
+
 void appendBytes(QByteArray& out, QByteArrayView bytes) {
     if (bytes.isEmpty())
         return;

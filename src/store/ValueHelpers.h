@@ -21,6 +21,12 @@ namespace values {
 // insert, about three times the cost, and a package appends some fifty pieces per record.
 void appendBytes(QByteArray& out, QByteArrayView bytes);
 
+// CSV fields: a value that holds the separator, a quote or a line break goes between double
+// quotes with its quotes doubled, so that a line keeps its fields for every CSV reader.
+bool needsCsvQuotes(QByteArrayView value, char separator);
+void appendQuoted(QByteArray& out, QByteArrayView value); // always quoted
+void appendCsvField(QByteArray& out, QByteArrayView value, char separator);
+
 enum class DateOrder { DayMonthYear, YearMonthDay };
 
 // Reads a date: two or three numbers of at most four significant digits joined by
