@@ -1,5 +1,7 @@
 #include "export/ExportCommon.h"
 
+#include "store/FirstRowOf.h"
+
 namespace exports {
 
 namespace {
@@ -24,7 +26,7 @@ void LeftOut::report(Log& log, const QString& reason) const {
 }
 
 bool hasRepeatedRecordNumbers(const RecordTable& selection) {
-    FirstRowOfText numbers(selection, Col_NomerZapisi);
+    FirstRowOf numbers(selection, CellText{Col_NomerZapisi});
     for (int i = 0; i < selection.rowCount(); ++i) {
         if (numbers.firstOf(i) != i)
             return true;

@@ -8,6 +8,8 @@
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
+#include "store/FirstRowOf.h"
+#include "store/Recipient.h"
 #include "store/ValueHelpers.h"
 
 #include <QDir>
@@ -70,7 +72,7 @@ private:
 struct PackageKey {
     int organisation;
     int measure;
-    int recipient; // the first selected row with the recipient's SNILS
+    int recipient; // the first selected row with the digits of the recipient's SNILS
     int row;
 
     bool sameGroup(const PackageKey& other) const {
@@ -86,8 +88,11 @@ struct PackagePlan {
     int factCount = 0;
     exports::LeftOut unmatched;
     exports::LeftOut withoutSnils;
+    exports::LeftOut snilsWithoutDigits;
+    exports::LeftOut differentPeople;
     exports::LeftOut withoutSumm;
     exports::LeftOut unreadableSumm;
+    exports::LeftOut groundsPersonWithoutPayment;
 };
 
 // Orders the records by one of their places (0 to `places` - 1), keeping the order they had
@@ -103,41 +108,81 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
     records.swap(ordered);
 }
 
-// One pass over the selection: the distinct names and SNILS, and the records of the groups
-// in selection order.
+// One pass over the selection: the distinct names and recipients, and the records that can
+// stand in a decision group, in selection order.
 void collectRecords(const RecordTable& selection, const References& references, PackagePlan& plan) {
     NameOrder organisations(references.organisations, sprOrg_Name);
     NameOrder measures(references.measures, sprMera_Name);
-    exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
+    FirstRowOf recipients(selection, RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const RecordRow& row = selection.row(i);
         const int organisation = organisations.orderOf(row.utf8(Col_ONMSZ_sprOrg_name));
         const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
-        const int recipient = recipients.firstOf(i);
-        if (recipient == i)
+        const int recipientRow = recipients.firstOf(i);
+        if (recipientRow == i)
             ++plan.counts.recipients;
-        if (organisation < 0 || measure < 0) {
+        // Without a recipient there is no decision line for the payments to stand under.
+        if (organisation < 0 || measure < 0)
             plan.unmatched.add(row);
-        } else if (row.isEmpty(Col_Poluchatel_SNILS)) {
-            // Without a recipient there is no decision line for the payments to stand under.
+        else if (row.isEmpty(Col_Poluchatel_SNILS))
             plan.withoutSnils.add(row);
-        } else {
-            plan.records.push_back({organisation, measure, recipient, i});
-            const QByteArrayView summ = row.utf8(Col_Mera_Summa);
-            if (summ.isEmpty())
-                plan.withoutSumm.add(row);
-            else if (!values::isSumm(summ))
-                plan.unreadableSumm.add(row);
-            else
-                ++plan.factCount;
-        }
+        else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
+            plan.snilsWithoutDigits.add(row);
+        else
+            plan.records.push_back({organisation, measure, recipientRow, i});
     }
     plan.counts.organisations = organisations.distinctCount();
     plan.counts.measures = measures.distinctCount();
 }
 
-PackagePlan planPackage(const RecordTable& selection, const References& references) {
+// Whether the records of a group name one person: a decision line carries the last record's
+// name, and a SNILS typed for the wrong person would hand that person's payments to another.
+bool namesOnePerson(const RecordTable& selection, std::span<const PackageKey> group, QDate today) {
+    const RecordRow& first = selection.row(group.front().row);
+    return std::all_of(group.begin() + 1, group.end(), [&](const PackageKey& key) {
+        return recipient::samePerson(first, selection.row(key.row), today);
+    });
+}
+
+// Counts the payment lines of a group's records and notes the records that get none.
+void countPayments(const RecordTable& selection, std::span<const PackageKey> group, PackagePlan& plan) {
+    for (const PackageKey& key : group) {
+        const RecordRow& row = selection.row(key.row);
+        const QByteArrayView summ = row.utf8(Col_Mera_Summa);
+        if (values::isSumm(summ)) {
+            ++plan.factCount;
+            continue;
+        }
+        (summ.isEmpty() ? plan.withoutSumm : plan.unreadableSumm).add(row);
+        // The related person's line stands under the payment line, so it goes with it.
+        if (!row.isEmpty(Col_LicoOsnovanie_SNILS))
+            plan.groundsPersonWithoutPayment.add(row);
+    }
+}
+
+// Keeps the groups that name one person, counting their decision and payment lines.
+void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePlan& plan) {
+    std::vector<PackageKey> kept;
+    kept.reserve(plan.records.size());
+    const std::span<const PackageKey> records(plan.records);
+    for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
+        for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
+            ++end;
+        const std::span<const PackageKey> group = records.subspan(begin, end - begin);
+        if (!namesOnePerson(selection, group, today)) {
+            for (const PackageKey& key : group)
+                plan.differentPeople.add(selection.row(key.row));
+            continue;
+        }
+        ++plan.groupCount;
+        countPayments(selection, group, plan);
+        kept.insert(kept.end(), group.begin(), group.end());
+    }
+    plan.records.swap(kept);
+}
+
+PackagePlan planPackage(const RecordTable& selection, const References& references, QDate today) {
     PackagePlan plan;
     collectRecords(selection, references, plan);
     // The records stand in selection order: ordered by recipient, then by measure, then by
@@ -145,10 +190,7 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
     orderBy(plan.records, selection.rowCount(), &PackageKey::recipient);
     orderBy(plan.records, references.measures.rowCount(), &PackageKey::measure);
     orderBy(plan.records, references.organisations.rowCount(), &PackageKey::organisation);
-    for (size_t i = 0; i < plan.records.size(); ++i) {
-        if (i == 0 || !plan.records[i].sameGroup(plan.records[i - 1]))
-            ++plan.groupCount;
-    }
+    keepGroupsOfOnePerson(selection, today, plan);
     return plan;
 }
 
@@ -225,9 +267,14 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     plan.unmatched.report(
         log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
     plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
+    plan.snilsWithoutDigits.report(
+        log, QStringLiteral("СНИЛС получателя не содержит цифр, записи не выгружены: "));
+    plan.differentPeople.report(log, QStringLiteral("Один СНИЛС у разных людей, записи не выгружены: "));
     plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
     plan.unreadableSumm.report(log,
                                QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
+    plan.groundsPersonWithoutPayment.report(
+        log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
 
     const QString& exportDir = request.exportDir;
     const bool folderExisted = QFileInfo::exists(exportDir);
@@ -316,12 +363,14 @@ QString nothingToWriteError(const package::PackageRequest& request, const Packag
                               "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
                               "добавьте записи в выборку");
     QStringList reasons;
-    if (plan.unmatched.count() > 0)
-        reasons.append(QStringLiteral("не найдены в справочниках организация или мера: ") +
-                       QString::number(plan.unmatched.count()));
-    if (plan.withoutSnils.count() > 0)
-        reasons.append(QStringLiteral("не указан СНИЛС получателя: ") +
-                       QString::number(plan.withoutSnils.count()));
+    const auto addReason = [&reasons](const exports::LeftOut& records, const QString& reason) {
+        if (records.count() > 0)
+            reasons.append(reason + QString::number(records.count()));
+    };
+    addReason(plan.unmatched, QStringLiteral("не найдены в справочниках организация или мера: "));
+    addReason(plan.withoutSnils, QStringLiteral("не указан СНИЛС получателя: "));
+    addReason(plan.snilsWithoutDigits, QStringLiteral("СНИЛС получателя не содержит цифр: "));
+    addReason(plan.differentPeople, QStringLiteral("один СНИЛС у разных людей: "));
     return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
            reasons.join(QStringLiteral(", "));
 }
@@ -334,7 +383,7 @@ QString planAndSave(const package::PackageRequest& request, const TimeAndChance&
     bool repeatedRecordNumbers = false;
     SideThread numberCheck(
         [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
-    const PackagePlan plan = planPackage(request.selection, request.references);
+    const PackagePlan plan = planPackage(request.selection, request.references, chance.today());
     numberCheck.join();
     QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, log);
     if (!error.isEmpty()) {

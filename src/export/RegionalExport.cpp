@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
+#include "store/FirstRowOf.h"
 #include "store/ValueHelpers.h"
 #include "xlsx/XlsxTemplateFiller.h"
 
@@ -49,9 +50,9 @@ struct RegionalPlan {
 
 RegionalPlan planWorkbooks(const RecordTable& selection) {
     RegionalPlan plan;
-    exports::FirstRowOfText organisations(selection, Col_ONMSZ_sprOrg_name);
-    exports::FirstRowOfText measures(selection, Col_Mera_sprMera_Name);
-    exports::FirstRowOfText recipients(selection, Col_Poluchatel_SNILS);
+    FirstRowOf organisations(selection, CellText{Col_ONMSZ_sprOrg_name});
+    FirstRowOf measures(selection, CellText{Col_Mera_sprMera_Name});
+    FirstRowOf recipients(selection, CellText{Col_Poluchatel_SNILS});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};

@@ -41,12 +41,13 @@ protected:
     }
     void exportPackage() { outcome = exportFrom(run, supplierCode, exportDir, enriched); }
 
-    // A selected record; its number also makes its sum, so payment lines show whose they are.
+    // A selected record; its number also makes its sum, so payment lines show whose they are. The
+    // patronymic shows whose cells a decision line took: it does not tell one person from another.
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
-                const QString& decisionDate, const QString& family = QString()) {
+                const QString& decisionDate, const QString& patronymic = QString()) {
         run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
                                         {Col_Poluchatel_SNILS, snils},
-                                        {Col_Poluchatel_Family, family},
+                                        {Col_Poluchatel_SurName, patronymic},
                                         {Col_Mera_DataResheniyaONaznachenii, decisionDate},
                                         {Col_Mera_Summa, QString::number(number)},
                                         {Col_ONMSZ_sprOrg_name, organisation},
@@ -78,11 +79,11 @@ protected:
     }
     static QString fillerLine() { return packageLine({}); }
     static QString payment(int number) { return packageLine({{29, QString::number(number) + u".00"_qs}}); }
-    static QString decision(int uuid, const QString& number, const QString& snils, const QString& family,
+    static QString decision(int uuid, const QString& number, const QString& snils, const QString& patronymic,
                             const QString& date) {
         return packageLine({{3, pinnedUuid(uuid)},
                             {5, snils},
-                            {6, family},
+                            {8, patronymic},
                             {13, number},
                             {14, date},
                             {15, date + u"T10:00:00"_qs},
@@ -251,6 +252,69 @@ TEST_F(PackageExport, GroupsFollowTheReferencesAndRecipientsTheirFirstAppearance
     EXPECT_EQ(run.selection.rowCount(), 6);
 }
 
+// A SNILS names one person however it is written: the package already writes its digits, and
+// one person under one organisation and measure is one decision.
+TEST_F(PackageExport, OneRecipientIsOneDecisionWhateverTheFormOfTheSnils) {
+    select(1, u"112-233-445 95"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.03.2024"_qs, u"Первый"_qs);
+    select(2, u"11223344595"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.02.2024"_qs, u"Первый"_qs);
+    select(3, u"112 233 445 95"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.04.2024"_qs, u"Первый"_qs);
+    select(4, u"11223344595"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"01.04.2024"_qs, u"Первый"_qs);
+    exportPackage();
+
+    const QString name = stamp + u"_resh-2_fact-4.csv"_qs;
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
+    EXPECT_EQ(packageLines(name).mid(2, 6),
+              (QStringList{
+                  decision(2, u"PHC001-0000000020003"_qs, u"11223344595"_qs, u"Первый"_qs, u"2024-02-01"_qs),
+                  payment(1), payment(2), payment(3),
+                  decision(3, u"PHC004-0000000050006"_qs, u"11223344595"_qs, u"Первый"_qs, u"2024-04-01"_qs),
+                  payment(4)}));
+    EXPECT_TRUE(run.log.lines().contains(u"Количество найденных СНИЛС: 1"_qs));
+}
+
+// Two people under one SNILS would become one decision under the last one's name carrying the
+// other's payments: the group is left out and named. Names written with other blanks or letter
+// case, or a birth date written another way, are still one person.
+struct TwoPeopleCase {
+    const char* name;
+    std::pair<int, QString> second; // the second record's differing cell
+    bool onePerson;
+};
+
+class PackageOneSnilsTwoPeople : public PackageExport, public ::testing::WithParamInterface<TwoPeopleCase> {};
+
+TEST_P(PackageOneSnilsTwoPeople, AreLeftOutAndNamed) {
+    const TwoPeopleCase& c = GetParam();
+    for (int number = 1; number <= 2; ++number) {
+        select(number, number == 1 ? u"112-233-445 95"_qs : u"11223344595"_qs, u"Орг А"_qs, u"Мера 1"_qs,
+               u"01.01.2024"_qs);
+        run.selection.setCell(number - 1, Col_Poluchatel_Family, u"Иванов"_qs);
+        run.selection.setCell(number - 1, Col_Poluchatel_Name, u"Иван"_qs);
+        run.selection.setCell(number - 1, Col_Poluchatel_BirthDate, u"05.03.1980"_qs);
+    }
+    run.selection.setCell(1, c.second.first, c.second.second);
+    select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Другой"_qs);
+    exportPackage();
+
+    const QString leftOut = u"Один СНИЛС у разных людей, записи не выгружены: 2 (номера записей: 1, 2)"_qs;
+    EXPECT_EQ(run.log.lines().contains(leftOut), !c.onePerson);
+    EXPECT_EQ(run.exportedFiles(),
+              QStringList{stamp + (c.onePerson ? u"_resh-2_fact-3.csv"_qs : u"_resh-1_fact-1.csv"_qs)});
+    EXPECT_EQ(run.log.errorCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageOneSnilsTwoPeople,
+    ::testing::Values(
+        TwoPeopleCase{"OtherSurname", {Col_Poluchatel_Family, u"Петров"_qs}, false},
+        TwoPeopleCase{"OtherName", {Col_Poluchatel_Name, u"Пётр"_qs}, false},
+        TwoPeopleCase{"OtherBirthDate", {Col_Poluchatel_BirthDate, u"06.03.1980"_qs}, false},
+        TwoPeopleCase{"NoBirthDate", {Col_Poluchatel_BirthDate, QString()}, false},
+        TwoPeopleCase{"SurnameInCapitalsWithBlanks", {Col_Poluchatel_Family, u" ИВАНОВ "_qs}, true},
+        TwoPeopleCase{"BirthDateWrittenShort", {Col_Poluchatel_BirthDate, u"5.3.1980"_qs}, true},
+        TwoPeopleCase{"OtherPatronymic", {Col_Poluchatel_SurName, u"Петрович"_qs}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
     SKIP_WITHOUT_PYTHON();
     const QString awkward = u"Закон №1, ст. \"5\"\r\nп. 2"_qs;
@@ -297,10 +361,13 @@ TEST_F(PackageExport, RecordsWithoutRecipientSnilsAreLeftOutAndReported) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Первый"_qs);
     select(2, QString(), u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     select(3, QString(), u"Орг Б"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
+    select(4, u"АБВ-ГДЕ-ЖЗИ КЛ"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs); // would be an empty field 5
     exportPackage();
 
     EXPECT_TRUE(run.log.lines().contains(
         u"Не указан СНИЛС получателя, записи не выгружены: 2 (номера записей: 2, 3)"_qs));
+    EXPECT_TRUE(run.log.lines().contains(
+        u"СНИЛС получателя не содержит цифр, записи не выгружены: 1 (номера записей: 4)"_qs));
     const QString name = stamp + u"_resh-1_fact-1.csv"_qs;
     ASSERT_EQ(run.exportedFiles(), QStringList{name});
     const QStringList lines = packageLines(name);
@@ -316,12 +383,16 @@ TEST_F(PackageExport, RecordsWithoutANumberForSumGetNoPaymentLineAndAreNotCounte
     select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs, u"Третий"_qs);
     run.selection.setCell(1, Col_Mera_Summa, QString());
     run.selection.setCell(2, Col_Mera_Summa, u"1 234,50"_qs); // thousands apart: no number
+    run.selection.setCell(2, Col_LicoOsnovanie_SNILS, u"333"_qs);
     exportPackage();
 
     EXPECT_TRUE(run.log.lines().contains(
         u"Не указана сумма, строки выплат не сформированы: 1 (номера записей: 2)"_qs));
     EXPECT_TRUE(run.log.lines().contains(
         u"Сумма не является числом, строки выплат не сформированы: 1 (номера записей: 3)"_qs));
+    // The related person's line stands under the payment line and is lost with it: said, not silent.
+    EXPECT_TRUE(run.log.lines().contains(
+        u"Без строки выплаты не сформированы и строки связанных лиц: 1 (номера записей: 3)"_qs));
     // A group whose records all lack a sum that reads as a number keeps its decision and counts as
     // a decision; no payment line goes out with an empty amount.
     const QString name = stamp + u"_resh-2_fact-1.csv"_qs;

@@ -143,11 +143,16 @@ TEST_F(PackageLines, PackageLineCarriesTheCodeAsTypedAndTheGroupCount) {
 TEST_F(PackageLines, DecisionLineTakesItsDateFromTheArgumentNotFromTheRecord) {
     const int i = addRecord(fullRecord());
     EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, true), packageLine(fullDecision()));
+    // The organisation goes by its РУВ code alone: ИНН, КПП, ОГРН, the sum equivalent and ОКТМО
+    // stay empty although the record holds them, and field 23 has no source.
+    const QStringList fields = decisionLine(i, u"01.02.2024"_qs, true).split(u',');
+    for (const int field : {17, 18, 19, 23, 33, 48})
+        EXPECT_EQ(fields[field - 1], QString()) << field;
 
-    // A second call draws a new identifier and decision number; the rest stays.
+    // A further call draws a new identifier and decision number; the rest stays.
     std::map<int, QString> second = fullDecision();
-    second[3] = pinnedUuid(2);
-    second[13] = u"PHC004-0000000050006"_qs;
+    second[3] = pinnedUuid(3);
+    second[13] = u"PHC007-0000000080009"_qs;
     second[52] = u"false"_qs;
     EXPECT_EQ(decisionLine(i, u"01.02.2024"_qs, false), packageLine(second));
 }

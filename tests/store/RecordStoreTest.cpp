@@ -1,5 +1,6 @@
 // The record tables, the renumbering, the selection and the grid model.
 
+#include "store/Recipient.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
@@ -219,6 +220,32 @@ TEST(RecordTableModel, ColumnWidthsFollowTheCaptionsOnly) {
                   Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya),
               570);
     EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory), 490);
+}
+
+} // namespace
+
+namespace {
+
+// A SNILS names its holder by its digits alone, however it is written.
+TEST(Recipient, SnilsTextsAreTheSameRecipientWhenTheirDigitsAre) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (const Case& c :
+         {Case{"112-233-445 95", "11223344595", true}, Case{"112 233 445 95", "112-233-445-95", true},
+          Case{"11223344595", "1122334459", false}, // a digit short
+          Case{"1", "01", false},                   // a leading zero is a digit
+          Case{"11223344595", "11223344596", false}, Case{"", "АБВ", true}}) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(recipient::sameSnilsDigits(c.a, c.b), c.same);
+        if (c.same) {
+            EXPECT_EQ(recipient::snilsDigitsHash(c.a), recipient::snilsDigitsHash(c.b));
+        }
+    }
+    EXPECT_FALSE(recipient::hasSnilsDigits("АБВ-ГДЕ-ЖЗИ КЛ"));
+    EXPECT_TRUE(recipient::hasSnilsDigits("АБВ-1"));
 }
 
 } // namespace
