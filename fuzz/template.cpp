@@ -1,6 +1,6 @@
 // The template filler over any bytes given as a template: a few cells set on its first sheet.
 
-#include "xlsx/XlsxTemplateFiller.h"
+#include "xlsx/CellList.h"
 
 #include <QTemporaryDir>
 
@@ -18,11 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile::remove(output);
 
     try {
-        xlsx::writeFilledCopy(templatePath, output, 1,
-                              {{1, 2, QStringLiteral("29")},
-                               {5, 1, QStringLiteral("решение _x0041_")},
-                               {3, 27, QStringLiteral("далеко")},
-                               {2, 1, QString()}});
+        CellList cells{{1, 2, QStringLiteral("29")},      {2, 1, std::monostate()},
+                       {3, 27, QStringLiteral("далеко")}, {5, 1, QStringLiteral("решение _x0041_")},
+                       {5, 2, xlsx::Number{"-1000.75"}},  {5, 3, QDate(2024, 1, 15)}};
+        xlsx::writeFilledCopy(templatePath, output, 1, cells);
     } catch (const xlsx::WorkbookError&) {
         return 0;
     }

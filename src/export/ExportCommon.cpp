@@ -47,6 +47,22 @@ QString emptySelectionError() {
                           "записи в выборку» (шаг select)");
 }
 
+QString notEnrichedError() {
+    return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
+                          "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
+                          "добавьте записи в выборку");
+}
+
+QString nothingToWriteError(const QList<std::pair<QString, int>>& reasons) {
+    QStringList named;
+    for (const auto& [reason, count] : reasons) {
+        if (count > 0)
+            named.append(reason + QStringLiteral(": ") + QString::number(count));
+    }
+    return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
+           named.join(QStringLiteral(", "));
+}
+
 QString runStamp(const TimeAndChance& chance) {
     return chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
 }

@@ -7,7 +7,10 @@
 #include "base/TimeAndChance.h"
 #include "store/RecordTable.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace exports {
 
@@ -40,6 +43,14 @@ QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumber
 
 // Why an export of an empty selection writes nothing, and what the operator does about it.
 QString emptySelectionError();
+
+// Why an export of records never completed from the references writes nothing, and what the
+// operator does about it.
+QString notEnrichedError();
+
+// Why none of the records of a selection can be written: each reason with the number of records
+// it left out (reasons that left none out are not named).
+QString nothingToWriteError(const QList<std::pair<QString, int>>& reasons);
 
 // When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
 QString runStamp(const TimeAndChance& chance);

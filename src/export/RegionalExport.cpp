@@ -5,6 +5,7 @@
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
 #include "store/FirstRowOf.h"
+#include "store/Recipient.h"
 #include "store/ValueHelpers.h"
 #include "xlsx/XlsxTemplateFiller.h"
 
@@ -42,27 +43,50 @@ struct RegionalKey {
     }
 };
 
-// The selection sorted into workbooks and recipient groups, and the number of distinct names.
+// The selection sorted into workbooks and recipient groups, the number of distinct names and
+// recipients, and the records left out.
 struct RegionalPlan {
     std::vector<RegionalKey> records;
     exports::SelectionCounts counts;
+    exports::LeftOut unmatched;
+    exports::LeftOut withoutSnils;
+    exports::LeftOut snilsWithoutDigits;
+    exports::LeftOut differentPeople;
 };
 
-RegionalPlan planWorkbooks(const RecordTable& selection) {
-    RegionalPlan plan;
+// The names of one reference column.
+QSet<QByteArrayView> namesOf(const ReferenceTable& reference, int nameColumn) {
+    QSet<QByteArrayView> names;
+    for (int row = 0; row < reference.rowCount(); ++row)
+        names.insert(reference.row(row).utf8(nameColumn));
+    return names;
+}
+
+// One pass over the selection: the distinct names and recipients, and the records that can stand
+// in a recipient row, in selection order.
+void collectRecords(const RecordTable& selection, const References& references, RegionalPlan& plan) {
+    const QSet<QByteArrayView> organisationNames = namesOf(references.organisations, sprOrg_Name);
+    const QSet<QByteArrayView> measureNames = namesOf(references.measures, sprMera_Name);
     FirstRowOf organisations(selection, CellText{Col_ONMSZ_sprOrg_name});
     FirstRowOf measures(selection, CellText{Col_Mera_sprMera_Name});
-    FirstRowOf recipients(selection, CellText{Col_Poluchatel_SNILS});
+    FirstRowOf recipients(selection, RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
+        const RecordRow& row = selection.row(i);
         const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};
         plan.counts.organisations += key.organisation == i;
         plan.counts.measures += key.measure == i;
         plan.counts.recipients += key.recipient == i;
-        plan.records.push_back(key);
+        if (!organisationNames.contains(row.utf8(Col_ONMSZ_sprOrg_name)) ||
+            !measureNames.contains(row.utf8(Col_Mera_sprMera_Name)))
+            plan.unmatched.add(row);
+        else if (row.isEmpty(Col_Poluchatel_SNILS))
+            plan.withoutSnils.add(row);
+        else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
+            plan.snilsWithoutDigits.add(row);
+        else
+            plan.records.push_back(key);
     }
-    std::sort(plan.records.begin(), plan.records.end());
-    return plan;
 }
 
 // The leading records that `same` finds alike with the first one.
@@ -72,6 +96,40 @@ std::span<const RegionalKey> leadingRun(std::span<const RegionalKey> records,
     while (end < records.size() && (records[end].*same)(records.front()))
         ++end;
     return records.first(end);
+}
+
+// Whether the records of a recipient row name one person: a SNILS typed for the wrong person
+// would put that person's payments into another's row.
+bool namesOnePerson(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
+    const RecordRow& first = selection.row(group.front().row);
+    return std::all_of(group.begin() + 1, group.end(), [&](const RegionalKey& key) {
+        return recipient::samePerson(first, selection.row(key.row), today);
+    });
+}
+
+// Keeps the recipient rows whose records name one person.
+void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, RegionalPlan& plan) {
+    std::vector<RegionalKey> kept;
+    kept.reserve(plan.records.size());
+    for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
+        const std::span<const RegionalKey> group = leadingRun(rest, &RegionalKey::sameRecipient);
+        rest = rest.subspan(group.size());
+        if (namesOnePerson(selection, group, today)) {
+            kept.insert(kept.end(), group.begin(), group.end());
+            continue;
+        }
+        for (const RegionalKey& key : group)
+            plan.differentPeople.add(selection.row(key.row));
+    }
+    plan.records.swap(kept);
+}
+
+RegionalPlan planWorkbooks(const RecordTable& selection, const References& references, QDate today) {
+    RegionalPlan plan;
+    collectRecords(selection, references, plan);
+    std::sort(plan.records.begin(), plan.records.end());
+    keepGroupsOfOnePerson(selection, today, plan);
+    return plan;
 }
 
 // A decimal at a finer scale; nothing when it cannot be held.
@@ -118,12 +176,13 @@ bool holdsNoNumber(const RecordRow& row, int column) {
 
 // The records whose chosen sum is written but is no number, named in the log: the totals
 // would otherwise be short without a word.
-void reportSummsThatAreNoNumber(const RecordTable& selection, RegionalSum sum, Log& log) {
+void reportSummsThatAreNoNumber(const RecordTable& selection, std::span<const RegionalKey> records,
+                                RegionalSum sum, Log& log) {
     const bool readsAmount = sum == RegionalSum::Amount || sum == RegionalSum::Product;
     const bool readsEquivalent = sum == RegionalSum::Equivalent || sum == RegionalSum::Product;
     exports::LeftOut found;
-    for (int i = 0; i < selection.rowCount(); ++i) {
-        const RecordRow& row = selection.row(i);
+    for (const RegionalKey& key : records) {
+        const RecordRow& row = selection.row(key.row);
         if ((readsAmount && holdsNoNumber(row, Col_Mera_Summa)) ||
             (readsEquivalent && holdsNoNumber(row, Col_Mera_SummaEcvivalent)))
             found.add(row);
@@ -132,12 +191,13 @@ void reportSummsThatAreNoNumber(const RecordTable& selection, RegionalSum sum, L
 }
 
 // The group's sum as the operator chose it: the total of the sums, of the equivalents or of
-// their products. Totalled exactly and rounded to hundredths once, at the end, so that
-// neither binary fractions nor rounded factors change it; empty for "nothing", where no
-// record has a number to add and where the total cannot be held.
-QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> group, RegionalSum sum) {
+// their products, as a number the spreadsheet totals. Totalled exactly and rounded to hundredths
+// once, at the end, so that neither binary fractions nor rounded factors change it; a blank cell
+// for "nothing", where no record has a number to add and where the total cannot be held.
+xlsx::CellContent groupSumm(const RecordTable& selection, std::span<const RegionalKey> group,
+                            RegionalSum sum) {
     if (sum == RegionalSum::Nothing)
-        return QString();
+        return {};
     std::optional<values::Decimal> total;
     for (const RegionalKey& key : group) {
         const std::optional<values::Decimal> term = summTerm(selection.row(key.row), sum);
@@ -145,34 +205,48 @@ QString groupSumm(const RecordTable& selection, std::span<const RegionalKey> gro
             continue;
         total = total ? sumOf(*total, *term) : term;
         if (!total)
-            return QString();
+            return {};
     }
     if (!total)
-        return QString();
-    QByteArray text;
-    values::appendSumm(text, QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
-    return QString::fromLatin1(text);
+        return {};
+    xlsx::Number number;
+    values::appendSumm(number.digits,
+                       QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
+    return number;
 }
 
-// The earliest decision date of the group that lies before today, as the record writes it;
-// today (dd.MM.yyyy) when there is none.
-QString earliestDecisionDate(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
+// The earliest decision date of the group that lies before today; today when there is none.
+QDate earliestDecisionDate(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
     QDate earliest = today;
-    QByteArrayView earliestText;
     for (const RegionalKey& key : group) {
-        const QByteArrayView text = selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii);
-        const std::optional<QDate> date = values::readRegionalDate(text, today);
-        if (date && *date < earliest) {
+        const std::optional<QDate> date =
+            values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
+        if (date && *date < earliest)
             earliest = *date;
-            earliestText = text;
-        }
     }
-    if (!earliestText.isNull())
-        return QString::fromUtf8(earliestText);
-    QByteArray todayText;
-    values::appendRegionalDate(todayText, today);
-    return QString::fromLatin1(todayText);
+    return earliest;
 }
+
+// How far the run is, in records written; every recipient row is a checkpoint for a cancel.
+class RunProgress {
+public:
+    RunProgress(Progress* progress, size_t recordCount) : progress_(progress), recordCount_(recordCount) {}
+
+    void advance(size_t records) {
+        done_ += records;
+        if (!progress_)
+            return;
+        progress_->throwIfCancelled();
+        progress_->stepWith(static_cast<int>(done_), [this] {
+            return QStringLiteral("Запись книг: %1 из %2 записей").arg(done_).arg(recordCount_);
+        });
+    }
+
+private:
+    Progress* progress_;
+    size_t recordCount_;
+    size_t done_ = 0;
+};
 
 // What one run needs to write its workbooks.
 struct RegionalRun {
@@ -187,6 +261,7 @@ struct RegionalRun {
     // What this run made, so that a cancelled run can take it back.
     QStringList madeFolders{}; // in the order they were made
     QStringList writtenFiles{};
+    RunProgress* progress = nullptr;
 };
 
 // Makes a folder with its missing parents and notes those it made.
@@ -229,26 +304,51 @@ QString reshNumber(const TimeAndChance& chance) {
     return QString::fromLatin1(number);
 }
 
-// The cells of a workbook: the region code, then a row per recipient in order of first appearance.
-QList<xlsx::CellValue> workbookCells(RegionalRun& run, std::span<const RegionalKey> workbook) {
-    const RecordTable& selection = run.selection;
-    const QDate today = run.chance.today();
-    QList<xlsx::CellValue> cells{{1, 2, run.request.regionCode}};
-    int row = firstRecipientRow;
-    for (std::span<const RegionalKey> rest = workbook; !rest.empty(); ++row) {
-        const std::span<const RegionalKey> group = leadingRun(rest, &RegionalKey::sameRecipient);
-        rest = rest.subspan(group.size());
-        const QString first = reshNumber(run.chance);
-        const QString second = reshNumber(run.chance);
-        cells.append({{row, 1, first},
-                      {row, 2, second},
-                      {row, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
-                      {row, 4, QString::number(group.size())},
-                      {row, 5, earliestDecisionDate(selection, group, today)},
-                      {row, 6, groupSumm(selection, group, run.request.sum)}});
+// The cells of a workbook's form, a row at a time: the region code, then a row per recipient in
+// order of first appearance, made as the workbook is written.
+class FormRows : public xlsx::CellRows {
+public:
+    FormRows(RegionalRun& run, std::span<const RegionalKey> workbook)
+        : run_(run), rest_(workbook), today_(run.chance.today()) {
+        int recipients = 0;
+        for (std::span<const RegionalKey> rest = workbook; !rest.empty(); ++recipients)
+            rest = rest.subspan(leadingRun(rest, &RegionalKey::sameRecipient).size());
+        lastRow_ = firstRecipientRow + recipients - 1;
     }
-    return cells;
-}
+
+    xlsx::CellPosition extent() const override { return {lastRow_, recipientColumns}; }
+
+    bool next(QList<xlsx::CellValue>& cells) override {
+        cells.clear();
+        if (row_ == 0) {
+            cells.append({1, 2, run_.request.regionCode});
+            row_ = firstRecipientRow;
+            return true;
+        }
+        if (rest_.empty())
+            return false;
+        const std::span<const RegionalKey> group = leadingRun(rest_, &RegionalKey::sameRecipient);
+        rest_ = rest_.subspan(group.size());
+        run_.progress->advance(group.size());
+        const RecordTable& selection = run_.selection;
+        cells.append({{row_, 1, reshNumber(run_.chance)},
+                      {row_, 2, reshNumber(run_.chance)},
+                      {row_, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
+                      {row_, 4, xlsx::Number{QByteArray::number(group.size())}},
+                      {row_, 5, earliestDecisionDate(selection, group, today_)},
+                      {row_, 6, groupSumm(selection, group, run_.request.sum)}});
+        ++row_;
+        return true;
+    }
+
+private:
+    static constexpr int recipientColumns = 6;
+    RegionalRun& run_;
+    std::span<const RegionalKey> rest_;
+    const QDate today_;
+    int lastRow_ = 0;
+    int row_ = 0; // the next row to fill, 0 before the region code
+};
 
 // Writes the workbook of one organisation and measure into the organisation's folder. A
 // folder that cannot be made is added to the run's error once, and the workbooks of other
@@ -275,74 +375,102 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
                                    QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                    QStringLiteral(".xlsx");
     try {
-        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet,
-                                                      workbookCells(run, workbook)));
+        FormRows rows(run, workbook);
+        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, rows));
     } catch (const xlsx::WorkbookError& failure) {
         run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
         run.workbookFailed = true;
     }
 }
 
-// Writes one workbook after another. A cancel request, looked at before each workbook, takes
-// back what the run wrote and throws OperationCancelled.
-void writeWorkbooks(RegionalRun& run, const RegionalPlan& plan, Progress* progress) {
-    std::optional<ProgressScope> progressScope;
-    if (progress) {
-        progress->start(static_cast<int>(plan.records.size()));
-        progressScope.emplace(*progress);
-    }
-    for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
-        const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
-        if (progress) {
-            const auto done = plan.records.size() - rest.size();
-            if (progress->cancelRequested()) {
-                takeBackRun(run);
-                throw OperationCancelled();
-            }
-            progress->stepWith(static_cast<int>(done), [&] {
-                return QStringLiteral("Запись книг: %1 из %2 записей").arg(done).arg(plan.records.size());
-            });
+// Writes one workbook after another. A cancel request, looked at before each workbook and each
+// recipient row, takes back what the run wrote and throws OperationCancelled.
+void writeWorkbooks(RegionalRun& run, std::span<const RegionalKey> records) {
+    try {
+        for (std::span<const RegionalKey> rest = records; !rest.empty();) {
+            const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
+            rest = rest.subspan(workbook.size());
+            run.progress->advance(0);
+            writeWorkbook(run, workbook);
         }
-        rest = rest.subspan(workbook.size());
-        writeWorkbook(run, workbook);
+    } catch (const OperationCancelled&) {
+        takeBackRun(run);
+        throw;
     }
 }
 
 // The checks of the template and the region code; each failing one replaces the error of the
 // one before.
-void checkInputs(RegionalRun& run) {
-    if (!QFileInfo::exists(run.templatePath))
-        run.error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
-    const QString& regionCode = run.request.regionCode;
-    if (regionCode.isEmpty() || !values::isInteger(regionCode.toUtf8()))
-        run.error = QStringLiteral(" Не указан код региона");
+QString inputError(const QString& templatePath, const RegionalRequest& request) {
+    QString error;
+    if (!QFileInfo::exists(templatePath))
+        error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
+    if (request.regionCode.isEmpty() || !values::isInteger(request.regionCode.toUtf8()))
+        error = QStringLiteral(" Не указан код региона");
+    return error;
+}
+
+// Names the records left out; returns why nothing can be written when no record is left.
+QString reportLeftOut(const RegionalSource& source, const RegionalPlan& plan, Log& log) {
+    plan.unmatched.report(
+        log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
+    plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
+    plan.snilsWithoutDigits.report(
+        log, QStringLiteral("СНИЛС получателя не содержит цифр, записи не выгружены: "));
+    plan.differentPeople.report(log, QStringLiteral("Один СНИЛС у разных людей, записи не выгружены: "));
+    if (!plan.records.empty())
+        return QString();
+    if (!source.enriched)
+        return exports::notEnrichedError();
+    return exports::nothingToWriteError(
+        {{QStringLiteral("не найдены в справочниках организация или мера"), plan.unmatched.count()},
+         {QStringLiteral("не указан СНИЛС получателя"), plan.withoutSnils.count()},
+         {QStringLiteral("СНИЛС получателя не содержит цифр"), plan.snilsWithoutDigits.count()},
+         {QStringLiteral("один СНИЛС у разных людей"), plan.differentPeople.count()}});
+}
+
+// Plans the workbooks, logs the counts and what is left out, and writes them. Returns the error text.
+QString planAndWrite(const RegionalSource& source, const RegionalRequest& request,
+                     const TimeAndChance& chance, Log& log, const std::function<void()>& clearSelection,
+                     RegionalRun& run) {
+    const RecordTable& selection = source.selection;
+    const RegionalPlan plan = planWorkbooks(selection, source.references, chance.today());
+    QString error = exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), log);
+    if (!error.isEmpty()) {
+        clearSelection();
+        return error;
+    }
+    if (selection.isEmpty())
+        return exports::emptySelectionError();
+    error = reportLeftOut(source, plan, log);
+    if (!error.isEmpty())
+        return error;
+    reportSummsThatAreNoNumber(selection, plan.records, request.sum, log);
+    std::optional<ProgressScope> progressScope;
+    if (source.progress) {
+        source.progress->start(static_cast<int>(plan.records.size()));
+        progressScope.emplace(*source.progress);
+    }
+    RunProgress progress(source.progress, plan.records.size());
+    run.progress = &progress;
+    writeWorkbooks(run, plan.records);
+    return run.error;
 }
 
 } // namespace
 
-void regional::exportRegional(const RecordTable& selection, const RegionalRequest& request,
-                              const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
-                              const std::function<void()>& clearSelection, Progress* progress) {
+void regional::exportRegional(const RegionalSource& source, const RegionalRequest& request,
+                              const TimeAndChance& chance, Log& log,
+                              const std::function<void()>& clearSelection) {
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
-    RegionalRun run{.selection = selection,
+    RegionalRun run{.selection = source.selection,
                     .request = request,
                     .chance = chance,
-                    .templatePath = folders.templatePath,
-                    .runDir = folders.exportDir + exports::runStamp(chance) + QDir::separator()};
-    checkInputs(run);
-
-    if (run.error.isEmpty()) {
-        const RegionalPlan plan = planWorkbooks(selection);
-        run.error = exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), log);
-        if (!run.error.isEmpty()) {
-            clearSelection();
-        } else if (selection.isEmpty()) {
-            run.error = exports::emptySelectionError();
-        } else {
-            reportSummsThatAreNoNumber(selection, request.sum, log);
-            writeWorkbooks(run, plan, progress);
-        }
-    }
+                    .templatePath = source.folders.templatePath,
+                    .runDir = source.folders.exportDir + exports::runStamp(chance) + QDir::separator()};
+    QString error = inputError(run.templatePath, request);
+    if (error.isEmpty())
+        error = planAndWrite(source, request, chance, log, clearSelection, run);
 
     // What was written is named even when a later workbook failed.
     if (!run.writtenFiles.isEmpty()) {
@@ -350,6 +478,6 @@ void regional::exportRegional(const RecordTable& selection, const RegionalReques
         for (const QString& workbook : run.writtenFiles)
             log.line(QStringLiteral("Файл выгрузки: ") + workbook);
     }
-    if (!run.error.isEmpty())
-        log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + run.error);
+    if (!error.isEmpty())
+        log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + error);
 }

@@ -10,6 +10,7 @@
 class Log;
 class Progress;
 class RecordTable;
+struct References;
 struct TimeAndChance;
 
 // What the sum cell of a recipient's row holds, in the order the operator is offered them.
@@ -26,15 +27,25 @@ struct RegionalFolders {
     QString exportDir; // ending with the separator
 };
 
+// What the export reads besides the operator's values.
+struct RegionalSource {
+    const RecordTable& selection;
+    const References& references;
+    bool enriched; // whether the records were completed from the references since their import
+    RegionalFolders folders;
+    // Moved on as the recipient rows are written, and asked whether to stop; none for no progress.
+    Progress* progress = nullptr;
+};
+
 namespace regional {
 
-// Writes the workbooks of the selection, logs the run folder and every workbook written, and
-// why nothing (or not everything) was written. An empty selection writes nothing; when the
-// selection holds a record twice, nothing is written and `clearSelection` empties it.
-// `progress`, when given, is moved on per workbook; a cancel request throws OperationCancelled
-// and leaves no workbook and no folder of this run.
-void exportRegional(const RecordTable& selection, const RegionalRequest& request,
-                    const RegionalFolders& folders, const TimeAndChance& chance, Log& log,
-                    const std::function<void()>& clearSelection, Progress* progress = nullptr);
+// Writes the workbooks of the selection, logs the records it leaves out (an organisation or a
+// measure no reference knows, a recipient without SNILS digits, one SNILS for different people),
+// the run folder and every workbook written, and why nothing (or not everything) was written.
+// Recipients are told apart by the digits of their SNILS. An empty selection writes nothing;
+// when the selection holds a record twice, nothing is written and `clearSelection` empties it.
+// A cancel request throws OperationCancelled and leaves no workbook and no folder of this run.
+void exportRegional(const RegionalSource& source, const RegionalRequest& request, const TimeAndChance& chance,
+                    Log& log, const std::function<void()>& clearSelection);
 
 } // namespace regional

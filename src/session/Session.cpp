@@ -166,9 +166,12 @@ package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
 bool Session::exportRegional(const RegionalRequest& request) {
     return reportsNoError([&] {
         unlessCancelled(exportCancelledLine, [&] {
-            regional::exportRegional(
-                selection_, request, {folder_.regionalTemplate, folder_.exportDir}, chance_, log_,
-                [this] { clearSelection(); }, &progress_);
+            regional::exportRegional({selection_,
+                                      references_,
+                                      enriched_,
+                                      {folder_.regionalTemplate, folder_.exportDir},
+                                      &progress_},
+                                     request, chance_, log_, [this] { clearSelection(); });
         });
         emit logTabRequested();
     });

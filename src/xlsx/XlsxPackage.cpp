@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace xlsx {
@@ -88,11 +91,75 @@ bool addEntry(zip_t* archive, const char* name, zip_source_t* data) {
     return false;
 }
 
-// Writes to `path` a new archive with the entries of `original` in their order: those in
-// `replaced` with their new contents (from buffers that stay ours), those in `removed`
-// left out, all others copied as they are stored, without unpacking them. Entries of
-// `replaced` that `original` lacks come last. Returns the reason it failed, or empty text.
-QString writeChangedArchive(zip_t* original, const QString& path, const QHash<QString, QByteArray>& replaced,
+// Hands libzip an entry made piece by piece, while the archive is written. libzip is C code that
+// an exception must not pass through: one thrown while a piece is made is kept in `failure`, the
+// read fails, and the writer throws it again once libzip has given up.
+class PieceSource {
+public:
+    PieceSource(EntryPieces pieces, std::exception_ptr& failure)
+        : pieces_(std::move(pieces)), failure_(failure) {
+        zip_error_init(&error_);
+    }
+    ~PieceSource() { zip_error_fini(&error_); }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* source = static_cast<PieceSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_READ:
+            return source->read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_STAT: // the size is known only at the end
+            zip_stat_init(static_cast<zip_stat_t*>(data));
+            return sizeof(zip_stat_t);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source->error_, data, length);
+        case ZIP_SOURCE_FREE:
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    zip_int64_t read(char* data, zip_uint64_t length) {
+        try {
+            while (!complete_ && static_cast<zip_uint64_t>(pending_.size() - offset_) < length) {
+                pending_.remove(0, offset_);
+                offset_ = 0;
+                complete_ = !pieces_(pending_);
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+        const qsizetype count =
+            std::min<qsizetype>(pending_.size() - offset_, static_cast<qsizetype>(length));
+        std::memcpy(data, pending_.constData() + offset_, static_cast<std::size_t>(count));
+        offset_ += count;
+        return count;
+    }
+
+    EntryPieces pieces_;
+    std::exception_ptr& failure_;
+    zip_error_t error_;
+    QByteArray pending_;
+    qsizetype offset_ = 0;
+    bool complete_ = false;
+};
+
+// Writes to `path` a new archive with the entries of `original` in their order, those in
+// `removed` and `changed` left out and copied as they are stored, without unpacking them; then
+// the entries of `changed`, made as they are written. Returns the reason it failed, or empty
+// text; an exception thrown while an entry is made is thrown on.
+QString writeChangedArchive(zip_t* original, const QString& path, const QList<ChangedEntry>& changed,
                             const QStringList& removed) {
     zip_error_t error;
     zip_error_init(&error);
@@ -102,29 +169,32 @@ QString writeChangedArchive(zip_t* original, const QString& path, const QHash<QS
         zip_error_fini(&error);
         return text;
     }
-    const auto fromBuffer = [archive](const QByteArray& bytes) {
-        return zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
-    };
+    QStringList leftOut = removed;
+    for (const ChangedEntry& entry : changed)
+        leftOut.append(entry.name);
     bool added = true;
     const zip_int64_t count = zip_get_num_entries(original, 0);
     for (zip_int64_t index = 0; index < count && added; ++index) {
         const char* name = zip_get_name(original, static_cast<zip_uint64_t>(index), 0);
-        const QString entry = QString::fromUtf8(name);
-        if (removed.contains(entry))
-            continue;
-        const auto replacement = replaced.constFind(entry);
-        added = addEntry(archive, name,
-                         replacement != replaced.cend()
-                             ? fromBuffer(replacement.value())
-                             : zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1));
+        if (!leftOut.contains(QString::fromUtf8(name)))
+            added = addEntry(archive, name,
+                             zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1));
     }
-    for (auto it = replaced.cbegin(); it != replaced.cend() && added; ++it) {
-        if (zip_name_locate(original, it.key().toUtf8().constData(), 0) < 0)
-            added = addEntry(archive, it.key().toUtf8().constData(), fromBuffer(it.value()));
+    std::exception_ptr failure;
+    for (const ChangedEntry& entry : changed) {
+        if (!added)
+            break;
+        auto* pieces = new PieceSource(entry.pieces, failure);
+        zip_source_t* source = zip_source_function(archive, &PieceSource::callback, pieces);
+        if (source == nullptr)
+            delete pieces;
+        added = addEntry(archive, entry.name.toUtf8().constData(), source);
     }
     if (!added || zip_close(archive) < 0) {
         const QString text = QString::fromLocal8Bit(zip_strerror(archive));
         zip_discard(archive);
+        if (failure)
+            std::rethrow_exception(failure);
         return text;
     }
     return QString();
@@ -207,6 +277,40 @@ int escapedUnit(std::string_view text, std::size_t at) {
 bool isTrue(const char* value) {
     const std::string_view text(value);
     return text == "1" || text == "true";
+}
+
+// Whether a custom number format shows a date: it has a day or year part, or a month part
+// without hours or seconds (then "m" means minutes). Quoted text, escaped and padding
+// characters and bracketed colours, locales and conditions are not parts of the date.
+bool isDateFormatCode(std::string_view code) {
+    bool date = false, month = false, time = false, quoted = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+        if (quoted) {
+            quoted = ch != '"';
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == '\\' || ch == '_' || ch == '*') {
+            ++i;
+        } else if (ch == '[') {
+            const std::size_t end = std::min(code.find(']', i), code.size());
+            const std::string_view inside = code.substr(i + 1, end - i - 1);
+            time = time || (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos);
+            i = end;
+        } else {
+            date = date || ch == 'd' || ch == 'y';
+            month = month || ch == 'm';
+            time = time || ch == 'h' || ch == 's';
+        }
+    }
+    return date || (month && !time);
+}
+
+bool isDateFormat(int numFmtId, const std::unordered_map<int, std::string>& customCodes) {
+    const auto custom = customCodes.find(numFmtId);
+    if (custom != customCodes.end())
+        return isDateFormatCode(custom->second);
+    return (numFmtId >= 14 && numFmtId <= 17) || numFmtId == 22;
 }
 
 } // namespace
@@ -303,11 +407,18 @@ void XlsxPackage::verifyEntries() const {
         });
 }
 
-QString XlsxPackage::writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+EntryPieces wholeEntry(QByteArray bytes) {
+    return [bytes = std::move(bytes)](QByteArray& out) {
+        out.append(bytes);
+        return false;
+    };
+}
+
+QString XlsxPackage::writeCopy(const QString& outputPath, const QList<ChangedEntry>& changed,
                                const QStringList& removed) const {
     const files::WriteResult written =
         files::writeWholeFileAt(outputPath, files::Naming::Unused, [&](const QString& temporaryPath) {
-            return writeChangedArchive(archive_, temporaryPath, replaced, removed);
+            return writeChangedArchive(archive_, temporaryPath, changed, removed);
         });
     if (!written.error.isEmpty())
         throw WorkbookError(
@@ -344,6 +455,17 @@ int intAttribute(const pugi::xml_node& node, const char* name) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : 0;
+}
+
+std::vector<bool> dateStyles(const pugi::xml_node& styleSheet) {
+    std::unordered_map<int, std::string> customCodes;
+    for (pugi::xml_node format : firstChild(styleSheet, "numFmts").children())
+        customCodes[intAttribute(format, "numFmtId")] = attributeValue(format, "formatCode");
+    std::vector<bool> styles;
+    for (pugi::xml_node style : firstChild(styleSheet, "cellXfs").children())
+        if (localName(style.name()) == "xf")
+            styles.push_back(isDateFormat(intAttribute(style, "numFmtId"), customCodes));
+    return styles;
 }
 
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,

@@ -4,7 +4,6 @@
 // the template filler need: which part is the workbook and which parts are its worksheets.
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 struct zip_error;
@@ -36,6 +36,19 @@ public:
 constexpr qint64 maxWorkbookFileSize = 16 * 1024 * 1024;
 constexpr qint64 maxPartSize = 8 * 1024 * 1024;
 
+// The contents of an entry made while a copy is written, piece by piece: each call appends the
+// next piece to `bytes` and returns false once the entry is complete. A large part never has
+// to be held whole.
+using EntryPieces = std::function<bool(QByteArray& bytes)>;
+
+struct ChangedEntry {
+    QString name;
+    EntryPieces pieces;
+};
+
+// The pieces of an entry whose contents are at hand.
+EntryPieces wholeEntry(QByteArray bytes);
+
 // A workbook file held in memory and opened as a read-only zip archive.
 class XlsxPackage {
 public:
@@ -56,11 +69,13 @@ public:
     // or fails its checksum is a WorkbookError. For packages whose entries are copied unread.
     void verifyEntries() const;
 
-    // Writes a copy of the whole archive to outputPath: the entries in `replaced` get new
-    // contents, those in `removed` are left out, all others are copied as they are stored.
-    // The file appears only when it has been written completely, and replaces nothing: when
-    // the name is taken it gets the first free "name_2.xlsx", ... Returns the name it got.
-    QString writeCopy(const QString& outputPath, const QHash<QString, QByteArray>& replaced,
+    // Writes a copy of the whole archive to outputPath: the entries in `removed` and those in
+    // `changed` are left out of the copy, all others are copied as they are stored; then the
+    // entries of `changed` follow in their order, each made as it is written. The file appears
+    // only when it has been written completely, and replaces nothing: when the name is taken it
+    // gets the first free "name_2.xlsx", ... Returns the name it got. An exception thrown while
+    // an entry is made leaves no file and is thrown on.
+    QString writeCopy(const QString& outputPath, const QList<ChangedEntry>& changed,
                       const QStringList& removed) const;
 
     // "Файл «…» повреждён: …" for faults found inside this package.
@@ -79,6 +94,10 @@ pugi::xml_node firstChild(const pugi::xml_node& parent, std::string_view local);
 const char* attributeValue(const pugi::xml_node& node, std::string_view local);
 // An unprefixed attribute as a positive integer, 0 when it is missing or no such number.
 int intAttribute(const pugi::xml_node& node, const char* name);
+
+// For every cell style of a styles part (the index a cell's "s" names), whether it shows
+// numbers as dates.
+std::vector<bool> dateStyles(const pugi::xml_node& styleSheet);
 
 // Parses a part of the package; unreadable XML is a WorkbookError naming the part.
 void parsePart(const XlsxPackage& package, const QString& partName, unsigned options,

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace xlsx {
@@ -72,55 +71,13 @@ std::vector<QString> readSharedStrings(const XlsxPackage& package, const Workboo
     return strings;
 }
 
-// Whether a custom number format shows a date: it has a day or year part, or a month part
-// without hours or seconds (then "m" means minutes). Quoted text, escaped and padding
-// characters and bracketed colours, locales and conditions are not parts of the date.
-bool isDateFormatCode(std::string_view code) {
-    bool date = false, month = false, time = false, quoted = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
-        if (quoted) {
-            quoted = ch != '"';
-        } else if (ch == '"') {
-            quoted = true;
-        } else if (ch == '\\' || ch == '_' || ch == '*') {
-            ++i;
-        } else if (ch == '[') {
-            const std::size_t end = std::min(code.find(']', i), code.size());
-            const std::string_view inside = code.substr(i + 1, end - i - 1);
-            time = time || (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos);
-            i = end;
-        } else {
-            date = date || ch == 'd' || ch == 'y';
-            month = month || ch == 'm';
-            time = time || ch == 'h' || ch == 's';
-        }
-    }
-    return date || (month && !time);
-}
-
-bool isDateFormat(int numFmtId, const std::unordered_map<int, std::string>& customCodes) {
-    const auto custom = customCodes.find(numFmtId);
-    if (custom != customCodes.end())
-        return isDateFormatCode(custom->second);
-    return (numFmtId >= 14 && numFmtId <= 17) || numFmtId == 22;
-}
-
 // For every cell style (the index a cell's "s" names) whether it shows numbers as dates.
 std::vector<bool> readDateStyles(const XlsxPackage& package, const WorkbookLayout& layout) {
-    std::vector<bool> dateStyles;
     if (layout.stylesPart.isEmpty())
-        return dateStyles;
+        return {};
     pugi::xml_document document;
     parsePart(package, layout.stylesPart, pugi::parse_default, document);
-    const pugi::xml_node root = document.document_element();
-    std::unordered_map<int, std::string> customCodes;
-    for (pugi::xml_node format : firstChild(root, "numFmts").children())
-        customCodes[intAttribute(format, "numFmtId")] = attributeValue(format, "formatCode");
-    for (pugi::xml_node style : firstChild(root, "cellXfs").children())
-        if (localName(style.name()) == "xf")
-            dateStyles.push_back(isDateFormat(intAttribute(style, "numFmtId"), customCodes));
-    return dateStyles;
+    return dateStyles(document.document_element());
 }
 
 // Decimal text with the comma of the Russian settings and a capital exponent mark.

@@ -5,7 +5,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace xlsx {
 
@@ -13,149 +17,408 @@ namespace {
 
 // The parts we rewrite keep their comments, processing instructions and whitespace.
 constexpr unsigned keepEverything = pugi::parse_full | pugi::parse_ws_pcdata;
+// The spreadsheet's built-in short date, shown in the regional settings of whoever opens it.
+constexpr int shortDateFormat = 14;
+// Rows of the sheet made in one piece of its XML.
+constexpr int rowsPerPiece = 256;
 
 class ByteWriter : public pugi::xml_writer {
 public:
+    explicit ByteWriter(QByteArray& bytes) : bytes_(bytes) {}
     void write(const void* data, size_t size) override {
-        bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        bytes_.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
     }
-    QByteArray bytes;
+
+private:
+    QByteArray& bytes_;
 };
 
 QByteArray serialized(const pugi::xml_document& document) {
-    ByteWriter writer;
+    QByteArray bytes;
+    ByteWriter writer(bytes);
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return writer.bytes;
+    return bytes;
+}
+
+void appendNode(QByteArray& out, const pugi::xml_node& node) {
+    ByteWriter writer(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
 }
 
 bool isElement(const pugi::xml_node& node, std::string_view local) {
     return node.type() == pugi::node_element && localName(node.name()) == local;
 }
 
-// Sets cells of one worksheet's XML in place.
-class SheetEditor {
+// An attribute value with the characters that would end or change it escaped.
+void appendAttributeValue(QByteArray& out, std::string_view value) {
+    for (const char ch : value) {
+        switch (ch) {
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '\t':
+            out.append("&#9;");
+            break;
+        case '\n':
+            out.append("&#10;");
+            break;
+        case '\r':
+            out.append("&#13;");
+            break;
+        default:
+            out.append(ch);
+        }
+    }
+}
+
+// The start tag of an element, with its attributes, and its end tag.
+void appendStartTag(QByteArray& out, const pugi::xml_node& element) {
+    out.append('<').append(element.name());
+    for (const pugi::xml_attribute attribute : element.attributes()) {
+        out.append(' ').append(attribute.name()).append("=\"");
+        appendAttributeValue(out, attribute.value());
+        out.append('"');
+    }
+    out.append('>');
+}
+
+void appendEndTag(QByteArray& out, const pugi::xml_node& element) {
+    out.append("</").append(element.name()).append('>');
+}
+
+// The serial day number the spreadsheet stores for a date: in the 1900 system day 1 is
+// 01.01.1900 and day 60 the 29.02.1900 it wrongly assumes, in the 1904 system day 0 is
+// 01.01.1904. Nothing for a date it cannot show.
+std::optional<qint64> dateSerial(QDate date, bool date1904) {
+    if (!date.isValid() || date.year() > 9999)
+        return std::nullopt;
+    if (date1904)
+        return date.year() < 1904 ? std::nullopt : std::optional(QDate(1904, 1, 1).daysTo(date));
+    if (date.year() < 1900)
+        return std::nullopt;
+    return date < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(date) : QDate(1899, 12, 30).daysTo(date);
+}
+
+// The cell styles of the copy. A date needs a style that shows dates: a cell whose style does
+// not gets a copy of it with the short date format, added to the styles part once per style.
+class DateStyles {
 public:
-    SheetEditor(const XlsxPackage& package, pugi::xml_node worksheet) : worksheet_(worksheet) {
-        const std::string_view name = worksheet.name();
-        prefix_ = name.substr(0, name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1);
-        sheetData_ = firstChild(worksheet, "sheetData");
-        if (!sheetData_)
-            throw package.damaged(QStringLiteral("в листе шаблона нет данных ячеек (sheetData)"));
-        addMissingAddresses();
+    DateStyles(const XlsxPackage& package, const WorkbookLayout& layout) {
+        if (layout.stylesPart.isEmpty())
+            return;
+        parsePart(package, layout.stylesPart, keepEverything, document_);
+        cellXfs_ = firstChild(document_.document_element(), "cellXfs");
+        for (pugi::xml_node style : cellXfs_.children())
+            if (isElement(style, "xf"))
+                styles_.push_back(style);
+        showsDate_ = dateStyles(document_.document_element());
     }
 
-    void set(const CellValue& value) {
-        pugi::xml_node cell = cellNode(rowNode(value.row), value.row, value.column);
-        overwroteFormula_ = overwroteFormula_ || !firstChild(cell, "f").empty();
+    // Whether the template has cell styles to show a date with.
+    bool available() const { return !cellXfs_.empty(); }
+
+    // The style that shows a date as `style` shows the rest of the cell.
+    int dateStyleOf(int style) {
+        style = std::max(style, 0);
+        if (style < static_cast<int>(showsDate_.size()) && showsDate_[style])
+            return style;
+        if (const auto derived = derived_.find(style); derived != derived_.end())
+            return derived->second;
+        const std::string_view name = cellXfs_.name();
+        const std::string prefix(
+            name.substr(0, name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1));
+        pugi::xml_node copy = style < static_cast<int>(styles_.size())
+                                  ? cellXfs_.append_copy(styles_[style])
+                                  : cellXfs_.append_child((prefix + "xf").c_str());
+        setAttribute(copy, "numFmtId", shortDateFormat);
+        setAttribute(copy, "applyNumberFormat", 1);
+        const int index = static_cast<int>(styles_.size());
+        styles_.push_back(copy);
+        showsDate_.resize(styles_.size());
+        showsDate_[index] = true;
+        setAttribute(cellXfs_, "count", static_cast<int>(styles_.size()));
+        derived_.emplace(style, index);
+        return index;
+    }
+
+    // The styles part as the copy holds it: the template's bytes while no style was added.
+    EntryPieces pieces(const XlsxPackage& package, const QString& part) const {
+        return [this, &package, part](QByteArray& out) {
+            out.append(derived_.empty() ? package.read(part) : serialized(document_));
+            return false;
+        };
+    }
+
+private:
+    static void setAttribute(pugi::xml_node node, const char* name, int value) {
+        pugi::xml_attribute attribute = node.attribute(name);
+        (attribute ? attribute : node.append_attribute(name)) = value;
+    }
+
+    pugi::xml_document document_;
+    pugi::xml_node cellXfs_;
+    std::vector<pugi::xml_node> styles_;
+    std::vector<bool> showsDate_;
+    std::unordered_map<int, int> derived_;
+};
+
+// Sets a cell's value in the XML, keeping its style (unless a date needs another) and its other
+// attributes.
+class CellSetter {
+public:
+    CellSetter(DateStyles& styles, bool date1904, std::string prefix)
+        : styles_(styles), date1904_(date1904), prefix_(std::move(prefix)) {}
+
+    void set(pugi::xml_node cell, const CellContent& value) {
         cell.remove_children();
         for (const char* attribute : {"t", "cm", "vm"})
             cell.remove_attribute(attribute);
-        cell.append_attribute("t") = "inlineStr";
-        pugi::xml_node text = cell.append_child(qualified("is").c_str()).append_child(qualified("t").c_str());
-        text.append_attribute("xml:space") = "preserve";
-        text.text().set(encodeEscapes(value.text).c_str());
-        include(value.row, value.column);
+        std::visit([&](const auto& content) { setContent(cell, content); }, value);
     }
 
-    bool overwroteFormula() const { return overwroteFormula_; }
-
-private:
     std::string qualified(const char* local) const { return prefix_ + local; }
 
-    // Rows and cells may leave their address out and count on their position; new rows and
-    // cells in between would shift them, so every one gets its address written out first.
-    void addMissingAddresses() {
-        int rowNumber = 0;
-        for (pugi::xml_node row : sheetData_.children()) {
-            if (!isElement(row, "row"))
-                continue;
-            rowNumber = intAttribute(row, "r") > 0 ? intAttribute(row, "r") : rowNumber + 1;
-            if (!row.attribute("r"))
-                row.prepend_attribute("r") = rowNumber;
-            int column = 0;
-            for (pugi::xml_node cell : row.children()) {
-                if (!isElement(cell, "c"))
-                    continue;
-                CellPosition position;
-                parseCellReference(attributeValue(cell, "r"), position);
-                column = position.column > 0 ? position.column : column + 1;
-                if (position.column == 0)
-                    cell.remove_attribute("r");
-                if (!cell.attribute("r"))
-                    cell.prepend_attribute("r") = cellReference(rowNumber, column).c_str();
-            }
-        }
+private:
+    void setContent(pugi::xml_node, std::monostate) {}
+
+    void setContent(pugi::xml_node cell, const QString& text) {
+        cell.append_attribute("t") = "inlineStr";
+        pugi::xml_node node = cell.append_child(qualified("is").c_str()).append_child(qualified("t").c_str());
+        node.append_attribute("xml:space") = "preserve";
+        node.text().set(encodeEscapes(text).c_str());
     }
 
-    pugi::xml_node rowNode(int number) {
-        for (pugi::xml_node row : sheetData_.children()) {
-            if (!isElement(row, "row") || intAttribute(row, "r") < number)
-                continue;
-            if (intAttribute(row, "r") == number)
-                return row;
-            return newRow(sheetData_.insert_child_before(qualified("row").c_str(), row), number);
-        }
-        return newRow(sheetData_.append_child(qualified("row").c_str()), number);
+    void setContent(pugi::xml_node cell, const Number& number) {
+        cell.append_child(qualified("v").c_str()).text().set(number.digits.constData());
     }
 
-    static pugi::xml_node newRow(pugi::xml_node row, int number) {
-        row.append_attribute("r") = number;
-        return row;
-    }
-
-    pugi::xml_node cellNode(pugi::xml_node row, int rowNumber, int column) {
-        pugi::xml_node next;
-        for (pugi::xml_node child : row.children()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            CellPosition position;
-            parseCellReference(attributeValue(child, "r"), position);
-            if (isElement(child, "c") && position.column == column)
-                return child;
-            if (!isElement(child, "c") || position.column > column) {
-                next = child;
-                break;
-            }
-        }
-        // The row's span of columns is only a hint for readers; a new cell may fall outside it.
-        row.remove_attribute("spans");
-        pugi::xml_node cell = next ? row.insert_child_before(qualified("c").c_str(), next)
-                                   : row.append_child(qualified("c").c_str());
-        cell.append_attribute("r") = cellReference(rowNumber, column).c_str();
-        return cell;
-    }
-
-    // Grows the sheet's dimension (the range it declares as used) to cover a set cell.
-    void include(int row, int column) {
-        pugi::xml_attribute reference = firstChild(worksheet_, "dimension").attribute("ref");
-        const std::string_view text = reference.value();
-        const std::size_t colon = text.find(':');
-        CellPosition first, last;
-        if (!reference || !parseCellReference(text.substr(0, colon), first) ||
-            !parseCellReference(colon == std::string_view::npos ? text : text.substr(colon + 1), last) ||
-            first.row == 0 || first.column == 0 || last.row == 0 || last.column == 0)
+    void setContent(pugi::xml_node cell, QDate date) {
+        const std::optional<qint64> serial = dateSerial(date, date1904_);
+        if (!serial || !styles_.available()) {
+            setContent(cell, date.toString(QStringLiteral("dd.MM.yyyy")));
             return;
-        const CellPosition from{std::min(first.row, row), std::min(first.column, column)};
-        const CellPosition to{std::max(last.row, row), std::max(last.column, column)};
-        if (from.row != to.row || from.column != to.column)
-            reference.set_value(
-                (cellReference(from.row, from.column) + ':' + cellReference(to.row, to.column)).c_str());
+        }
+        pugi::xml_attribute style = cell.attribute("s");
+        const int dateStyle = styles_.dateStyleOf(style ? style.as_int() : 0);
+        (style ? style : cell.append_attribute("s")) = dateStyle;
+        cell.append_child(qualified("v").c_str()).text().set(static_cast<long long>(*serial));
     }
 
-    pugi::xml_node worksheet_;
-    pugi::xml_node sheetData_;
+    DateStyles& styles_;
+    bool date1904_;
     std::string prefix_;
-    bool overwroteFormula_ = false;
 };
 
-void checkCells(const QString& templatePath, const QList<CellValue>& cells) {
-    for (const CellValue& cell : cells)
-        if (cell.row < 1 || cell.row > maxRows || cell.column < 1 || cell.column > maxColumns)
-            throw WorkbookError(
-                QStringLiteral("Ячейка (строка %1, столбец %2) лежит за пределами листа книги «%3»")
-                    .arg(cell.row)
-                    .arg(cell.column)
-                    .arg(QDir::toNativeSeparators(templatePath)));
+// Rows and cells may leave their address out and count on their position; new rows and cells in
+// between would shift them, so every one gets its address written out first.
+void addMissingAddresses(pugi::xml_node sheetData) {
+    int rowNumber = 0;
+    for (pugi::xml_node row : sheetData.children()) {
+        if (!isElement(row, "row"))
+            continue;
+        rowNumber = intAttribute(row, "r") > 0 ? intAttribute(row, "r") : rowNumber + 1;
+        if (!row.attribute("r"))
+            row.prepend_attribute("r") = rowNumber;
+        int column = 0;
+        for (pugi::xml_node cell : row.children()) {
+            if (!isElement(cell, "c"))
+                continue;
+            CellPosition position;
+            parseCellReference(attributeValue(cell, "r"), position);
+            column = position.column > 0 ? position.column : column + 1;
+            if (position.column == 0)
+                cell.remove_attribute("r");
+            if (!cell.attribute("r"))
+                cell.prepend_attribute("r") = cellReference(rowNumber, column).c_str();
+        }
+    }
+}
+
+int columnOf(const pugi::xml_node& cell) {
+    CellPosition position;
+    parseCellReference(attributeValue(cell, "r"), position);
+    return position.column;
+}
+
+// The cell of a template row at a column, made in its place when the row lacks it.
+pugi::xml_node cellNode(pugi::xml_node row, int rowNumber, int column, const CellSetter& setter) {
+    pugi::xml_node next;
+    for (pugi::xml_node child : row.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (isElement(child, "c") && columnOf(child) == column)
+            return child;
+        if (!isElement(child, "c") || columnOf(child) > column) {
+            next = child;
+            break;
+        }
+    }
+    // The row's span of columns is only a hint for readers; a new cell may fall outside it.
+    row.remove_attribute("spans");
+    const std::string name = setter.qualified("c");
+    pugi::xml_node cell = next ? row.insert_child_before(name.c_str(), next) : row.append_child(name.c_str());
+    cell.append_attribute("r") = cellReference(rowNumber, column).c_str();
+    return cell;
+}
+
+// Grows the sheet's dimension (the range it declares as used) to reach from A1 to the extent.
+void include(pugi::xml_node worksheet, CellPosition extent) {
+    pugi::xml_attribute reference = firstChild(worksheet, "dimension").attribute("ref");
+    const std::string_view text = reference.value();
+    const std::size_t colon = text.find(':');
+    CellPosition first, last;
+    if (!reference || !parseCellReference(text.substr(0, colon), first) ||
+        !parseCellReference(colon == std::string_view::npos ? text : text.substr(colon + 1), last) ||
+        first.row == 0 || first.column == 0 || last.row == 0 || last.column == 0)
+        return;
+    const CellPosition to{std::max(last.row, extent.row), std::max(last.column, extent.column)};
+    if (to.row != 1 || to.column != 1)
+        reference.set_value((cellReference(1, 1) + ':' + cellReference(to.row, to.column)).c_str());
+}
+
+// Whether a formula of the sheet lies within the extent, where a cell may be set over it.
+bool formulaWithin(pugi::xml_node sheetData, CellPosition extent) {
+    for (pugi::xml_node row : sheetData.children()) {
+        if (!isElement(row, "row") || intAttribute(row, "r") > extent.row)
+            continue;
+        for (pugi::xml_node cell : row.children())
+            if (isElement(cell, "c") && columnOf(cell) <= extent.column && firstChild(cell, "f"))
+                return true;
+    }
+    return false;
+}
+
+// The worksheet's XML made piece by piece: the template's XML up to its rows, then its rows merged
+// with the rows of cells to set, then the rest. Only the rows of one piece are held at a time.
+class SheetWriter {
+public:
+    SheetWriter(pugi::xml_document& sheet, pugi::xml_node sheetData, CellSetter& setter, CellRows& rows)
+        : setter_(setter), rows_(rows), extent_(rows.extent()) {
+        for (pugi::xml_node child : sheetData.children())
+            templateNodes_.push_back(child);
+        const pugi::xml_node worksheet = sheet.document_element();
+        QByteArray* out = &head_;
+        for (pugi::xml_node node : sheet.children()) {
+            if (node != worksheet) {
+                appendNode(*out, node);
+                continue;
+            }
+            appendStartTag(head_, worksheet);
+            for (pugi::xml_node child : worksheet.children()) {
+                if (child != sheetData) {
+                    appendNode(*out, child);
+                    continue;
+                }
+                appendStartTag(head_, sheetData);
+                appendEndTag(tail_, sheetData);
+                out = &tail_;
+            }
+            appendEndTag(tail_, worksheet);
+        }
+    }
+
+    // Appends the next piece; false after the last.
+    bool appendPiece(QByteArray& out) {
+        if (!headWritten_) {
+            out.append(head_);
+            headWritten_ = true;
+            return true;
+        }
+        for (int i = 0; i < rowsPerPiece; ++i) {
+            if (!appendNextRow(out)) {
+                out.append(tail_);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Appends the next row of the copy, a template row or a new one; false when none is left.
+    bool appendNextRow(QByteArray& out) {
+        if (!pendingTaken_) {
+            hasPending_ = takeRow();
+            pendingTaken_ = true;
+        }
+        const int pendingRow = hasPending_ ? pending_.front().row : maxRows + 1;
+        while (nextTemplateNode_ < templateNodes_.size()) {
+            const pugi::xml_node node = templateNodes_[nextTemplateNode_];
+            if (isElement(node, "row") && intAttribute(node, "r") > pendingRow)
+                break;
+            ++nextTemplateNode_;
+            if (isElement(node, "row") && intAttribute(node, "r") == pendingRow) {
+                setCells(node);
+                pendingTaken_ = false;
+            }
+            appendNode(out, node);
+            if (isElement(node, "row"))
+                return true;
+        }
+        if (!hasPending_)
+            return false;
+        scratch_.reset();
+        pugi::xml_node row = scratch_.append_child(setter_.qualified("row").c_str());
+        row.append_attribute("r") = pendingRow;
+        setCells(row);
+        appendNode(out, row);
+        pendingTaken_ = false;
+        return true;
+    }
+
+    void setCells(pugi::xml_node row) {
+        for (const CellValue& cell : pending_)
+            setter_.set(cellNode(row, cell.row, cell.column, setter_), cell.value);
+    }
+
+    // The next row of cells to set, checked against the order and the extent promised.
+    bool takeRow() {
+        do {
+            if (!rows_.next(pending_))
+                return false;
+        } while (pending_.isEmpty());
+        const int row = pending_.front().row;
+        int column = 0;
+        for (const CellValue& cell : pending_) {
+            if (cell.row != row || row <= lastRow_ || cell.column <= column || row > extent_.row ||
+                cell.column > extent_.column)
+                throw std::logic_error("cells to set are out of order or beyond their extent");
+            column = cell.column;
+        }
+        lastRow_ = row;
+        return true;
+    }
+
+    CellSetter& setter_;
+    CellRows& rows_;
+    const CellPosition extent_;
+    std::vector<pugi::xml_node> templateNodes_;
+    size_t nextTemplateNode_ = 0;
+    QByteArray head_;
+    QByteArray tail_;
+    bool headWritten_ = false;
+    QList<CellValue> pending_;
+    bool pendingTaken_ = false;
+    bool hasPending_ = false;
+    int lastRow_ = 0;
+    pugi::xml_document scratch_;
+};
+
+void checkExtent(const QString& templatePath, CellPosition extent) {
+    if (extent.row < 1 || extent.row > maxRows || extent.column < 1 || extent.column > maxColumns)
+        throw WorkbookError(
+            QStringLiteral("Ячейка (строка %1, столбец %2) лежит за пределами листа книги «%3»")
+                .arg(extent.row)
+                .arg(extent.column)
+                .arg(QDir::toNativeSeparators(templatePath)));
 }
 
 // A part without the children of its root element that `drop` picks.
@@ -175,29 +438,31 @@ QByteArray withoutChildren(const XlsxPackage& package, const QString& part, Pred
 
 // The chain lists the formula cells in calculation order; it goes with its relationship and
 // content type, and the spreadsheet rebuilds it on the next calculation.
-void dropCalcChain(const XlsxPackage& package, const WorkbookLayout& layout,
-                   QHash<QString, QByteArray>& replaced, QStringList& removed) {
+void dropCalcChain(const XlsxPackage& package, const WorkbookLayout& layout, QList<ChangedEntry>& changed,
+                   QStringList& removed) {
     if (layout.calcChainPart.isEmpty())
         return;
     removed.append(layout.calcChainPart);
-    replaced.insert(layout.relationshipsPart,
-                    withoutChildren(package, layout.relationshipsPart, [](const pugi::xml_node& node) {
-                        return isElement(node, "Relationship") &&
-                               std::string_view(attributeValue(node, "Type")).ends_with("/calcChain");
-                    }));
+    changed.append(
+        {layout.relationshipsPart,
+         wholeEntry(withoutChildren(package, layout.relationshipsPart, [](const pugi::xml_node& node) {
+             return isElement(node, "Relationship") &&
+                    std::string_view(attributeValue(node, "Type")).ends_with("/calcChain");
+         }))});
     const QString contentTypes = QStringLiteral("[Content_Types].xml");
     const std::string partName = '/' + layout.calcChainPart.toStdString();
-    replaced.insert(contentTypes,
-                    withoutChildren(package, contentTypes, [&partName](const pugi::xml_node& node) {
-                        return isElement(node, "Override") && attributeValue(node, "PartName") == partName;
-                    }));
+    changed.append(
+        {contentTypes,
+         wholeEntry(withoutChildren(package, contentTypes, [&partName](const pugi::xml_node& node) {
+             return isElement(node, "Override") && attributeValue(node, "PartName") == partName;
+         }))});
 }
 
 } // namespace
 
 QString writeFilledCopy(const QString& templatePath, const QString& outputPath, int sheetNumber,
-                        const QList<CellValue>& cells) {
-    checkCells(templatePath, cells);
+                        CellRows& rows) {
+    checkExtent(templatePath, rows.extent());
     const XlsxPackage package(templatePath);
     // Every part goes into each filled copy: a huge or damaged one is refused here, once.
     package.verifyEntries();
@@ -210,15 +475,27 @@ QString writeFilledCopy(const QString& templatePath, const QString& outputPath, 
     const QString sheetPart = layout.worksheets[sheetNumber - 1].part;
     pugi::xml_document sheet;
     parsePart(package, sheetPart, keepEverything, sheet);
-    SheetEditor editor(package, sheet.document_element());
-    for (const CellValue& cell : cells)
-        editor.set(cell);
+    const pugi::xml_node worksheet = sheet.document_element();
+    const pugi::xml_node sheetData = firstChild(worksheet, "sheetData");
+    if (!sheetData)
+        throw package.damaged(QStringLiteral("в листе шаблона нет данных ячеек (sheetData)"));
+    addMissingAddresses(sheetData);
+    include(worksheet, rows.extent());
 
-    QHash<QString, QByteArray> replaced{{sheetPart, serialized(sheet)}};
+    DateStyles styles(package, layout);
+    const std::string_view name = worksheet.name();
+    CellSetter setter(
+        styles, layout.date1904,
+        std::string(name.substr(0, name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1)));
+    SheetWriter writer(sheet, sheetData, setter, rows);
+    // The styles part follows the sheet: the date styles it needs are known once the sheet is made.
+    QList<ChangedEntry> changed{{sheetPart, [&writer](QByteArray& out) { return writer.appendPiece(out); }}};
+    if (styles.available())
+        changed.append({layout.stylesPart, styles.pieces(package, layout.stylesPart)});
     QStringList removed;
-    if (editor.overwroteFormula())
-        dropCalcChain(package, layout, replaced, removed);
-    return package.writeCopy(outputPath, replaced, removed);
+    if (formulaWithin(sheetData, rows.extent()))
+        dropCalcChain(package, layout, changed, removed);
+    return package.writeCopy(outputPath, changed, removed);
 }
 
 } // namespace xlsx

@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,8 +82,9 @@ protected:
     void exportRegional() {
         logStart = run.log.lines().size();
         errorsBefore = run.log.errorCount();
-        regional::exportRegional(run.selection, request, {templatePath(), exportDir()}, run.chance, run.log,
-                                 [this] { clearSelection(); });
+        regional::exportRegional(
+            {run.selection, run.references, enriched, {templatePath(), exportDir()}, &run.progress}, request,
+            run.chance, run.log, [this] { clearSelection(); });
     }
     // Empties the selection as the session does, so that the log shows when the export asked to.
     void clearSelection() {
@@ -96,9 +100,11 @@ protected:
         run.drawCount = 0;
     }
 
+    // Selects a record of an organisation and a measure that the references know.
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
                 const QString& decisionDate = QString(), const QString& summa = QString(),
                 const QString& ecvivalent = QString()) {
+        know(organisation, measure);
         run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
                                         {Col_Poluchatel_SNILS, snils},
                                         {Col_Mera_DataResheniyaONaznachenii, decisionDate},
@@ -106,6 +112,22 @@ protected:
                                         {Col_Mera_SummaEcvivalent, ecvivalent},
                                         {Col_ONMSZ_sprOrg_name, organisation},
                                         {Col_Mera_sprMera_Name, measure}}));
+    }
+    // Selects a record as it stands, whether the references know its names or not.
+    void selectAsItStands(int number, const QString& snils, const QString& family,
+                          const QString& organisation, const QString& measure) {
+        run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
+                                        {Col_Poluchatel_SNILS, snils},
+                                        {Col_Poluchatel_Family, family},
+                                        {Col_ONMSZ_sprOrg_name, organisation},
+                                        {Col_Mera_sprMera_Name, measure}}));
+    }
+    void know(const QString& organisation, const QString& measure) {
+        if (!knownNames.contains(u"org:"_qs + organisation))
+            run.references.organisations.appendRow({organisation, organisation + u"-код"_qs});
+        if (!knownNames.contains(u"mera:"_qs + measure))
+            run.references.measures.appendRow({measure, measure + u"-ид"_qs});
+        knownNames << u"org:"_qs + organisation << u"mera:"_qs + measure;
     }
 
     // The log of the last export, without its heading.
@@ -135,6 +157,8 @@ protected:
     }
 
     TestRun run;
+    QSet<QString> knownNames;
+    bool enriched = true;
     RegionalRequest request{u"29"_qs, RegionalSum::Amount};
     qsizetype logStart = 0;
     int errorsBefore = 0;
@@ -175,15 +199,15 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
         // Workbooks in order of first appearance: organisation, then measure; recipients likewise.
         EXPECT_EQ(form(u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs, t),
                   expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"111-222-333 44"_qs,
-                                           u"2"_qs, u"05.01.2024"_qs, u"1000.75"_qs},
+                                           u"2"_qs, u"05.01.2024"_qs, u"1000,75"_qs},
                                           {pinnedReshNumber(2), pinnedReshNumber(3), u"999"_qs, u"1"_qs,
-                                           today, u"1.50"_qs}}));
+                                           today, u"1,5"_qs}}));
         EXPECT_EQ(form(u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs, t),
                   expectedForm(u"29"_qs, {{pinnedReshNumber(4), pinnedReshNumber(5), u"555-666-777 88"_qs,
                                            u"1"_qs, today}}));
         EXPECT_EQ(form(u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs, t),
                   expectedForm(u"29"_qs, {{pinnedReshNumber(6), pinnedReshNumber(7), u"555-666-777 88"_qs,
-                                           u"1"_qs, today, u"980.00"_qs}}));
+                                           u"1"_qs, today, u"980"_qs}}));
         // The first worksheet is the template's.
         EXPECT_EQ(xlsx::readSheetRectangle(runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
                                            t.notesSheet),
@@ -198,9 +222,9 @@ TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
         QString withoutNumbers;
         bool warned; // about records 3 and 4, whose sums are no numbers
     };
-    const Case cases[] = {{RegionalSum::Amount, u"0.30"_qs, QString(), true},
-                          {RegionalSum::Equivalent, u"9.50"_qs, QString(), false},
-                          {RegionalSum::Product, u"0.90"_qs, QString(), true},
+    const Case cases[] = {{RegionalSum::Amount, u"0,3"_qs, QString(), true},
+                          {RegionalSum::Equivalent, u"9,5"_qs, QString(), false},
+                          {RegionalSum::Product, u"0,9"_qs, QString(), true},
                           {RegionalSum::Nothing, QString(), QString(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.sum));
@@ -278,21 +302,118 @@ TEST_F(RegionalExport, AnEmptySelectionIsAnErrorAndMakesNoFolder) {
 }
 
 TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
-    select(1, u"без имён"_qs, QString(), QString());
-    select(2, u"мера с точкой"_qs, u"Орг"_qs, u"Мера."_qs);
-    select(3, u"мера"_qs, u"Орг"_qs, u"Мера"_qs);
-    select(4, u"орг с точкой"_qs, u"Орг."_qs, u"Мера"_qs);
+    select(2, u"2 мера с точкой"_qs, u"Орг"_qs, u"Мера."_qs);
+    select(3, u"3 мера"_qs, u"Орг"_qs, u"Мера"_qs);
+    select(4, u"4 орг с точкой"_qs, u"Орг."_qs, u"Мера"_qs);
     exportRegional();
 
     EXPECT_EQ(reportedErrors(), 0);
-    ASSERT_EQ(writtenFiles(), (QStringList{u"_fact-1.xlsx"_qs, u"Орг/Мера_fact-1.xlsx"_qs,
-                                           u"Орг/Мера_fact-1_2.xlsx"_qs, u"Орг/Мера_fact-1_3.xlsx"_qs}));
-    const std::pair<QString, QString> recipients[] = {{u"_fact-1.xlsx"_qs, u"без имён"_qs},
-                                                      {u"Орг/Мера_fact-1.xlsx"_qs, u"мера с точкой"_qs},
-                                                      {u"Орг/Мера_fact-1_2.xlsx"_qs, u"мера"_qs},
-                                                      {u"Орг/Мера_fact-1_3.xlsx"_qs, u"орг с точкой"_qs}};
+    ASSERT_EQ(writtenFiles(), (QStringList{u"Орг/Мера_fact-1.xlsx"_qs, u"Орг/Мера_fact-1_2.xlsx"_qs,
+                                           u"Орг/Мера_fact-1_3.xlsx"_qs}));
+    const std::pair<QString, QString> recipients[] = {{u"Орг/Мера_fact-1.xlsx"_qs, u"2 мера с точкой"_qs},
+                                                      {u"Орг/Мера_fact-1_2.xlsx"_qs, u"3 мера"_qs},
+                                                      {u"Орг/Мера_fact-1_3.xlsx"_qs, u"4 орг с точкой"_qs}};
     for (const auto& [workbook, snils] : recipients)
         EXPECT_EQ(form(workbook).value(4).value(2), snils) << workbook.toStdString();
+}
+
+TEST_F(RegionalExport, ARecipientIsOneRowHoweverTheSnilsIsWritten) {
+    select(1, u"112-233-445 95"_qs, u"Орг"_qs, u"Мера"_qs, u"10.03.2024"_qs, u"100"_qs);
+    select(2, u"555-666-777 88"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1"_qs);
+    select(3, u"11223344595"_qs, u"Орг"_qs, u"Мера"_qs, u"01.03.2024"_qs, u"200,5"_qs);
+    select(4, u"112 233 445 95"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"300"_qs);
+    exportRegional();
+
+    EXPECT_EQ(exportLog().mid(0, 4), countLines(1, 1, 2));
+    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_EQ(form(u"Орг/Мера_fact-4.xlsx"_qs),
+              expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"112-233-445 95"_qs,
+                                       u"3"_qs, u"01.03.2024"_qs, u"600,5"_qs},
+                                      {pinnedReshNumber(2), pinnedReshNumber(3), u"555-666-777 88"_qs,
+                                       u"1"_qs, today, u"1"_qs}}));
+}
+
+TEST_F(RegionalExport, RecordsThatCannotBeWrittenAreNamedAndLeftOut) {
+    know(u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(1, u"111-222-333 44"_qs, u"Иванова"_qs, u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(2, u"999-999-999 99"_qs, u"Петров"_qs, u"Неизвестная"_qs, u"Мера"_qs);
+    selectAsItStands(3, u"999-999-999 99"_qs, u"Петров"_qs, u"Орг"_qs, u"Неизвестная"_qs);
+    selectAsItStands(4, u"999-999-999 99"_qs, u"Петров"_qs, QString(), QString()); // never completed
+    selectAsItStands(5, QString(), u"Сидоров"_qs, u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(6, u"АБВ-ГДЕ-ЖЗИ КЛ"_qs, u"Сидоров"_qs, u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(7, u"222-333-444 55"_qs, u"Смирнов"_qs, u"Орг"_qs, u"Мера"_qs); // one SNILS, two people
+    selectAsItStands(8, u"22233344455"_qs, u"Смирнова"_qs, u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(9, u"111 222 333 44"_qs, u" иванова "_qs, u"Орг"_qs,
+                     u"Мера"_qs); // the person of record 1
+    exportRegional();
+
+    const QStringList leftOut{
+        u"Не найдены в справочниках организация или мера, записи не выгружены: 3 (номера записей: 2, 3, 4)"_qs,
+        u"Не указан СНИЛС получателя, записи не выгружены: 1 (номера записей: 5)"_qs,
+        u"СНИЛС получателя не содержит цифр, записи не выгружены: 1 (номера записей: 6)"_qs,
+        u"Один СНИЛС у разных людей, записи не выгружены: 2 (номера записей: 7, 8)"_qs,
+        u"Папка выгрузки: "_qs + QDir::toNativeSeparators(runDir()),
+        u"Файл выгрузки: "_qs + QDir::toNativeSeparators(runDir() + u"Орг/Мера_fact-2.xlsx"_qs)};
+    EXPECT_EQ(exportLog(), countLines(3, 3, 4) + leftOut);
+    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_EQ(writtenFiles(), QStringList{u"Орг/Мера_fact-2.xlsx"_qs});
+    EXPECT_EQ(form(u"Орг/Мера_fact-2.xlsx"_qs),
+              expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"111-222-333 44"_qs,
+                                       u"2"_qs, today}}));
+}
+
+TEST_F(RegionalExport, WhenNoRecordCanBeWrittenTheLogSaysWhy) {
+    struct Case {
+        bool enriched;
+        QString error;
+    };
+    const Case cases[] = {
+        {false, u" Записи не дополнены данными из справочников, выгружать нечего: сначала нажмите «Добавить "
+                u"данные из справочников» (шаг enrich), затем снова добавьте записи в выборку"_qs},
+        {true,
+         u" Ни одна запись выборки не может быть выгружена, выгружать нечего: не найдены в справочниках "
+         u"организация или мера: 1, СНИЛС получателя не содержит цифр: 1"_qs},
+    };
+    know(u"Орг"_qs, u"Мера"_qs);
+    selectAsItStands(1, u"1"_qs, QString(), u"Неизвестная"_qs, u"Мера"_qs);
+    selectAsItStands(2, u"нет"_qs, QString(), u"Орг"_qs, u"Мера"_qs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enriched);
+        enriched = c.enriched;
+        exportRegional();
+
+        EXPECT_EQ(exportLog().last(), cancelled + c.error);
+        EXPECT_EQ(reportedErrors(), 1);
+        EXPECT_FALSE(QFileInfo::exists(exportDir()));
+    }
+}
+
+// A workbook of many recipients moves the progress on row by row, and a cancel is answered
+// within it, leaving neither the workbook nor a folder of the run.
+TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
+    constexpr int records = 3000;
+    for (int i = 1; i <= records; ++i)
+        select(i, QString::number(i), u"Орг"_qs, u"Мера"_qs);
+    run.progress.setStepInterval(0);
+    QList<int> positions;
+    QObject::connect(&run.progress, &Progress::stepped,
+                     [&positions](int position) { positions.append(position); });
+    exportRegional();
+    EXPECT_EQ(reportedErrors(), 0);
+    EXPECT_GT(std::count_if(positions.begin(), positions.end(), [](int p) { return p > 0 && p < records; }),
+              records / 2);
+
+    QDir(exportDir()).removeRecursively();
+    positions.clear();
+    QObject::connect(&run.progress, &Progress::stepped, [this](int position) {
+        if (position >= records / 2)
+            run.progress.requestCancel();
+    });
+    EXPECT_THROW(exportRegional(), OperationCancelled);
+    ASSERT_FALSE(positions.isEmpty());
+    EXPECT_LT(positions.last(), records / 2 + 10);
+    EXPECT_FALSE(QFileInfo::exists(exportDir()));
+    run.progress.clearCancelRequest();
 }
 
 TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWritten) {
@@ -349,10 +470,10 @@ TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
         QString total;
     };
     const Case cases[] = {
-        {RegionalSum::Product, {{u"2.675"_qs, u"100,00"_qs}}, u"267.50"_qs},
-        {RegionalSum::Product, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1.00"_qs},
-        {RegionalSum::Amount, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0.01"_qs},
-        {RegionalSum::Equivalent, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1.01"_qs},
+        {RegionalSum::Product, {{u"2.675"_qs, u"100,00"_qs}}, u"267,5"_qs},
+        {RegionalSum::Product, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1"_qs},
+        {RegionalSum::Amount, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0,01"_qs},
+        {RegionalSum::Equivalent, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1,01"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total.toStdString());
@@ -381,8 +502,8 @@ const QByteArray egissoFile =
     "Fact;f3;5b2d9f40-77aa-4e0c-8d21-6c4b1e0f7a02;c2;;4524;555-666-777 88;Петров;Пётр;Петрович;Male;"
     "01.02.1960;;;;;;;20.05.2024;01.06.2024;31.12.2024;01;980.00;02;980\r\n";
 
-// Every worksheet of a workbook as openpyxl reads it (cells as text, empty as ""), and the
-// fill colour of B1 on the second worksheet.
+// Every worksheet of a workbook as openpyxl reads it (cells as text, empty as ""), the fill
+// colour of B1 on the second worksheet and the kinds of value of its row 5.
 QJsonObject readWithOpenpyxl(const QString& path) {
     const QString script = QStringLiteral(
         "import json, sys, openpyxl\n"
@@ -390,7 +511,8 @@ QJsonObject readWithOpenpyxl(const QString& path) {
         "sheets = [[['' if v is None else str(v) for v in row] for row in ws.iter_rows(values_only=True)]\n"
         "          for ws in book.worksheets]\n"
         "json.dump({'names': book.sheetnames, 'sheets': sheets,\n"
-        "           'fill': book.worksheets[1]['B1'].fill.fgColor.rgb}, sys.stdout)\n");
+        "           'fill': book.worksheets[1]['B1'].fill.fgColor.rgb,\n"
+        "           'kinds': [type(c.value).__name__ for c in book.worksheets[1][5]]}, sys.stdout)\n");
     return runPythonForJson(script, path).object();
 }
 
@@ -430,14 +552,17 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], (QStringList{u"Код региона:"_qs, u"29"_qs}));
     EXPECT_EQ(rows[3], titleRow);
-    // 1234.50 * 1234.50 + 100 * 100
+    // 1234.50 * 1234.50 + 100 * 100; the count, the date and the sum are cells a spreadsheet
+    // counts with, not texts.
     EXPECT_EQ(rows[4].mid(2),
-              (QStringList{u"123-456-789 01"_qs, u"2"_qs, u"15.01.2024"_qs, u"1533990.25"_qs}));
+              (QStringList{u"123-456-789 01"_qs, u"2"_qs, u"2024-01-15 00:00:00"_qs, u"1533990.25"_qs}));
+    EXPECT_EQ(written[u"kinds"_qs].toVariant().toStringList(),
+              (QStringList{u"str"_qs, u"str"_qs, u"str"_qs, u"int"_qs, u"datetime"_qs, u"float"_qs}));
     const QRegularExpression reshNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
     EXPECT_TRUE(reshNumber.match(rows[4][0]).hasMatch() && reshNumber.match(rows[4][1]).hasMatch())
         << rows[4][0].toStdString();
     EXPECT_EQ(sheetRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
-              (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"20.05.2024"_qs, u"960400.00"_qs}));
+              (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"2024-05-20 00:00:00"_qs, u"960400.0"_qs}));
 }
 
 TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {

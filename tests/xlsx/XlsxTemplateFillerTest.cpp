@@ -1,11 +1,13 @@
 #include "xlsx/XlsxTemplateFiller.h"
 #include "support/Python.h"
+#include "xlsx/CellList.h"
 #include "xlsx/SheetWorkbook.h"
 #include "xlsx/XlsxReader.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -25,13 +27,12 @@ QString fixture(const char* name) {
     return QStringLiteral(TARVOLIN_FIXTURES "/xlsx/") + QString::fromUtf8(name);
 }
 
-const QList<xlsx::CellValue> filledCells = {
-    {1, 2, QStringLiteral("29")},        {5, 1, QStringLiteral("Решение 1")},
-    {5, 3, QStringLiteral("новое")},     {5, 2, QStringLiteral("между")},
-    {6, 1, QStringLiteral("шесть")},     {7, 5, QStringLiteral(" пробел")},
-    {3, 27, QStringLiteral("далеко")},   {12, 1, QStringLiteral("строка\r\nдва\tтаб _x0041_ \x01")},
-    {5, 1, QStringLiteral("Решение 2")}, // the later value of a cell wins
-};
+CellList filledCells() {
+    return {{1, 2, QStringLiteral("29")},        {3, 27, QStringLiteral("далеко")},
+            {5, 1, QStringLiteral("Решение 2")}, {5, 2, QStringLiteral("между")},
+            {5, 3, QStringLiteral("новое")},     {6, 1, QStringLiteral("шесть")},
+            {7, 5, QStringLiteral(" пробел")},   {12, 1, QStringLiteral("строка\r\nдва\tтаб _x0041_ \x01")}};
+}
 
 // What the second sheet of both templates holds after filledCells are set.
 const CellTexts filledSheet = {
@@ -72,10 +73,15 @@ std::string styleOf(const QString& workbook, int sheetNumber, const char* refere
     return cell ? cell.attribute("s").value() : "no such cell";
 }
 
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
 // Every entry of the copy but `except` holds the same bytes as in the template.
 void expectEntriesUnchanged(const QString& templatePath, const QString& copyPath, const QStringList& except) {
     const xlsx::XlsxPackage original(templatePath), copy(copyPath);
-    EXPECT_EQ(copy.entryNames(), original.entryNames());
+    EXPECT_EQ(sorted(copy.entryNames()), sorted(original.entryNames()));
     for (const QString& name : original.entryNames()) {
         if (!except.contains(name)) {
             EXPECT_EQ(copy.read(name), original.read(name)) << name.toStdString();
@@ -88,7 +94,8 @@ protected:
     QString templatePath() const { return fixture(GetParam()); }
     QString filledCopy() {
         const QString output = folder.filePath(QStringLiteral("Мера_fact-1.xlsx"));
-        xlsx::writeFilledCopy(templatePath(), output, 2, filledCells);
+        CellList cells = filledCells();
+        xlsx::writeFilledCopy(templatePath(), output, 2, cells);
         return output;
     }
     QTemporaryDir folder;
@@ -133,6 +140,45 @@ TEST_P(XlsxTemplateFiller, copyOpensInOpenpyxl) {
     EXPECT_EQ(read, expected);
 }
 
+// Numbers and dates are cells of their kind, so that a spreadsheet totals and sorts them; a cell
+// keeps its fill, and a date gets a style that shows it as a date.
+TEST_P(XlsxTemplateFiller, numbersAndDatesAreCellsOfTheirKindInOpenpyxl) {
+    SKIP_WITHOUT_OPENPYXL();
+    CellList cells{{1, 2, xlsx::Number{"29"}}, {5, 1, xlsx::Number{"-1000.75"}}, {5, 2, xlsx::Number{"3"}},
+                   {5, 3, QDate(2024, 1, 15)}, {5, 4, std::monostate()},         {6, 1, QDate(2024, 2, 29)},
+                   {6, 2, QDate(1899, 12, 31)}}; // before the spreadsheet's calendar: a text
+    const QString copy = folder.filePath(QStringLiteral("числа.xlsx"));
+    xlsx::writeFilledCopy(templatePath(), copy, 2, cells);
+    const QString script = QStringLiteral("import json, sys, openpyxl\n"
+                                          "def cells(path):\n"
+                                          "    sheet = openpyxl.load_workbook(path).worksheets[1]\n"
+                                          "    return {c: [sheet[c].data_type, sheet[c].is_date, "
+                                          "str(sheet[c].value), sheet[c].fill.fgColor.rgb]\n"
+                                          "            for c in ['B1', 'A5', 'B5', 'C5', 'D5', 'A6', 'B6']}\n"
+                                          "print(json.dumps([cells(sys.argv[1]), cells(sys.argv[2])]))\n");
+    QProcess python;
+    python.start(pythonWithOpenpyxl(), {QStringLiteral("-c"), script, copy, templatePath()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonObject written = read[0].toObject(), original = read[1].toObject();
+    const auto expect = [&](const char* cell, const char* type, bool date, const char* value) {
+        const QJsonArray got = written[QLatin1String(cell)].toArray();
+        EXPECT_EQ(got[0].toString(), QLatin1String(type)) << cell;
+        EXPECT_EQ(got[1].toBool(), date) << cell;
+        EXPECT_EQ(got[2].toString(), QString::fromUtf8(value)) << cell;
+        EXPECT_EQ(got[3], original[QLatin1String(cell)].toArray()[3])
+            << cell << ": the fill is the template's";
+    };
+    expect("B1", "n", false, "29");
+    expect("A5", "n", false, "-1000.75");
+    expect("B5", "n", false, "3");
+    expect("C5", "d", true, "2024-01-15 00:00:00");
+    expect("D5", "n", false, "None");
+    expect("A6", "d", true, "2024-02-29 00:00:00");
+    expect("B6", "s", false, "31.12.1899");
+}
+
 TEST_P(XlsxTemplateFiller, copyOpensInLibreOffice) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
@@ -161,11 +207,13 @@ TEST(XlsxTemplateFillerCalcChain, isDroppedOnlyWhenAFormulaIsOverwritten) {
     const QString templatePath = fixture("excel_style.xlsx");
     QTemporaryDir folder;
     const QString kept = folder.filePath(QStringLiteral("kept.xlsx"));
-    xlsx::writeFilledCopy(templatePath, kept, 2, {{6, 1, QStringLiteral("без формулы")}});
+    CellList belowTheFormula{{6, 1, QStringLiteral("без формулы")}};
+    xlsx::writeFilledCopy(templatePath, kept, 2, belowTheFormula);
     expectEntriesUnchanged(templatePath, kept, {QStringLiteral("xl/worksheets/second.xml")});
 
     const QString dropped = folder.filePath(QStringLiteral("dropped.xlsx"));
-    xlsx::writeFilledCopy(templatePath, dropped, 2, {{1, 2, QStringLiteral("29")}});
+    CellList overTheFormula{{1, 2, QStringLiteral("29")}};
+    xlsx::writeFilledCopy(templatePath, dropped, 2, overTheFormula);
     const xlsx::XlsxPackage package(dropped);
     EXPECT_FALSE(package.contains(QStringLiteral("xl/calcChain.xml")));
     EXPECT_FALSE(package.read(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
@@ -181,8 +229,8 @@ TEST(XlsxTemplateFillerAddresses, newRowsFitBetweenRowsWithoutAddresses) {
     const QString templatePath = fixture("excel_style.xlsx");
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("copy.xlsx"));
-    xlsx::writeFilledCopy(templatePath, copy, 1,
-                          {{3, 2, QStringLiteral("вставка")}, {1, 7, QStringLiteral("G1")}});
+    CellList cells{{1, 7, QStringLiteral("G1")}, {3, 2, QStringLiteral("вставка")}};
+    xlsx::writeFilledCopy(templatePath, copy, 1, cells);
     QList<QStringList> expected = xlsx::readSheetRectangle(templatePath, QStringLiteral("Данные"));
     expected[2][1] = QStringLiteral("вставка");
     expected[0][6] = QStringLiteral("G1");
@@ -214,8 +262,8 @@ TEST_P(XlsxTemplateFillerErrors, leaveNoFile) {
     const QString templatePath = fixture(failing.templateName);
     const QString output = folder.filePath(QString::fromUtf8(failing.output));
     try {
-        xlsx::writeFilledCopy(templatePath, output, failing.sheetNumber,
-                              {{failing.row, 1, QStringLiteral("x")}});
+        CellList cells{{failing.row, 1, QStringLiteral("x")}};
+        xlsx::writeFilledCopy(templatePath, output, failing.sheetNumber, cells);
         FAIL() << "no error";
     } catch (const xlsx::WorkbookError& error) {
         const QString message = QString::fromUtf8(error.what());
@@ -252,7 +300,8 @@ TEST(XlsxTemplateFillerLimits, hugeSheetIsRefusedWithItsSize) {
     ASSERT_TRUE(sheet_workbook::write(templatePath, sheet));
     const QString output = folder.filePath(QStringLiteral("out.xlsx"));
     try {
-        xlsx::writeFilledCopy(templatePath, output, 1, {{1, 1, QStringLiteral("x")}});
+        CellList cells{{1, 1, QStringLiteral("x")}};
+        xlsx::writeFilledCopy(templatePath, output, 1, cells);
         FAIL() << "no error";
     } catch (const xlsx::WorkbookError& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()),
