@@ -1,6 +1,8 @@
-// The whole road in one process, timed step by step: import, enrichment, select all, export.
+// The whole road in one process, timed step by step: import, enrichment, select all, export, and
+// the regional export beside it when HOME holds the regional template.
 //   build/release/bench/road_bench FILE.csv HOME
-// HOME holds the two reference workbooks; the package is written to HOME/Выгрузки данных/.
+// HOME holds the two reference workbooks (and Шаб_5мер.xlsx for the regional export); the package
+// and the regional workbooks are written to HOME/Выгрузки данных/.
 // Prints wall, user and system time of every step (CPU time stays honest on a busy machine) and
 // the peak resident memory per record.
 
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 
@@ -65,6 +68,10 @@ int main(int argc, char* argv[]) {
     timed("select all", [&] { session.select({}); });
     package::PackageOutcome package;
     timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101")); });
+    if (QFileInfo::exists(session.folder().regionalTemplate))
+        timed("export-regional", [&] {
+            session.exportRegional({QStringLiteral("29"), RegionalSum::Product});
+        });
 
     const int records = session.storage().rowCount();
     const Usage end = usage();

@@ -84,12 +84,17 @@ zip_t* openArchive(const QByteArray& bytes, int flags, zip_error_t* error) {
 }
 
 // Adds an entry to the archive; the archive takes the source, also when adding fails.
-bool addEntry(zip_t* archive, const char* name, zip_source_t* data) {
-    if (data != nullptr && zip_file_add(archive, name, data, ZIP_FL_ENC_UTF_8) >= 0)
-        return true;
-    zip_source_free(data);
-    return false;
+// Returns the entry's index, or -1.
+zip_int64_t addEntry(zip_t* archive, const char* name, zip_source_t* data) {
+    const zip_int64_t index = data != nullptr ? zip_file_add(archive, name, data, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0)
+        zip_source_free(data);
+    return index;
 }
+
+// The deflate level of the entries made anew. A filled sheet can be hundreds of megabytes of
+// XML, which the best level takes several times longer over for a few per cent less.
+constexpr zip_uint32_t madePartLevel = 1;
 
 // Hands libzip an entry made piece by piece, while the archive is written. libzip is C code that
 // an exception must not pass through: one thrown while a piece is made is kept in `failure`, the
@@ -178,7 +183,7 @@ QString writeChangedArchive(zip_t* original, const QString& path, const QList<Ch
         const char* name = zip_get_name(original, static_cast<zip_uint64_t>(index), 0);
         if (!leftOut.contains(QString::fromUtf8(name)))
             added = addEntry(archive, name,
-                             zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1));
+                             zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1)) >= 0;
     }
     std::exception_ptr failure;
     for (const ChangedEntry& entry : changed) {
@@ -188,7 +193,9 @@ QString writeChangedArchive(zip_t* original, const QString& path, const QList<Ch
         zip_source_t* source = zip_source_function(archive, &PieceSource::callback, pieces);
         if (source == nullptr)
             delete pieces;
-        added = addEntry(archive, entry.name.toUtf8().constData(), source);
+        const zip_int64_t index = addEntry(archive, entry.name.toUtf8().constData(), source);
+        added = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                                       madePartLevel) == 0;
     }
     if (!added || zip_close(archive) < 0) {
         const QString text = QString::fromLocal8Bit(zip_strerror(archive));
