@@ -182,8 +182,9 @@ QString writeChangedArchive(zip_t* original, const QString& path, const QList<Ch
     for (zip_int64_t index = 0; index < count && added; ++index) {
         const char* name = zip_get_name(original, static_cast<zip_uint64_t>(index), 0);
         if (!leftOut.contains(QString::fromUtf8(name)))
-            added = addEntry(archive, name,
-                             zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1)) >= 0;
+            added =
+                addEntry(archive, name,
+                         zip_source_zip(archive, original, static_cast<zip_uint64_t>(index), 0, 0, -1)) >= 0;
     }
     std::exception_ptr failure;
     for (const ChangedEntry& entry : changed) {
@@ -194,8 +195,8 @@ QString writeChangedArchive(zip_t* original, const QString& path, const QList<Ch
         if (source == nullptr)
             delete pieces;
         const zip_int64_t index = addEntry(archive, entry.name.toUtf8().constData(), source);
-        added = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                                       madePartLevel) == 0;
+        added = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                                       ZIP_CM_DEFLATE, madePartLevel) == 0;
     }
     if (!added || zip_close(archive) < 0) {
         const QString text = QString::fromLocal8Bit(zip_strerror(archive));

@@ -45,14 +45,27 @@ void appendNode(QByteArray& out, const pugi::xml_node& node) {
     node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
 }
 
+// The namespace prefix of an element's name with its colon ("x:"), or nothing.
+std::string prefixOf(const pugi::xml_node& element) {
+    const std::string_view name = element.name();
+    const std::size_t colon = name.find(':');
+    return std::string(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1));
+}
+
 bool isElement(const pugi::xml_node& node, std::string_view local) {
     return node.type() == pugi::node_element && localName(node.name()) == local;
 }
 
-// An attribute value with the characters that would end or change it escaped.
-void appendAttributeValue(QByteArray& out, std::string_view value) {
-    for (const char ch : value) {
-        switch (ch) {
+// Text with the characters XML gives a meaning escaped; in an attribute value also the quote that
+// would end it and the whitespace a reader would fold.
+void appendEscaped(QByteArray& out, std::string_view text, bool attribute) {
+    const std::string_view special = attribute ? std::string_view("&<>\"\t\n\r") : std::string_view("&<>");
+    for (std::size_t plain = 0; plain < text.size();) {
+        const std::size_t at = std::min(text.find_first_of(special, plain), text.size());
+        out.append(text.data() + plain, static_cast<qsizetype>(at - plain));
+        if (at == text.size())
+            break;
+        switch (text[at]) {
         case '&':
             out.append("&amp;");
             break;
@@ -71,22 +84,26 @@ void appendAttributeValue(QByteArray& out, std::string_view value) {
         case '\n':
             out.append("&#10;");
             break;
-        case '\r':
+        default:
             out.append("&#13;");
             break;
-        default:
-            out.append(ch);
         }
+        plain = at + 1;
     }
 }
 
-// The start tag of an element, with its attributes, and its end tag.
-void appendStartTag(QByteArray& out, const pugi::xml_node& element) {
+void appendAttribute(QByteArray& out, std::string_view name, std::string_view value) {
+    out.append(' ').append(name.data(), static_cast<qsizetype>(name.size())).append("=\"");
+    appendEscaped(out, value, true);
+    out.append('"');
+}
+
+// The start tag of an element, with its attributes but `leftOut`, and its end tag.
+void appendStartTag(QByteArray& out, const pugi::xml_node& element, std::string_view leftOut = {}) {
     out.append('<').append(element.name());
     for (const pugi::xml_attribute attribute : element.attributes()) {
-        out.append(' ').append(attribute.name()).append("=\"");
-        appendAttributeValue(out, attribute.value());
-        out.append('"');
+        if (attribute.name() != leftOut)
+            appendAttribute(out, attribute.name(), attribute.value());
     }
     out.append('>');
 }
@@ -128,17 +145,13 @@ public:
 
     // The style that shows a date as `style` shows the rest of the cell.
     int dateStyleOf(int style) {
-        style = std::max(style, 0);
         if (style < static_cast<int>(showsDate_.size()) && showsDate_[style])
             return style;
         if (const auto derived = derived_.find(style); derived != derived_.end())
             return derived->second;
-        const std::string_view name = cellXfs_.name();
-        const std::string prefix(
-            name.substr(0, name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1));
         pugi::xml_node copy = style < static_cast<int>(styles_.size())
                                   ? cellXfs_.append_copy(styles_[style])
-                                  : cellXfs_.append_child((prefix + "xf").c_str());
+                                  : cellXfs_.append_child((prefixOf(cellXfs_) + "xf").c_str());
         setAttribute(copy, "numFmtId", shortDateFormat);
         setAttribute(copy, "applyNumberFormat", 1);
         const int index = static_cast<int>(styles_.size());
@@ -171,47 +184,74 @@ private:
     std::unordered_map<int, int> derived_;
 };
 
-// Sets a cell's value in the XML, keeping its style (unless a date needs another) and its other
-// attributes.
-class CellSetter {
+// Writes the cells to set as XML, each with the attributes of the template cell it takes the place
+// of: its style is kept, unless a date needs another.
+class CellWriter {
 public:
-    CellSetter(DateStyles& styles, bool date1904, std::string prefix)
+    CellWriter(DateStyles& styles, bool date1904, std::string prefix)
         : styles_(styles), date1904_(date1904), prefix_(std::move(prefix)) {}
 
-    void set(pugi::xml_node cell, const CellContent& value) {
-        cell.remove_children();
-        for (const char* attribute : {"t", "cm", "vm"})
-            cell.remove_attribute(attribute);
-        std::visit([&](const auto& content) { setContent(cell, content); }, value);
-    }
+    const std::string& prefix() const { return prefix_; }
 
-    std::string qualified(const char* local) const { return prefix_ + local; }
+    // `templateCell` is null for a cell the template lacks.
+    void append(QByteArray& out, const CellValue& cell, const pugi::xml_node& templateCell) {
+        out.append('<').append(prefix_).append('c');
+        appendAttribute(out, "r", cellReference(cell.row, cell.column));
+        int style = -1;
+        for (const pugi::xml_attribute attribute : templateCell.attributes()) {
+            const std::string_view name = attribute.name();
+            if (name == "s")
+                style = std::max(attribute.as_int(), 0);
+            else if (name != "r" && name != "t" && name != "cm" && name != "vm")
+                appendAttribute(out, name, attribute.value());
+        }
+        std::visit([&](const auto& content) { appendContent(out, style, content); }, cell.value);
+    }
 
 private:
-    void setContent(pugi::xml_node, std::monostate) {}
-
-    void setContent(pugi::xml_node cell, const QString& text) {
-        cell.append_attribute("t") = "inlineStr";
-        pugi::xml_node node = cell.append_child(qualified("is").c_str()).append_child(qualified("t").c_str());
-        node.append_attribute("xml:space") = "preserve";
-        node.text().set(encodeEscapes(text).c_str());
+    static void appendStyle(QByteArray& out, int style) {
+        if (style >= 0)
+            appendAttribute(out, "s", std::to_string(style));
     }
 
-    void setContent(pugi::xml_node cell, const Number& number) {
-        cell.append_child(qualified("v").c_str()).text().set(number.digits.constData());
+    void appendContent(QByteArray& out, int style, std::monostate) {
+        appendStyle(out, style);
+        out.append("/>");
     }
 
-    void setContent(pugi::xml_node cell, QDate date) {
+    void appendContent(QByteArray& out, int style, const QString& text) {
+        appendStyle(out, style);
+        out.append(" t=\"inlineStr\"><")
+            .append(prefix_)
+            .append("is><")
+            .append(prefix_)
+            .append("t xml:space=\"preserve\">");
+        appendEscaped(out, encodeEscapes(text), false);
+        out.append("</").append(prefix_).append("t></").append(prefix_).append("is>");
+        appendEnd(out);
+    }
+
+    void appendContent(QByteArray& out, int style, const Number& number) {
+        appendStyle(out, style);
+        appendValue(out, number.digits);
+    }
+
+    void appendContent(QByteArray& out, int style, QDate date) {
         const std::optional<qint64> serial = dateSerial(date, date1904_);
         if (!serial || !styles_.available()) {
-            setContent(cell, date.toString(QStringLiteral("dd.MM.yyyy")));
+            appendContent(out, style, date.toString(QStringLiteral("dd.MM.yyyy")));
             return;
         }
-        pugi::xml_attribute style = cell.attribute("s");
-        const int dateStyle = styles_.dateStyleOf(style ? style.as_int() : 0);
-        (style ? style : cell.append_attribute("s")) = dateStyle;
-        cell.append_child(qualified("v").c_str()).text().set(static_cast<long long>(*serial));
+        appendStyle(out, styles_.dateStyleOf(std::max(style, 0)));
+        appendValue(out, QByteArray::number(*serial));
     }
+
+    void appendValue(QByteArray& out, const QByteArray& value) {
+        out.append("><").append(prefix_).append("v>").append(value).append("</").append(prefix_).append("v>");
+        appendEnd(out);
+    }
+
+    void appendEnd(QByteArray& out) { out.append("</").append(prefix_).append("c>"); }
 
     DateStyles& styles_;
     bool date1904_;
@@ -249,27 +289,6 @@ int columnOf(const pugi::xml_node& cell) {
     return position.column;
 }
 
-// The cell of a template row at a column, made in its place when the row lacks it.
-pugi::xml_node cellNode(pugi::xml_node row, int rowNumber, int column, const CellSetter& setter) {
-    pugi::xml_node next;
-    for (pugi::xml_node child : row.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (isElement(child, "c") && columnOf(child) == column)
-            return child;
-        if (!isElement(child, "c") || columnOf(child) > column) {
-            next = child;
-            break;
-        }
-    }
-    // The row's span of columns is only a hint for readers; a new cell may fall outside it.
-    row.remove_attribute("spans");
-    const std::string name = setter.qualified("c");
-    pugi::xml_node cell = next ? row.insert_child_before(name.c_str(), next) : row.append_child(name.c_str());
-    cell.append_attribute("r") = cellReference(rowNumber, column).c_str();
-    return cell;
-}
-
 // Grows the sheet's dimension (the range it declares as used) to reach from A1 to the extent.
 void include(pugi::xml_node worksheet, CellPosition extent) {
     pugi::xml_attribute reference = firstChild(worksheet, "dimension").attribute("ref");
@@ -301,8 +320,8 @@ bool formulaWithin(pugi::xml_node sheetData, CellPosition extent) {
 // with the rows of cells to set, then the rest. Only the rows of one piece are held at a time.
 class SheetWriter {
 public:
-    SheetWriter(pugi::xml_document& sheet, pugi::xml_node sheetData, CellSetter& setter, CellRows& rows)
-        : setter_(setter), rows_(rows), extent_(rows.extent()) {
+    SheetWriter(pugi::xml_document& sheet, pugi::xml_node sheetData, CellWriter& cells, CellRows& rows)
+        : cells_(cells), rows_(rows), extent_(rows.extent()) {
         for (pugi::xml_node child : sheetData.children())
             templateNodes_.push_back(child);
         const pugi::xml_node worksheet = sheet.document_element();
@@ -356,8 +375,9 @@ private:
                 break;
             ++nextTemplateNode_;
             if (isElement(node, "row") && intAttribute(node, "r") == pendingRow) {
-                setCells(node);
+                appendMergedRow(out, node);
                 pendingTaken_ = false;
+                return true;
             }
             appendNode(out, node);
             if (isElement(node, "row"))
@@ -365,18 +385,41 @@ private:
         }
         if (!hasPending_)
             return false;
-        scratch_.reset();
-        pugi::xml_node row = scratch_.append_child(setter_.qualified("row").c_str());
-        row.append_attribute("r") = pendingRow;
-        setCells(row);
-        appendNode(out, row);
+        const std::string& prefix = cells_.prefix();
+        out.append('<').append(prefix).append("row");
+        appendAttribute(out, "r", std::to_string(pendingRow));
+        out.append('>');
+        for (const CellValue& cell : pending_)
+            cells_.append(out, cell, {});
+        out.append("</").append(prefix).append("row>");
         pendingTaken_ = false;
         return true;
     }
 
-    void setCells(pugi::xml_node row) {
-        for (const CellValue& cell : pending_)
-            setter_.set(cellNode(row, cell.row, cell.column, setter_), cell.value);
+    // A template row with the cells to set in their places among its own. Its span of columns is
+    // only a hint for readers, and a new cell may fall outside it.
+    void appendMergedRow(QByteArray& out, const pugi::xml_node& row) {
+        appendStartTag(out, row, "spans");
+        qsizetype next = 0;
+        const auto appendNewBefore = [&](int column) {
+            for (; next < pending_.size() && pending_[next].column < column; ++next)
+                cells_.append(out, pending_[next], {});
+        };
+        for (const pugi::xml_node child : row.children()) {
+            if (isElement(child, "c")) {
+                const int column = columnOf(child);
+                appendNewBefore(column);
+                if (next < pending_.size() && pending_[next].column == column) {
+                    cells_.append(out, pending_[next++], child);
+                    continue;
+                }
+            } else if (child.type() == pugi::node_element) {
+                appendNewBefore(maxColumns + 1); // cells stand before anything else of the row
+            }
+            appendNode(out, child);
+        }
+        appendNewBefore(maxColumns + 1);
+        appendEndTag(out, row);
     }
 
     // The next row of cells to set, checked against the order and the extent promised.
@@ -397,7 +440,7 @@ private:
         return true;
     }
 
-    CellSetter& setter_;
+    CellWriter& cells_;
     CellRows& rows_;
     const CellPosition extent_;
     std::vector<pugi::xml_node> templateNodes_;
@@ -409,7 +452,6 @@ private:
     bool pendingTaken_ = false;
     bool hasPending_ = false;
     int lastRow_ = 0;
-    pugi::xml_document scratch_;
 };
 
 void checkExtent(const QString& templatePath, CellPosition extent) {
@@ -483,11 +525,8 @@ QString writeFilledCopy(const QString& templatePath, const QString& outputPath, 
     include(worksheet, rows.extent());
 
     DateStyles styles(package, layout);
-    const std::string_view name = worksheet.name();
-    CellSetter setter(
-        styles, layout.date1904,
-        std::string(name.substr(0, name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1)));
-    SheetWriter writer(sheet, sheetData, setter, rows);
+    CellWriter cells(styles, layout.date1904, prefixOf(worksheet));
+    SheetWriter writer(sheet, sheetData, cells, rows);
     // The styles part follows the sheet: the date styles it needs are known once the sheet is made.
     QList<ChangedEntry> changed{{sheetPart, [&writer](QByteArray& out) { return writer.appendPiece(out); }}};
     if (styles.available())
