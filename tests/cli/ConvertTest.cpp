@@ -1,8 +1,8 @@
 // tarvolin-cli convert on a small ЕГИССО file with the sample references: the package the
 // operator gets, line by line.
 
-#include "export/PackageTestSupport.h"
 #include "cli/CliTestSupport.h"
+#include "export/PackageTestSupport.h"
 
 #include <QRegularExpression>
 
@@ -154,6 +154,41 @@ TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
     const QString log = cli.output;
     EXPECT_FALSE(log.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs));
     EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());
+}
+
+} // namespace
+
+namespace {
+
+// The same person in an ЕГИССО file and an СФР extract, the SNILS written three ways: one
+// recipient, one decision for the organisation and measure.
+TEST(Convert, OnePersonFromBothLayoutsIsOneDecision) {
+    CliHome home;
+    home.copySampleReferences();
+    const auto egissoRecord = [](const QByteArray& snils, const QByteArray& month) {
+        return "Fact;f" + month + ";1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4524;" + snils +
+               ";Петров;Пётр;Петрович;Male;01.02.1960;;;;;;;10." + month + ".2024;01." + month + ".2024;28." +
+               month + ".2024;01;1000,5;01;1000,5\r\n";
+    };
+    const QByteArray egissoHeader = egissoFile.left(egissoFile.indexOf("\r\n") + 2);
+    const QString egisso = home.write(u"egisso.csv"_qs, egissoHeader + egissoRecord("111-222-333 44", "03") +
+                                                            egissoRecord("111 222 333 44", "04"));
+    const QString sfr = home.write(
+        u"sfr.csv"_qs,
+        "Внутренний ГУИД ЛМСЗ;код онмсз;СНИЛС получателя;Фамилия получателя;Имя получателя;Отчество "
+        "получателя;Дата рождения получателя;СНИЛС лица-основания;Фамилия лица-основания;Имя "
+        "лица-основания;Отчество лица-основания;Дата рождения лица-основания;Примечание;Дата принятия "
+        "решения;Дата начала действия ФН;Дата окончания действия ФН;Размер назначения;Сумма-эквивалент\r\n"
+        "1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;4524;11122233344;ПЕТРОВ;Пётр;Петрович;1960-02-01;;;;;;;"
+        "2024-05-10;2024-05-01;2024-05-31;1000.5;1000.5\r\n");
+
+    const CliResult cli = home.run({u"import-egisso"_qs, egisso, u"import-sfr"_qs, sfr, u"enrich"_qs,
+                                    u"select"_qs, u"export"_qs, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
+    EXPECT_TRUE(cli.lines().contains(u"Количество найденных СНИЛС: 1"_qs)) << cli.output.toStdString();
+    const QStringList packages = QDir(home.filePath(u"Выгрузки данных"_qs)).entryList(QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    EXPECT_TRUE(packages.first().endsWith(u"_resh-1_fact-3.csv"_qs)) << packages.first().toStdString();
 }
 
 } // namespace
