@@ -142,7 +142,7 @@ private:
             }
         } catch (...) {
             failure_ = std::current_exception();
-            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+            zip_error_set(&error_, ZIP_ER_INTERNAL, 0); // the exception kept says why
             return -1;
         }
         const qsizetype count =
