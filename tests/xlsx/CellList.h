@@ -6,6 +6,7 @@
 #include "xlsx/XlsxTemplateFiller.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 class CellList : public xlsx::CellRows {
 public:
