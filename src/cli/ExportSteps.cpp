@@ -12,11 +12,13 @@ void runExport(Session& session, const StepArguments& args) {
     session.exportPackage(args.options.value(supplierOption));
 }
 
-// Each part runs only when the one before reported no error and was not interrupted: after
-// Ctrl+C nothing more runs. With --check, a record with a problem stops the conversion before
-// the package is written.
+// Each part runs only when the one before reported no error. After Ctrl+C nothing more runs:
+// the conversion ends as cancelled, whatever part it was in.
 void runConvert(Session& session, const StepArguments& args) {
-    const auto goesOn = [&session](bool noError) { return noError && !session.progress().cancelRequested(); };
+    const auto goesOn = [&session](bool noError) {
+        session.progress().throwIfCancelled();
+        return noError;
+    };
     if (goesOn(importNamedFile(session, args.files[0], &Session::importEgisso)) && goesOn(session.enrich()) &&
         goesOn(session.select({})) &&
         (!args.options.contains(QStringLiteral("--check")) || goesOn(session.checkRecords())))

@@ -45,11 +45,13 @@ bool Session::loadReferences() {
 }
 
 template <typename UseCase> bool Session::unlessCancelled(const QString& cancelledLine, UseCase&& useCase) {
+    cancelled_ = false;
     try {
         useCase();
         return true;
     } catch (const OperationCancelled&) {
         log_.line(cancelledLine);
+        cancelled_ = true;
         return false;
     }
 }
@@ -215,6 +217,7 @@ void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTa
                    folderError);
         return;
     }
+    files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
     const files::WriteResult written = check::writeReport(outcome, records, path);

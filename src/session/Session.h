@@ -61,6 +61,9 @@ public:
     // problems in the log and in a report file of the export folder. Changes no record;
     // returns false when a record has a problem.
     bool checkRecords();
+    // Whether the last import or export stopped at a cancel request, leaving nothing. One that had
+    // done its work before it saw the request (a package already in place) was not cancelled.
+    bool wasCancelled() const { return cancelled_; }
 
 signals:
     void storageChanged();
@@ -94,6 +97,7 @@ private:
     References references_;
     RecordTable storage_;
     RecordTable selection_;
+    bool cancelled_ = false;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
 };
