@@ -25,6 +25,43 @@ void LeftOut::report(Log& log, const QString& reason) const {
     log.line(line + u')');
 }
 
+bool LeftOutRecords::leaveOut(const RecordRow& row, bool inReferences) {
+    if (!inReferences)
+        unmatched.add(row);
+    else if (row.isEmpty(Col_Poluchatel_SNILS))
+        withoutSnils.add(row);
+    else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
+        snilsWithoutDigits.add(row);
+    else
+        return false;
+    return true;
+}
+
+void LeftOutRecords::report(Log& log) const {
+    unmatched.report(log,
+                     QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
+    withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
+    snilsWithoutDigits.report(log,
+                              QStringLiteral("СНИЛС получателя не содержит цифр, записи не выгружены: "));
+    differentPeople.report(log, QStringLiteral("Один СНИЛС у разных людей, записи не выгружены: "));
+}
+
+QString LeftOutRecords::nothingToWriteError(bool enriched) const {
+    if (!enriched)
+        return notEnrichedError();
+    QStringList named;
+    for (const auto& [reason, records] :
+         {std::pair{QStringLiteral("не найдены в справочниках организация или мера"), &unmatched},
+          std::pair{QStringLiteral("не указан СНИЛС получателя"), &withoutSnils},
+          std::pair{QStringLiteral("СНИЛС получателя не содержит цифр"), &snilsWithoutDigits},
+          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople}}) {
+        if (records->count() > 0)
+            named.append(reason + QStringLiteral(": ") + QString::number(records->count()));
+    }
+    return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
+           named.join(QStringLiteral(", "));
+}
+
 bool hasRepeatedRecordNumbers(const RecordTable& selection) {
     FirstRowOf numbers(selection, CellText{Col_NomerZapisi});
     for (int i = 0; i < selection.rowCount(); ++i) {
@@ -51,16 +88,6 @@ QString notEnrichedError() {
     return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
                           "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
                           "добавьте записи в выборку");
-}
-
-QString nothingToWriteError(const QList<std::pair<QString, int>>& reasons) {
-    QStringList named;
-    for (const auto& [reason, count] : reasons) {
-        if (count > 0)
-            named.append(reason + QStringLiteral(": ") + QString::number(count));
-    }
-    return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
-           named.join(QStringLiteral(", "));
 }
 
 QString runStamp(const TimeAndChance& chance) {

@@ -5,11 +5,14 @@
 
 #include "base/Log.h"
 #include "base/TimeAndChance.h"
+#include "store/Recipient.h"
 #include "store/RecordTable.h"
 
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 namespace exports {
@@ -26,6 +29,34 @@ private:
     QStringList numbers_;
     int count_ = 0;
 };
+
+// The records an export cannot write, each kind named in a warning line of its own: with no
+// reference row there is nothing to write them with, and with no recipient (or one SNILS for
+// different people) no decision or row for their payments to stand under.
+struct LeftOutRecords {
+    LeftOut unmatched; // organisation or measure not in the references
+    LeftOut withoutSnils;
+    LeftOut snilsWithoutDigits;
+    LeftOut differentPeople;
+
+    // Notes a record that cannot go out for want of its references or its recipient; false when
+    // it can.
+    bool leaveOut(const RecordRow& row, bool inReferences);
+    void report(Log& log) const;
+    // Why nothing can be written when no record is left: the records never completed from the
+    // references, or the number left out for each reason.
+    QString nothingToWriteError(bool enriched) const;
+};
+
+// Whether the records of a group (rows of the selection by `Key::row`) name one person, as the
+// first of them: a SNILS typed for the wrong person would hand that person's payments to another.
+template <typename Key>
+bool namesOnePerson(const RecordTable& selection, std::span<const Key> group, QDate today) {
+    const RecordRow& first = selection.row(group.front().row);
+    return std::all_of(group.begin() + 1, group.end(), [&](const Key& key) {
+        return recipient::samePerson(first, selection.row(key.row), today);
+    });
+}
 
 // What the selection holds: distinct organisations, measures and recipients.
 struct SelectionCounts {
@@ -47,10 +78,6 @@ QString emptySelectionError();
 // Why an export of records never completed from the references writes nothing, and what the
 // operator does about it.
 QString notEnrichedError();
-
-// Why none of the records of a selection can be written: each reason with the number of records
-// it left out (reasons that left none out are not named).
-QString nothingToWriteError(const QList<std::pair<QString, int>>& reasons);
 
 // When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
 QString runStamp(const TimeAndChance& chance);

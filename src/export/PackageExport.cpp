@@ -9,7 +9,6 @@
 #include "export/ExportCommon.h"
 #include "export/PackageLines.h"
 #include "store/FirstRowOf.h"
-#include "store/Recipient.h"
 #include "store/ValueHelpers.h"
 
 #include <QDir>
@@ -86,10 +85,7 @@ struct PackagePlan {
     exports::SelectionCounts counts;
     int groupCount = 0;
     int factCount = 0;
-    exports::LeftOut unmatched;
-    exports::LeftOut withoutSnils;
-    exports::LeftOut snilsWithoutDigits;
-    exports::LeftOut differentPeople;
+    exports::LeftOutRecords leftOut;
     exports::LeftOut withoutSumm;
     exports::LeftOut unreadableSumm;
     exports::LeftOut groundsPersonWithoutPayment;
@@ -122,27 +118,11 @@ void collectRecords(const RecordTable& selection, const References& references, 
         const int recipientRow = recipients.firstOf(i);
         if (recipientRow == i)
             ++plan.counts.recipients;
-        // Without a recipient there is no decision line for the payments to stand under.
-        if (organisation < 0 || measure < 0)
-            plan.unmatched.add(row);
-        else if (row.isEmpty(Col_Poluchatel_SNILS))
-            plan.withoutSnils.add(row);
-        else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
-            plan.snilsWithoutDigits.add(row);
-        else
+        if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back({organisation, measure, recipientRow, i});
     }
     plan.counts.organisations = organisations.distinctCount();
     plan.counts.measures = measures.distinctCount();
-}
-
-// Whether the records of a group name one person: a decision line carries the last record's
-// name, and a SNILS typed for the wrong person would hand that person's payments to another.
-bool namesOnePerson(const RecordTable& selection, std::span<const PackageKey> group, QDate today) {
-    const RecordRow& first = selection.row(group.front().row);
-    return std::all_of(group.begin() + 1, group.end(), [&](const PackageKey& key) {
-        return recipient::samePerson(first, selection.row(key.row), today);
-    });
 }
 
 // Counts the payment lines of a group's records and notes the records that get none.
@@ -170,9 +150,10 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePla
         for (end = begin + 1; end < records.size() && records[end].sameGroup(records[begin]);)
             ++end;
         const std::span<const PackageKey> group = records.subspan(begin, end - begin);
-        if (!namesOnePerson(selection, group, today)) {
+        // A decision line carries the last record's name.
+        if (!exports::namesOnePerson(selection, group, today)) {
             for (const PackageKey& key : group)
-                plan.differentPeople.add(selection.row(key.row));
+                plan.leftOut.differentPeople.add(selection.row(key.row));
             continue;
         }
         ++plan.groupCount;
@@ -264,12 +245,7 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(const package::PackageRequest& request, const PackagePlan& plan,
                     const TimeAndChance& chance, Log& log, package::PackageOutcome& outcome) {
-    plan.unmatched.report(
-        log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
-    plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
-    plan.snilsWithoutDigits.report(
-        log, QStringLiteral("СНИЛС получателя не содержит цифр, записи не выгружены: "));
-    plan.differentPeople.report(log, QStringLiteral("Один СНИЛС у разных людей, записи не выгружены: "));
+    plan.leftOut.report(log);
     plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
     plan.unreadableSumm.report(log,
                                QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
@@ -359,21 +335,7 @@ QString nothingToWriteError(const package::PackageRequest& request, const Packag
         return QString();
     if (request.selection.isEmpty())
         return exports::emptySelectionError();
-    if (!request.enriched)
-        return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
-                              "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
-                              "добавьте записи в выборку");
-    QStringList reasons;
-    const auto addReason = [&reasons](const exports::LeftOut& records, const QString& reason) {
-        if (records.count() > 0)
-            reasons.append(reason + QString::number(records.count()));
-    };
-    addReason(plan.unmatched, QStringLiteral("не найдены в справочниках организация или мера: "));
-    addReason(plan.withoutSnils, QStringLiteral("не указан СНИЛС получателя: "));
-    addReason(plan.snilsWithoutDigits, QStringLiteral("СНИЛС получателя не содержит цифр: "));
-    addReason(plan.differentPeople, QStringLiteral("один СНИЛС у разных людей: "));
-    return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
-           reasons.join(QStringLiteral(", "));
+    return plan.leftOut.nothingToWriteError(request.enriched);
 }
 
 // Plans the package, logs the counts and writes it when there is something to write. Returns

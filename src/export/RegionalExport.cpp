@@ -48,10 +48,7 @@ struct RegionalKey {
 struct RegionalPlan {
     std::vector<RegionalKey> records;
     exports::SelectionCounts counts;
-    exports::LeftOut unmatched;
-    exports::LeftOut withoutSnils;
-    exports::LeftOut snilsWithoutDigits;
-    exports::LeftOut differentPeople;
+    exports::LeftOutRecords leftOut;
 };
 
 // The names of one reference column.
@@ -77,14 +74,9 @@ void collectRecords(const RecordTable& selection, const References& references, 
         plan.counts.organisations += key.organisation == i;
         plan.counts.measures += key.measure == i;
         plan.counts.recipients += key.recipient == i;
-        if (!organisationNames.contains(row.utf8(Col_ONMSZ_sprOrg_name)) ||
-            !measureNames.contains(row.utf8(Col_Mera_sprMera_Name)))
-            plan.unmatched.add(row);
-        else if (row.isEmpty(Col_Poluchatel_SNILS))
-            plan.withoutSnils.add(row);
-        else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
-            plan.snilsWithoutDigits.add(row);
-        else
+        const bool inReferences = organisationNames.contains(row.utf8(Col_ONMSZ_sprOrg_name)) &&
+                                  measureNames.contains(row.utf8(Col_Mera_sprMera_Name));
+        if (!plan.leftOut.leaveOut(row, inReferences))
             plan.records.push_back(key);
     }
 }
@@ -98,15 +90,6 @@ std::span<const RegionalKey> leadingRun(std::span<const RegionalKey> records,
     return records.first(end);
 }
 
-// Whether the records of a recipient row name one person: a SNILS typed for the wrong person
-// would put that person's payments into another's row.
-bool namesOnePerson(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
-    const RecordRow& first = selection.row(group.front().row);
-    return std::all_of(group.begin() + 1, group.end(), [&](const RegionalKey& key) {
-        return recipient::samePerson(first, selection.row(key.row), today);
-    });
-}
-
 // Keeps the recipient rows whose records name one person.
 void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, RegionalPlan& plan) {
     std::vector<RegionalKey> kept;
@@ -114,12 +97,13 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, RegionalPl
     for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
         const std::span<const RegionalKey> group = leadingRun(rest, &RegionalKey::sameRecipient);
         rest = rest.subspan(group.size());
-        if (namesOnePerson(selection, group, today)) {
+        // A SNILS typed for the wrong person would put that person's payments into another's row.
+        if (exports::namesOnePerson(selection, group, today)) {
             kept.insert(kept.end(), group.begin(), group.end());
             continue;
         }
         for (const RegionalKey& key : group)
-            plan.differentPeople.add(selection.row(key.row));
+            plan.leftOut.differentPeople.add(selection.row(key.row));
     }
     plan.records.swap(kept);
 }
@@ -412,21 +396,8 @@ QString inputError(const QString& templatePath, const RegionalRequest& request) 
 
 // Names the records left out; returns why nothing can be written when no record is left.
 QString reportLeftOut(const RegionalSource& source, const RegionalPlan& plan, Log& log) {
-    plan.unmatched.report(
-        log, QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
-    plan.withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
-    plan.snilsWithoutDigits.report(
-        log, QStringLiteral("СНИЛС получателя не содержит цифр, записи не выгружены: "));
-    plan.differentPeople.report(log, QStringLiteral("Один СНИЛС у разных людей, записи не выгружены: "));
-    if (!plan.records.empty())
-        return QString();
-    if (!source.enriched)
-        return exports::notEnrichedError();
-    return exports::nothingToWriteError(
-        {{QStringLiteral("не найдены в справочниках организация или мера"), plan.unmatched.count()},
-         {QStringLiteral("не указан СНИЛС получателя"), plan.withoutSnils.count()},
-         {QStringLiteral("СНИЛС получателя не содержит цифр"), plan.snilsWithoutDigits.count()},
-         {QStringLiteral("один СНИЛС у разных людей"), plan.differentPeople.count()}});
+    plan.leftOut.report(log);
+    return plan.records.empty() ? plan.leftOut.nothingToWriteError(source.enriched) : QString();
 }
 
 // Plans the workbooks, logs the counts and what is left out, and writes them. Returns the error text.
