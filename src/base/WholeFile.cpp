@@ -1,8 +1,11 @@
 #include "base/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <climits>
 
 #include <filesystem>
 #include <system_error>
@@ -131,10 +134,49 @@ bool writeAll(QFileDevice& file, QByteArrayView bytes) {
     return true;
 }
 
+namespace {
+
+// The file that stands where `path` or one of its parent folders should be, or empty.
+QString fileInTheWay(const QString& path) {
+    for (QFileInfo entry(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));; entry.setFile(entry.path())) {
+        if (entry.exists())
+            return entry.isDir() ? QString() : entry.filePath();
+        if (entry.isRoot())
+            return QString();
+    }
+}
+
+} // namespace
+
 QString makeFolder(const QString& path) {
     std::error_code error;
     std::filesystem::create_directories(nativePath(path), error);
-    return error ? reasonOf(error) : QString();
+    if (!error)
+        return QString();
+    const QString file = fileInTheWay(path);
+    if (!file.isEmpty())
+        return QStringLiteral("на месте папки стоит файл ") + QDir::toNativeSeparators(file);
+    return reasonOf(error);
+}
+
+QString pathTooLongReason(const QString& path) {
+#ifdef Q_OS_WIN
+    // Qt reaches paths beyond the old limit of 260 characters on its own.
+    Q_UNUSED(path);
+#else
+    const QByteArray encoded = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (encoded.size() >= PATH_MAX)
+        return QStringLiteral("путь длиннее, чем допускает система: %1 байт при пределе %2")
+            .arg(encoded.size())
+            .arg(PATH_MAX - 1);
+    for (const QByteArray& name : encoded.split('/')) {
+        if (name.size() > NAME_MAX)
+            return QStringLiteral("имя в пути длиннее, чем допускает система: %1 байт при пределе %2")
+                .arg(name.size())
+                .arg(NAME_MAX);
+    }
+#endif
+    return QString();
 }
 
 } // namespace files

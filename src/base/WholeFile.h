@@ -43,8 +43,12 @@ WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
 // reason ("No space left on device") in the device's errorString.
 bool writeAll(QFileDevice& file, QByteArrayView bytes);
 
-// Makes a folder with its missing parents; returns the system's reason when it cannot, or
-// empty text.
+// Makes a folder with its missing parents; returns the reason when it cannot (a file standing
+// in its way is named), or empty text.
 QString makeFolder(const QString& path);
+
+// Why the system refuses `path` whatever lies there, when the path or one of its names is
+// longer than the system allows; empty otherwise. A file behind such a path is not "missing".
+QString pathTooLongReason(const QString& path);
 
 } // namespace files
