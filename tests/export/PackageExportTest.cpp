@@ -479,9 +479,10 @@ TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
     exportPackage();
 
     const QStringList& lines = run.log.lines();
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs +
-                                                            exportDir + u": Not a directory"_qs,
-                                                        u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + exportDir +
+                               u": на месте папки стоит файл "_qs + QDir::toNativeSeparators(blocker),
+                           u"Выгрузка данных отменена"_qs}));
     EXPECT_EQ(run.log.errorCount(), 1);
     EXPECT_EQ(outcome.file, QString());
     EXPECT_EQ(QDir(run.home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
