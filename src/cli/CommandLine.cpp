@@ -93,9 +93,10 @@ QString unknownStepError(const QString& name) {
 QString optionValueError(const QString& option, const QString& value) {
     if (optionsThatNeedAValue.contains(option) && value.trimmed().isEmpty())
         return QStringLiteral("не указано значение ") + option + u'.';
-    if (option == QStringLiteral("--supplier") && value.size() > maxSupplierCodeLength)
+    const qsizetype length = value.trimmed().size();
+    if (option == QStringLiteral("--supplier") && length > maxSupplierCodeLength)
         return QStringLiteral("код поставщика длиннее ") + QString::number(maxSupplierCodeLength) +
-               QStringLiteral(" знаков: указано ") + QString::number(value.size()) + u'.';
+               QStringLiteral(" знаков: указано ") + QString::number(length) + u'.';
     return QString();
 }
 

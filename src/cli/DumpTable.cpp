@@ -40,7 +40,7 @@ void writeToStandardOutput(const QByteArray& text) {
     errno = 0;
     writeText(stdout, text);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
         throw OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") + reason);
     }
 }

@@ -21,6 +21,13 @@ struct UsageCase {
     QString firstError;  // the first line on standard error
 };
 
+// As long as one argument may be: Windows takes 32767 characters for the whole command line.
+#ifdef Q_OS_WIN
+constexpr qsizetype hugeCode = 30000;
+#else
+constexpr qsizetype hugeCode = 131000;
+#endif
+
 QString firstLine(const QString& text) {
     return text.section(u'\n', 0, 0);
 }
@@ -105,10 +112,10 @@ TEST(CliUsage, EachFormExitsAsItShouldAndSaysSoFirst) {
          2,
          QString(),
          u"convert: параметр --check указан дважды."_qs + hint},
-        {{u"export"_qs, u"--supplier"_qs, QString(131000, u'7')},
+        {{u"export"_qs, u"--supplier"_qs, QString(hugeCode, u'7')},
          2,
          QString(),
-         u"export: код поставщика длиннее 20 знаков: указано 131000."_qs + hint},
+         u"export: код поставщика длиннее 20 знаков: указано "_qs + QString::number(hugeCode) + u'.' + hint},
         {{u"export"_qs, u"--supplier"_qs, QString(21, u'7')},
          2,
          QString(),

@@ -76,13 +76,14 @@ void putBlankCodes(BitWriter& stream) {
         stream.putCode(0b11, 2);
         stream.put(quint32(count - 11), 7);
     };
-    zeros(32);             // 0..31
-    two();                 // 32, the blank
-    zeros(138), zeros(85); // 33..255
-    two();                 // 256, the end
-    zeros(28);             // 257..284
-    one();                 // 285, the length 258
-    one();                 // distance 1
+    zeros(32);  // 0..31
+    two();      // 32, the blank
+    zeros(138); // 33..170
+    zeros(85);  // 171..255
+    two();      // 256, the end
+    zeros(28);  // 257..284
+    one();      // 285, the length 258
+    one();      // distance 1
 }
 
 // A zlib stream of about `size` blanks: one blank, then copies of 258 bytes from one byte back,
