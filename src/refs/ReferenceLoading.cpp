@@ -191,8 +191,8 @@ void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rect
     logOutcome(workbook, table, errors, log);
 }
 
-// Why the workbook file cannot be opened before it is read: a path too long for the system
-// hides a file that is there. Empty when it exists.
+// Why the workbook cannot be opened: it is not there, or its path is too long for the system,
+// which hides a file that is there. Empty when it exists.
 QString unreachableText(const ReferenceWorkbook& workbook, const QString& path) {
     if (QFileInfo::exists(path))
         return QString();
