@@ -8,11 +8,16 @@
 #include <QMap>
 #include <QRandomGenerator>
 
+#include <climits>
+
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #endif
 
 namespace files {
@@ -33,11 +38,14 @@ const QString temporaryPrefix = QStringLiteral(".~");
 const QString temporarySuffix = QStringLiteral(".tmp");
 
 // Whether another writer holds the temporary file. On Unix the writer keeps a lock on it while
-// it lives (held here too when free, until `file` closes); on Windows the writer's open handle
-// already keeps other processes from removing the file, so nothing is asked.
+// it lives (held here too when free, until `file` closes); a file that cannot be opened or locked
+// is taken for held. On Windows the writer's open handle already keeps other processes from
+// removing the file, so nothing is asked.
 bool heldByAWriter(QFile& file) {
 #ifdef Q_OS_UNIX
-    return file.open(QIODevice::ReadOnly) && ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
+    if (!file.exists())
+        return false;
+    return !file.open(QIODevice::ReadOnly) || ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
 #else
     Q_UNUSED(file);
     return false;
@@ -57,9 +65,14 @@ public:
             hold_.setFileName(folder + QString::number(QRandomGenerator::global()->generate64(), 36) +
                               temporarySuffix);
             if (hold_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                path_ = hold_.fileName();
-                hold();
-                return;
+                if (hold()) {
+                    path_ = hold_.fileName();
+                    error_.clear();
+                    return;
+                }
+                hold_.close(); // the instance that took it removes it
+                error_ = QStringLiteral("временный файл занят другой копией программы");
+                continue;
             }
             error_ = hold_.errorString();
             if (!QFileInfo::exists(hold_.fileName()))
@@ -88,11 +101,23 @@ public:
     }
 
 private:
-    void hold() {
+    // Locks the new file; false when another instance tidying the folder took it between its
+    // making and the lock (and so removes it). A folder whose system has no locks is written
+    // without one.
+    bool hold() {
 #ifdef Q_OS_UNIX
-        ::flock(hold_.handle(), LOCK_EX | LOCK_NB);
+        const int handle = hold_.handle();
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
+            return errno != EWOULDBLOCK;
+        // Locked, but maybe after the other instance had removed it: the name must still be ours.
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(handle, &opened) == 0 &&
+               ::stat(QFile::encodeName(hold_.fileName()).constData(), &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 #else
         hold_.close(); // an open handle would keep the finished file from being renamed
+        return true;
 #endif
     }
 
@@ -201,10 +226,49 @@ void removeAbandonedTemporaryFiles(const QString& folder, Log& log) {
                  QString::number(removed));
 }
 
+namespace {
+
+// The file that stands where `path` or one of its parent folders should be, or empty.
+QString fileInTheWay(const QString& path) {
+    for (QFileInfo entry(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));; entry.setFile(entry.path())) {
+        if (entry.exists())
+            return entry.isDir() ? QString() : entry.filePath();
+        if (entry.isRoot())
+            return QString();
+    }
+}
+
+} // namespace
+
 QString makeFolder(const QString& path) {
     std::error_code error;
     std::filesystem::create_directories(nativePath(path), error);
-    return error ? reasonOf(error) : QString();
+    if (!error)
+        return QString();
+    const QString file = fileInTheWay(path);
+    if (!file.isEmpty())
+        return QStringLiteral("на месте папки стоит файл ") + QDir::toNativeSeparators(file);
+    return reasonOf(error);
+}
+
+QString pathTooLongReason(const QString& path) {
+#ifdef Q_OS_WIN
+    // Qt reaches paths beyond the old limit of 260 characters on its own.
+    Q_UNUSED(path);
+#else
+    const QByteArray encoded = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (encoded.size() >= PATH_MAX)
+        return QStringLiteral("путь длиннее, чем допускает система: %1 байт при пределе %2")
+            .arg(encoded.size())
+            .arg(PATH_MAX - 1);
+    for (const QByteArray& name : encoded.split('/')) {
+        if (name.size() > NAME_MAX)
+            return QStringLiteral("имя в пути длиннее, чем допускает система: %1 байт при пределе %2")
+                .arg(name.size())
+                .arg(NAME_MAX);
+    }
+#endif
+    return QString();
 }
 
 } // namespace files

@@ -48,8 +48,12 @@ bool writeAll(QFileDevice& file, QByteArrayView bytes);
 // killed or the power failed: those no live writer holds. Logs one line when it removed any.
 void removeAbandonedTemporaryFiles(const QString& folder, Log& log);
 
-// Makes a folder with its missing parents; returns the system's reason when it cannot, or
-// empty text.
+// Makes a folder with its missing parents; returns the reason when it cannot (a file standing
+// in its way is named), or empty text.
 QString makeFolder(const QString& path);
+
+// Why the system refuses `path` whatever lies there, when the path or one of its names is
+// longer than the system allows; empty otherwise. A file behind such a path is not "missing".
+QString pathTooLongReason(const QString& path);
 
 } // namespace files

@@ -1,7 +1,10 @@
 #include "cli/CommandLine.h"
 
 #include "base/VisibleText.h"
+#include "base/WholeFile.h"
 #include "cli/ConsoleText.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <numeric>
@@ -11,6 +14,11 @@ namespace {
 
 const QString helpHint = QStringLiteral(" Справка: tarvolin-cli --help");
 const QString homeOption = QStringLiteral("--home");
+// A supplier code is a short registry number; a longer value is a slip of pasting.
+constexpr qsizetype maxSupplierCodeLength = 20;
+// Options whose value goes into the export: without it the step has nothing to write or ask.
+const QStringList optionsThatNeedAValue = {QStringLiteral("--supplier"), QStringLiteral("--region"),
+                                           QStringLiteral("--url")};
 // Edits that make a slip of typing, such as two letters swapped.
 constexpr qsizetype maxTypingSlips = 2;
 // The options of the whole run, which stand anywhere on the line.
@@ -80,6 +88,18 @@ QString unknownStepError(const QString& name) {
            closestOf(name, names) + QStringLiteral("».") + helpHint;
 }
 
+// Why an option's value cannot be used, or empty. Blanks alone are no value: the export would
+// refuse them only after the import.
+QString optionValueError(const QString& option, const QString& value) {
+    if (optionsThatNeedAValue.contains(option) && value.trimmed().isEmpty())
+        return QStringLiteral("не указано значение ") + option + u'.';
+    const qsizetype length = value.trimmed().size();
+    if (option == QStringLiteral("--supplier") && length > maxSupplierCodeLength)
+        return QStringLiteral("код поставщика длиннее ") + QString::number(maxSupplierCodeLength) +
+               QStringLiteral(" знаков: указано ") + QString::number(length) + u'.';
+    return QString();
+}
+
 // The checks of a step's arguments once they are all read. Returns the error, or empty.
 QString checkArguments(const CliStep& step, const StepArguments& arguments) {
     const QString prefix = step.name + QStringLiteral(": ");
@@ -108,11 +128,16 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
     const QString prefix = step->name + QStringLiteral(": ");
     for (++at; at < args.size(); ++at) {
         const QString& arg = args[at];
+        const bool known = step->flags.contains(arg) || step->options.contains(arg);
+        if (known && planned.arguments.options.contains(arg))
+            return prefix + QStringLiteral("параметр ") + arg + QStringLiteral(" указан дважды.") + helpHint;
         if (step->flags.contains(arg)) {
             planned.arguments.options.insert(arg, QString());
         } else if (step->options.contains(arg)) {
             if (++at >= args.size())
                 return prefix + QStringLiteral("не указано значение ") + arg + u'.' + helpHint;
+            if (const QString error = optionValueError(arg, args[at]); !error.isEmpty())
+                return prefix + error + helpHint;
             planned.arguments.options.insert(arg, args[at]);
         } else if (arg.startsWith(QStringLiteral("--"))) {
             // An option of the whole run mistyped after a step is meant for the run.
@@ -134,11 +159,24 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
     return error;
 }
 
+// Why the program cannot work in the folder, or empty: the references are read and the
+// exports written there, so it must be a folder that the system can reach.
+QString homeFolderError(const QString& home) {
+    if (const QString tooLong = files::pathTooLongReason(home); !tooLong.isEmpty())
+        return QStringLiteral("папка программы недоступна: ") + tooLong + u'.';
+    const QFileInfo folder(home);
+    if (!folder.exists())
+        return QStringLiteral("папка программы «") + home + QStringLiteral("» не найдена.");
+    if (!folder.isDir())
+        return QStringLiteral("«") + home + QStringLiteral("» - не папка.");
+    return QString();
+}
+
 // Takes `--home DIR` out of the arguments, wherever it stands. Returns the error, or empty.
 QString takeHome(QStringList& args, QString& home) {
     bool taken = false;
     for (qsizetype at = args.indexOf(homeOption); at >= 0; at = args.indexOf(homeOption, at)) {
-        if (at + 1 >= args.size())
+        if (at + 1 >= args.size() || args[at + 1].isEmpty())
             return homeOption + QStringLiteral(": не указана папка программы.") + helpHint;
         if (taken)
             return homeOption + QStringLiteral(": папка программы указана дважды.") + helpHint;
@@ -146,14 +184,30 @@ QString takeHome(QStringList& args, QString& home) {
         taken = true;
         args.remove(at, 2);
     }
+    const QString folderError = taken ? homeFolderError(home) : QString();
+    return folderError.isEmpty() ? QString() : homeOption + QStringLiteral(": ") + folderError + helpHint;
+}
+
+// A byte that is not UTF-8 reaches the program as U+FFFD (on Windows, an unpaired surrogate):
+// such a value would be written into a package or looked up as a file name as something else
+// than what was typed.
+QString undecodableArgumentError(const QStringList& args) {
+    for (qsizetype at = 0; at < args.size(); ++at) {
+        if (args[at].contains(QChar::ReplacementCharacter) || !args[at].isValidUtf16())
+            return QStringLiteral("Аргумент ") + QString::number(at + 1) +
+                   QStringLiteral(" командной строки содержит байты не в кодировке UTF-8.") + helpHint;
+    }
     return QString();
 }
 
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& programArgs) {
-    QStringList args = splitOptionValues(programArgs.mid(1));
     CommandLine line;
+    line.error = undecodableArgumentError(programArgs.mid(1));
+    if (!line.error.isEmpty())
+        return line;
+    QStringList args = splitOptionValues(programArgs.mid(1));
     if (std::any_of(args.begin(), args.end(), asksForUsage)) {
         line.request = CommandLine::Request::ShowUsage;
         return line;

@@ -7,7 +7,9 @@
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,13 +32,25 @@ QByteArray dumpText(const RecordTable& table) {
     return out;
 }
 
+// A dump cut short on a full disk or a closed pipe would look whole to whoever reads it, so a
+// failed write is a failure of the step. Log lines written before are not the dump's concern.
+void writeToStandardOutput(const QByteArray& text) {
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    errno = 0;
+    writeText(stdout, text);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        throw OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") + reason);
+    }
+}
+
 } // namespace
 
 void dumpRecordTable(const RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
     if (target == QStringLiteral("-")) {
-        writeText(stdout, text);
-        std::fflush(stdout);
+        writeToStandardOutput(text);
         return;
     }
     // The user named the file: it is replaced, but only by a complete dump.

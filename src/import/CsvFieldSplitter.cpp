@@ -4,6 +4,7 @@
 
 const std::vector<QByteArrayView>& CsvFieldSplitter::split(QByteArrayView line) {
     fields_.clear();
+    unclosedQuoteField_ = -1;
     if (line.isEmpty())
         return fields_;
     // Unquoting never lengthens a value, so the scratch never moves while views point into it.
@@ -47,6 +48,8 @@ qsizetype CsvFieldSplitter::takeQuoted(QByteArrayView line, qsizetype at) {
         const qsizetype end = quote < 0 ? line.size() : quote;
         const qsizetype after = quote < 0 ? line.size() : quote + 1;
         const bool doubled = after < line.size() && line[after] == '"';
+        if (quote < 0)
+            unclosedQuoteField_ = static_cast<qsizetype>(fields_.size());
         if (!doubled && !copying) {
             fields_.push_back(line.sliced(from, end - from));
             return after;

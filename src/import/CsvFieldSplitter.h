@@ -17,6 +17,9 @@ class CsvFieldSplitter {
 public:
     // The fields of `line`, valid until the next call and while `line` lives.
     const std::vector<QByteArrayView>& split(QByteArrayView line);
+    // The position of the last line's field whose quote was not closed, or -1: a quoted value
+    // that held a line break arrives here as two lines.
+    qsizetype unclosedQuoteField() const { return unclosedQuoteField_; }
 
 private:
     qsizetype takeQuoted(QByteArrayView line, qsizetype at);
@@ -24,4 +27,5 @@ private:
     std::vector<QByteArrayView> fields_;
     QByteArray unquoted_; // values of quoted fields that held doubled quotes
     qsizetype unquotedUsed_ = 0;
+    qsizetype unclosedQuoteField_ = -1;
 };

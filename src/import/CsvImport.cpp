@@ -167,6 +167,20 @@ QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizety
     return QString();
 }
 
+// A line whose quoted field runs to its end: the value most likely held a line break, which
+// this file layout does not allow, and the rest of the value came as the next line.
+struct OpenQuote {
+    qsizetype lineNumber = 0; // 0: none
+    qsizetype field = -1;
+};
+
+QString unclosedQuoteError(const OpenQuote& open) {
+    return QStringLiteral(" Строка %1: кавычка, открытая в поле %2, не закрыта до конца строки; перевод "
+                          "строки внутри значения не допускается;")
+        .arg(open.lineNumber)
+        .arg(open.field + 1);
+}
+
 // The progress bar counts in int; a file of more lines than that shows its end as the maximum.
 int progressPosition(qsizetype index) {
     return static_cast<int>(std::min<qsizetype>(index, std::numeric_limits<int>::max()));
@@ -207,13 +221,20 @@ QString readRecords(const Layout& layout, const QString& path, RecordTable& tabl
 
     table.reserve(static_cast<int>(recordLines));
     progress.start(progressPosition(dataLines));
+    OpenQuote lastOpenQuote;
     for (qsizetype i = 0; reader.readLine(line); ++i) {
         reportProgress(progress, i, dataLines);
         if (line.isEmpty())
             continue;
         // The header is line 1 of the file.
-        if (QString error = builder.append(splitter.split(line), i + 2, table); !error.isEmpty())
-            return error;
+        const qsizetype lineNumber = i + 2;
+        if (QString error = builder.append(splitter.split(line), lineNumber, table); !error.isEmpty()) {
+            const OpenQuote open = splitter.unclosedQuoteField() >= 0
+                                       ? OpenQuote{lineNumber, splitter.unclosedQuoteField()}
+                                       : lastOpenQuote;
+            return open.lineNumber > 0 ? unclosedQuoteError(open) : error;
+        }
+        lastOpenQuote = {splitter.unclosedQuoteField() >= 0 ? lineNumber : 0, splitter.unclosedQuoteField()};
     }
     if (!reader.errorString().isEmpty())
         return cannotRead(path, reader);

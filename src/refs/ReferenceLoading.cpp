@@ -1,6 +1,7 @@
 #include "refs/ReferenceLoading.h"
 
 #include "base/Log.h"
+#include "base/WholeFile.h"
 #include "config/U_config.h"
 #include "store/RecordTable.h"
 #include "xlsx/XlsxReader.h"
@@ -20,7 +21,7 @@ static_assert(sprOrg_Egisso_CodeONMSZ == keyCell && sprMera_Egisso_LMSZ_Id == ke
 // One reference workbook and the way its sheet becomes its table and its log lines.
 struct ReferenceWorkbook {
     QString sheetName;
-    QString notFoundText;
+    QString title; // "Справочник организаций", as the log names it
     QString loadingText;
     // A sheet row is taken only when its first `requiredCells` cells are all filled.
     int requiredCells;
@@ -51,34 +52,33 @@ QString measureRowLine(const TextRow& row) {
 }
 
 const ReferenceWorkbook& organisations() {
-    static const ReferenceWorkbook workbook{
-        QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП"),
-        QStringLiteral("Справочник организаций не найден, загрузка данных из справочника отменена"),
-        QStringLiteral("Загрузка данных об организациях из справочника "),
-        3,
-        QStringLiteral("код ОНМСЗ"),
-        false,
-        [](int rowCount) {
-            return QStringLiteral("Все в справочнике ") + QString::number(rowCount) +
-                   QStringLiteral(" организаций");
-        },
-        organisationRowLine};
+    static const ReferenceWorkbook workbook{QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП"),
+                                            QStringLiteral("Справочник организаций"),
+                                            QStringLiteral("Загрузка данных об организациях из справочника "),
+                                            3,
+                                            QStringLiteral("код ОНМСЗ"),
+                                            false,
+                                            [](int rowCount) {
+                                                return QStringLiteral("Все в справочнике ") +
+                                                       QString::number(rowCount) +
+                                                       QStringLiteral(" организаций");
+                                            },
+                                            organisationRowLine};
     return workbook;
 }
 
 const ReferenceWorkbook& measures() {
-    static const ReferenceWorkbook workbook{
-        QStringLiteral("Спр_МерыЕгиссоЕЦП"),
-        QStringLiteral("Справочник мер не найден, загрузка данных из справочника отменена"),
-        QStringLiteral("Загрузка данных о мерах из справочника "),
-        2,
-        QStringLiteral("идентификатор ЛМСЗ"),
-        true,
-        [](int rowCount) {
-            return QStringLiteral("Всего в справочнике ") + QString::number(rowCount) +
-                   QStringLiteral(" мер");
-        },
-        measureRowLine};
+    static const ReferenceWorkbook workbook{QStringLiteral("Спр_МерыЕгиссоЕЦП"),
+                                            QStringLiteral("Справочник мер"),
+                                            QStringLiteral("Загрузка данных о мерах из справочника "),
+                                            2,
+                                            QStringLiteral("идентификатор ЛМСЗ"),
+                                            true,
+                                            [](int rowCount) {
+                                                return QStringLiteral("Всего в справочнике ") +
+                                                       QString::number(rowCount) + QStringLiteral(" мер");
+                                            },
+                                            measureRowLine};
     return workbook;
 }
 
@@ -191,12 +191,23 @@ void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rect
     logOutcome(workbook, table, errors, log);
 }
 
+// Why the workbook cannot be opened: it is not there, or its path is too long for the system,
+// which hides a file that is there. Empty when it exists.
+QString unreachableText(const ReferenceWorkbook& workbook, const QString& path) {
+    if (QFileInfo::exists(path))
+        return QString();
+    const QString tooLong = files::pathTooLongReason(path);
+    const QString reason =
+        tooLong.isEmpty() ? QStringLiteral(" не найден") : QStringLiteral(" недоступен: ") + tooLong;
+    return workbook.title + reason + QStringLiteral(", загрузка данных из справочника отменена");
+}
+
 // A workbook that is missing or cannot be read leaves its table empty and says why in the log;
 // the start goes on with the other reference.
 void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, ReferenceTable& table, Log& log) {
     table.clear();
-    if (!QFileInfo::exists(path)) {
-        logOutcome(workbook, table, workbook.notFoundText, log);
+    if (const QString unreachable = unreachableText(workbook, path); !unreachable.isEmpty()) {
+        logOutcome(workbook, table, unreachable, log);
         return;
     }
     log.line(QString());

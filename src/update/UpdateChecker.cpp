@@ -18,10 +18,11 @@ namespace {
 constexpr qsizetype maxAnswerBytes = 64 * 1024;
 
 // How the check ended: a line naming what went wrong (empty when all went well), and whether
-// the four lines of the published values follow it.
+// the four lines of the published values follow it. A check the operator stopped is no error.
 struct UpdateOutcome {
     QString failure;
     bool showValues = true;
+    bool cancelled = false;
 };
 
 // A reply that carries an HTTP status is an answer whatever the status: its body is read.
@@ -41,6 +42,7 @@ struct UpdateRequestState {
     QByteArray body;
     bool tooLarge = false;
     bool deadlinePassed = false;
+    bool cancelled = false;
 };
 
 namespace {
@@ -70,7 +72,9 @@ void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdat
     log.together([&] {
         log.line(QString());
         log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
-        if (!outcome.failure.isEmpty())
+        if (outcome.cancelled)
+            log.line(outcome.failure);
+        else if (!outcome.failure.isEmpty())
             log.error(outcome.failure);
         if (!outcome.showValues)
             return;
@@ -92,6 +96,8 @@ UpdateOutcome readAnswer(const QByteArray& body, PublishedUpdate& published) {
 
 UpdateOutcome readReply(QNetworkReply& reply, RequestState& state, int timeoutMs,
                         PublishedUpdate& published) {
+    if (state.cancelled)
+        return {QStringLiteral("Проверка обновлений прервана оператором"), false, true};
     if (state.tooLarge)
         return {QStringLiteral("Ответ сервера обновлений длиннее ") + QString::number(maxAnswerBytes) +
                     QStringLiteral(" байт: передача прервана"),
@@ -120,6 +126,10 @@ QNetworkRequest updateRequest(const QString& endpoint) {
     QNetworkRequest request{QUrl(endpoint)};
     // A header value is ASCII: the program's Latin name, not its Cyrillic one.
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvolin/") + appVersion.toString());
+    // The answer comes as it is, so that the bound counts the bytes that arrive: a compressed
+    // answer that inflates to gigabytes is refused at the bound like any other. (Qt's own
+    // inflating also stops for good once the read buffer is full, until the deadline.)
+    request.setRawHeader("Accept-Encoding", "identity");
     return request;
 }
 
@@ -151,11 +161,22 @@ void UpdateChecker::check() {
     });
     deadline->start(timeoutMs_);
 
+    pendingReply_ = reply;
+    pendingState_ = state;
     connect(reply, &QNetworkReply::finished, this, [this, network, reply, deadline, state] {
         deadline->stop();
+        pendingReply_.clear();
+        pendingState_.reset();
         takeReply(*reply, *state);
         network->deleteLater();
     });
+}
+
+void UpdateChecker::cancel() {
+    if (!pendingReply_)
+        return;
+    pendingState_->cancelled = true;
+    pendingReply_->abort();
 }
 
 void UpdateChecker::takeReply(QNetworkReply& reply, UpdateRequestState& state) {

@@ -4,7 +4,10 @@
 #include "update/UpdateDocument.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class Log;
 class QNetworkReply;
@@ -34,6 +37,8 @@ public:
     void setTimeoutMs(int timeoutMs) { timeoutMs_ = timeoutMs; }
 
     void check();
+    // Stops a check under way at once: the block says it was stopped, `finished` follows.
+    void cancel();
     // The operator accepted the offer: the download address when it is a web address; otherwise
     // an error line is logged and the address is empty.
     QString acceptOffer(const UpdateResult& result);
@@ -45,6 +50,8 @@ private:
     void takeReply(QNetworkReply& reply, UpdateRequestState& state);
 
     Log& log_;
+    QPointer<QNetworkReply> pendingReply_;
+    std::shared_ptr<UpdateRequestState> pendingState_;
     QString endpoint_ = appUpdateLink.toString();
     int timeoutMs_ = 60000;
 };

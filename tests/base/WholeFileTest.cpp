@@ -112,9 +112,12 @@ TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
     EXPECT_EQ(files::makeFolder(path(u"а/б/в/"_qs)), QString());
     EXPECT_EQ(files::makeFolder(path(u"а/б/в"_qs)), QString()); // already there
     EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(tooLong)), systemReason(u"File name too long"_qs));
+    // A file where the folder or one of its parents should be is named.
     put(u"файл"_qs, "x");
-    EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(u"файл/папка"_qs)),
-                               systemReason(u"Not a directory"_qs));
+    const QString inTheWay = u"на месте папки стоит файл "_qs + QDir::toNativeSeparators(path(u"файл"_qs));
+    EXPECT_EQ(files::makeFolder(path(u"файл/папка"_qs)), inTheWay);
+    EXPECT_EQ(files::makeFolder(path(u"файл"_qs)), inTheWay);
+    EXPECT_EQ(files::makeFolder(path(u"файл/"_qs)), inTheWay);
 }
 
 } // namespace

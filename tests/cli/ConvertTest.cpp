@@ -163,6 +163,19 @@ TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
     EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());
 }
 
+// A file standing where the export folder should be is named in the operator's language.
+TEST(Convert, AFileInThePlaceOfTheExportFolderIsNamed) {
+    CliHome home;
+    home.copySampleReferences();
+    const QString blocker = home.write(u"Выгрузки данных"_qs, "x");
+    const CliResult cli =
+        home.run({u"convert"_qs, home.write(u"e.csv"_qs, egissoFile), u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(cli.exitCode, 1);
+    EXPECT_TRUE(
+        cli.output.contains(u": на месте папки стоит файл "_qs + QDir::toNativeSeparators(blocker) + u'\n'))
+        << cli.output.toStdString();
+}
+
 } // namespace
 
 namespace {

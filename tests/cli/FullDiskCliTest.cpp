@@ -134,4 +134,25 @@ TEST_F(FullDisk, TheRegionalExportFailsWithTheReasonAndEveryWorkbookLeftIsWhole)
     }
 }
 
+// Standard output on a full device: a dump that cannot be written there is no dump.
+TEST(FullOutput, ADumpToAFullDeviceFailsTheStepWithTheReason) {
+    if (!QFileInfo::exists(u"/dev/full"_qs))
+        GTEST_SKIP() << "no /dev/full";
+    CliHome home;
+    home.copySampleReferences();
+    home.copyExample(u"egisso_sample.csv"_qs);
+    for (const QString& step : {u"dump-storage"_qs, u"dump-selection"_qs}) {
+        SCOPED_TRACE(step.toStdString());
+        QProcess cli;
+        cli.setStandardOutputFile(u"/dev/full"_qs);
+        cli.start(QStringLiteral(TARVOLIN_CLI),
+                  {u"--home"_qs, home.path(), u"import-egisso"_qs, home.filePath(u"egisso_sample.csv"_qs),
+                   u"select"_qs, step, u"-"_qs, u"clear"_qs});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitCode(), 3);
+        EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()),
+                  u"Не удалось записать таблицу в стандартный вывод: "_qs + noSpace + u'\n');
+    }
+}
+
 } // namespace

@@ -464,7 +464,7 @@ TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
     EXPECT_EQ(suppliers,
               (QStringList{u"код-0"_qs, u"код-1"_qs, u"код-2"_qs, u"код-3"_qs, u"код-4"_qs, u"код-5"_qs}));
     for (int i = 0; i < instances; ++i) {
-        EXPECT_EQ(runs[i]->log.errorCount(), 0);
+        EXPECT_EQ(runs[i]->log.errorCount(), 0) << runs[i]->log.lines().join(u"\n"_qs).toStdString();
         const QString named = runs[i]->log.lines().last().mid(QStringLiteral("Файл выгрузки: ").size());
         EXPECT_EQ(outcomes[i].file, named);
         EXPECT_TRUE(run.exportedBytes(QFileInfo(named).fileName()).contains("код-" + QByteArray::number(i)))
@@ -479,9 +479,10 @@ TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
     exportPackage();
 
     const QStringList& lines = run.log.lines();
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs +
-                                                            exportDir + u": Not a directory"_qs,
-                                                        u"Выгрузка данных отменена"_qs}));
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{u"Обнаружены ошибки:  Не удалось создать папку "_qs + exportDir +
+                               u": на месте папки стоит файл "_qs + QDir::toNativeSeparators(blocker),
+                           u"Выгрузка данных отменена"_qs}));
     EXPECT_EQ(run.log.errorCount(), 1);
     EXPECT_EQ(outcome.file, QString());
     EXPECT_EQ(QDir(run.home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});

@@ -429,13 +429,14 @@ TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWrit
     inTheWay.close();
     exportRegional();
 
-    // Each folder once, with the system's reason.
+    // Each folder once, with the reason: the file in its way, or the system's.
     const auto folder = [this](const QString& name) {
         return QDir::toNativeSeparators(runDir() + name + u'/');
     };
     EXPECT_WITH_SYSTEM_REASONS(exportLog().last(),
                                cancelled + u" Невозможно создать папку для выгрузки «"_qs + folder(u"Б"_qs) +
-                                   u"»: "_qs + systemReason(u"File exists"_qs) +
+                                   u"»: на месте папки стоит файл "_qs +
+                                   QDir::toNativeSeparators(runDir() + u"Б"_qs) +
                                    u" Невозможно создать папку для выгрузки «"_qs + folder(longName) +
                                    u"»: "_qs + systemReason(u"File name too long"_qs));
     EXPECT_EQ(reportedErrors(), 1);

@@ -267,6 +267,10 @@ TEST_F(CsvImportTest, AStoppedImportLeavesStorageAsItWas) {
     const Case cases[] = {
         {shortLine.join(u';'), u" Строка 4: нет поля Name_recip;"_qs},
         {u"Fact;x"_qs, u" Строка 4: нет поля ONMSZCode;"_qs},
+        // A quoted value with a line break comes as two lines: the first one is named.
+        {u"Fact;id;\"кате\r\nгория\";4523"_qs,
+         u" Строка 4: кавычка, открытая в поле 3, не закрыта до конца строки; перевод строки внутри "
+         "значения не допускается;"_qs},
     };
     for (const Case& c : cases) {
         // Lines with another record type are not read beyond it, short or not.
@@ -470,6 +474,10 @@ TEST_F(CsvImportTest, SfrHeaderAndShortLines) {
 
     path = writeLines({sfrHeader, u"id;4530;1"_qs});
     EXPECT_EQ(importSfr(path).errors, u" Строка 2: нет поля Фамилия получателя;"_qs);
+    // A line break in the quoted last value leaves its rest as a line of its own.
+    path = writeLines({sfrHeader, sfrLine(QString()).replace(u"1 200,00"_qs, u"\"1 200\r\n00\""_qs)});
+    EXPECT_EQ(importSfr(path).errors, u" Строка 2: кавычка, открытая в поле 17, не закрыта до конца строки; "
+                                      "перевод строки внутри значения не допускается;"_qs);
     EXPECT_EQ(run.storage.rowCount(), 0);
 }
 

@@ -15,7 +15,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json; charset=utf-8";
-        QByteArray location; // Location header of a redirect
+        QByteArray location;        // Location header of a redirect
+        QByteArray contentEncoding; // Content-Encoding header: the body is sent as it is given
         bool silent = false;
         bool endless = false;
         int byteIntervalMs = 0; // above zero: the body goes out one byte per interval
@@ -26,6 +27,8 @@ public:
         static Answer silence();
         static Answer endlessBody();
         static Answer trickle(const QByteArray& body, int byteIntervalMs);
+        // A body that inflates to about `size` blanks, sent compressed (a thousandth of that).
+        static Answer compressed(qsizetype size);
     };
 
     LocalHttpServer();

@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 #include <functional>
 
 namespace {
@@ -223,6 +226,28 @@ TEST(UpdateCheck, AnAnswerBeyondTheBoundIsRefused) {
     }
 }
 
+// A compressed answer of a megabyte that would inflate to a gigabyte is refused at the bound
+// like any other, without waiting for the deadline.
+TEST(UpdateCheck, ACompressedAnswerIsBoundedAsItArrives) {
+    UpdateRun run;
+    run.checker.setTimeoutMs(20000);
+    run.server.answer("/run.php", LocalHttpServer::Answer::compressed(qsizetype(1) << 30));
+    run.check(run.server.url(QStringLiteral("/run.php")));
+    EXPECT_EQ(run.log.lines(),
+              block({QStringLiteral("Ответ сервера обновлений длиннее 65536 байт: передача прервана")}));
+}
+
+// A check the operator stops ends at once, as a cancel and not as an error.
+TEST(UpdateCheck, ACancelledCheckEndsAtOnce) {
+    UpdateRun run;
+    run.server.answer("/run.php", LocalHttpServer::Answer::silence());
+    run.check(run.server.url(QStringLiteral("/run.php")),
+              [&run] { QTimer::singleShot(200, &run.checker, [&run] { run.checker.cancel(); }); });
+    EXPECT_EQ(run.log.lines(), block({QStringLiteral("Проверка обновлений прервана оператором")}));
+    EXPECT_EQ(run.log.errorCount(), 0);
+    EXPECT_TRUE(run.offers().isEmpty());
+}
+
 // The deadline is for the whole check: an answer that keeps coming slowly does not extend it.
 TEST(UpdateCheck, ASlowAnswerEndsAtTheDeadline) {
     UpdateRun run;
@@ -416,5 +441,36 @@ TEST(UpdateCheck, CommandLineStepLogsTheBlock) {
         EXPECT_EQ(run.server.requestedPaths, QStringList{QStringLiteral("/run.php")});
     }
 }
+
+#ifdef Q_OS_UNIX
+// Ctrl+C while the command line waits for the server ends the check and the run at once.
+TEST(UpdateCheck, CtrlCStopsTheCommandLineCheck) {
+    UpdateRun run;
+    run.server.answer("/run.php", LocalHttpServer::Answer::silence());
+    QTemporaryDir home;
+    QProcess cli;
+    QEventLoop loop;
+    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // the check itself would wait 60 s
+    QTimer asked;
+    QObject::connect(&asked, &QTimer::timeout, &loop, [&] {
+        if (!run.server.requestedPaths.isEmpty()) {
+            asked.stop();
+            ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        }
+    });
+    asked.start(10);
+    cli.start(QStringLiteral(TARVOLIN_CLI),
+              {QStringLiteral("--home"), home.path(), QStringLiteral("check-update"), QStringLiteral("--url"),
+               run.server.url(QStringLiteral("/run.php")), QStringLiteral("clear")});
+    loop.exec();
+    ASSERT_EQ(cli.state(), QProcess::NotRunning);
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_TRUE(
+        out.endsWith(block({QStringLiteral("Проверка обновлений прервана оператором")}).join(u'\n') + u'\n'))
+        << out.toStdString();
+}
+#endif
 
 } // namespace
