@@ -183,13 +183,14 @@ bool Session::checkRecords() {
         const check::CheckOutcome outcome =
             check::checkRecords(records, references_, chance_.today(), enriched_);
         emit recordProblemsFound(check::problemNotes(outcome, records));
+        const bool noProblem = outcome.problems.empty() && outcome.referenceProblems.empty();
         if (!enriched_ && !records.isEmpty())
             log_.error(
                 QStringLiteral("Записи не дополнены данными из справочников, организации и меры не "
                                "проверены: сначала нажмите «Добавить данные из справочников» (шаг enrich)"));
-        if (outcome.problems.empty() && outcome.referenceProblems.empty()) {
+        else if (noProblem)
             log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
-        } else {
+        if (!noProblem) {
             logProblemCounts(outcome);
             saveCheckReport(outcome, records);
         }

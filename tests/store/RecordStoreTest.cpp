@@ -1,6 +1,7 @@
 // The record tables, the renumbering, the selection and the grid model.
 
 #include "store/Recipient.h"
+#include "store/RecordIdentity.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
@@ -246,6 +247,63 @@ TEST(Recipient, SnilsTextsAreTheSameRecipientWhenTheirDigitsAre) {
     }
     EXPECT_FALSE(recipient::hasSnilsDigits("АБВ-ГДЕ-ЖЗИ КЛ"));
     EXPECT_TRUE(recipient::hasSnilsDigits("АБВ-1"));
+}
+
+} // namespace
+
+namespace {
+
+// One fact written in different ways is the same fact, with the same hash; a change of what the
+// fact holds makes another one, and cells outside it do not count.
+TEST(RecordFact, SameFactByMeaningNotByText) {
+    const auto base = [] {
+        QStringList cells(storageDataColCount);
+        cells[Col_Poluchatel_SNILS] = u"112-233-445 95"_qs;
+        cells[Col_Poluchatel_Family] = u"Иванова"_qs;
+        cells[Col_Poluchatel_Name] = u"Мария"_qs;
+        cells[Col_ONMSZ_EGISSO_KodONMSZ] = u"4523"_qs;
+        cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"lmsz-1"_qs;
+        cells[Col_Mera_DataResheniyaONaznachenii] = u"15.01.2024"_qs;
+        cells[Col_Mera_DataNachalaDeystviya] = u"01.01.2024"_qs;
+        cells[Col_Mera_DataOkonchaniyaDeistviya] = u"31.12.2024"_qs;
+        cells[Col_Mera_Summa] = u"1234,50"_qs;
+        return cells;
+    };
+    struct Case {
+        int column;
+        QString text;
+        bool same;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Col_Poluchatel_SNILS, u"11223344595"_qs, true, "SNILS digits alone"},
+        {Col_Poluchatel_Family, u" Иванова "_qs, true, "blanks around a name"},
+        {Col_Mera_Summa, u"1234.5"_qs, true, "a point and no trailing zero"},
+        {Col_Mera_Summa, u"1234,500"_qs, true, "a third zero decimal"},
+        {Col_Mera_DataNachalaDeystviya, u"1.1.2024"_qs, true, "a date without leading zeros"},
+        {Col_Poluchatel_Pol, u"Female"_qs, true, "the gender is not part of the fact"},
+        {Col_Mera_SummaEcvivalent, u"1"_qs, true, "nor the equivalent"},
+        {Col_Poluchatel_Family, u"иванова"_qs, false, "letter case is written into the package"},
+        {Col_Poluchatel_SNILS, u"112-233-445 96"_qs, false, "another SNILS"},
+        {Col_Mera_Summa, u"1234,51"_qs, false, "another sum"},
+        {Col_Mera_Summa, u"1234,50 руб"_qs, false, "a sum that is no number is text"},
+        {Col_Mera_DataResheniyaONaznachenii, u"16.01.2024"_qs, false, "another decision day"},
+        {Col_Mera_DataOkonchaniyaDeistviya, u""_qs, false, "a period without its end"},
+        {Col_LicoOsnovanie_SNILS, u"123-456-789 64"_qs, false, "a grounds person"},
+        {Col_ONMSZ_EGISSO_KodONMSZ, u"4524"_qs, false, "another organisation"},
+    };
+    const RecordFact fact{QDate(2026, 12, 15)};
+    for (const Case& c : cases) {
+        QStringList changed = base();
+        changed[c.column] = c.text;
+        RecordTable records;
+        records.appendRow(base());
+        records.appendRow(changed);
+        EXPECT_EQ(fact.same(records.row(0), records.row(1)), c.same) << c.why;
+        if (c.same) {
+            EXPECT_EQ(fact.hash(records.row(0)), fact.hash(records.row(1))) << c.why;
+        }
+    }
 }
 
 } // namespace
