@@ -16,6 +16,11 @@ namespace check {
 
 namespace {
 
+// Whether a text says nothing: empty or blanks only. Most texts begin and end with what they say.
+bool isBlank(QByteArrayView text) {
+    return text.isEmpty() || (text.front() <= ' ' && text.trimmed().isEmpty());
+}
+
 // The genders of the ЕГИССО file; the СФР extract has none and writes a hyphen.
 bool isKnownGender(QByteArrayView text) {
     return text == "Male" || text == "Female" || text == "-";
@@ -25,12 +30,12 @@ bool isKnownGender(QByteArrayView text) {
 // the first byte of a C1 control or of U+FFFD to U+FFFF. Every cell of a million records passes
 // here, so the bytes are looked at without a branch each.
 bool mayHoldForeignCharacter(QByteArrayView text) {
-    bool suspect = false;
+    unsigned char suspect = 0; // a byte, not a bool, so that the compiler takes many bytes at once
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         suspect |= (byte < 0x20) | (byte == 0x7F) | (byte == 0xC2) | (byte == 0xEF);
     }
-    return suspect;
+    return suspect != 0;
 }
 
 // Control characters (C0, DEL, C1) and the replacement and non-characters U+FFFD to U+FFFF: the
@@ -53,6 +58,8 @@ bool holdsForeignCharacter(QByteArrayView text) {
 // Whether a text that reads as a date wrote its year with one or two digits ("15.01.24"): the
 // century is then a guess.
 bool writtenWithShortYear(QByteArrayView text) {
+    if (text.size() == 10 && text[2] == '.' && text[5] == '.')
+        return false; // dd.MM.yyyy, the form the tables keep
     text = text.trimmed();
     if (text.endsWith('.'))
         text.chop(1);
@@ -62,14 +69,6 @@ bool writtenWithShortYear(QByteArrayView text) {
            text[text.size() - 1 - digits] <= '9')
         ++digits;
     return digits <= 2 && std::count(text.begin(), text.end(), '.') == 2;
-}
-
-// Decimals beyond the kopecks that are not zeros: "1234,500" is a sum of kopecks, "1234,505" not.
-bool beyondKopecks(const values::Decimal& amount) {
-    qint64 unit = 1;
-    for (int scale = 2; scale < amount.scale; ++scale)
-        unit *= 10;
-    return amount.units % unit != 0;
 }
 
 // The rows of one reference by the names records know them by, once the enrichment has
@@ -90,8 +89,11 @@ public:
     int rowOf(QByteArrayView name) {
         // Completed records read the name from the reference row itself, so where the text lies
         // tells a name already found without hashing it.
-        const auto place = reinterpret_cast<quintptr>(name.data()) >> 3;
-        Found& found = found_[place % found_.size()];
+        // The rows' texts lie some hundred bytes apart: the address is mixed, so that the
+        // names of a few hundred rows spread over the cache instead of sharing a few places.
+        const auto place =
+            static_cast<quint64>(reinterpret_cast<quintptr>(name.data())) * 0x9E3779B97F4A7C15ULL;
+        Found& found = found_[place >> 56];
         if (name.data() == found.name.data() && name.size() == found.name.size())
             return found.row;
         const int row = rows_.value(name, -1);
@@ -126,7 +128,8 @@ constexpr int neededMeasureValues[] = {
 class RecordChecker {
 public:
     RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed)
-        : records_(records), today_(today), completed_(completed),
+        : records_(records), todayDate_(today),
+          today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
           organisations_(references.organisations, sprOrg_Name),
           measures_(references.measures, sprMera_Name) {}
 
@@ -149,7 +152,7 @@ private:
     // The imported columns are always the record's own: read without asking for references.
     QByteArrayView own(int column) const { return record_->ownCells().utf8(column); }
     // A cell of blanks only says nothing.
-    bool filled(int column) const { return !own(column).trimmed().isEmpty(); }
+    bool filled(int column) const { return !isBlank(own(column)); }
 
     void requireFilled(std::initializer_list<int> columns) {
         for (const int column : columns) {
@@ -205,36 +208,36 @@ private:
     }
 
     // A filled date cell that is no date is a problem of its own; the rules between dates
-    // apply to the dates that are there.
-    std::optional<QDate> date(int column) {
+    // apply to the dates that are there, as days yyyymmdd.
+    std::optional<int> date(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<QDate> value = values::readRegionalDate(own(column), today_);
-        if (!value)
+        const std::optional<int> day = dayNumber(own(column), todayDate_);
+        if (!day)
             add(column, ProblemKind::NotADate);
         else if (writtenWithShortYear(own(column)))
             add(column, ProblemKind::ShortYear);
-        return value;
+        return day;
     }
 
-    void checkBirth(int column, std::optional<QDate> birth, std::optional<QDate> decision) {
+    void checkBirth(int column, std::optional<int> birth, std::optional<int> decision) {
         if (!birth)
             return;
         if (*birth > today_)
             add(column, ProblemKind::BirthInFuture);
         if (decision && *birth >= *decision)
             add(column, ProblemKind::BirthNotBeforeDecision);
-        if (birth->year() < 1900)
+        if (*birth < 19000101)
             add(column, ProblemKind::BirthBefore1900);
     }
 
     void checkDates() {
         requireFilled({Col_Mera_DataResheniyaONaznachenii, Col_Mera_DataNachalaDeystviya});
-        const std::optional<QDate> birth = date(Col_Poluchatel_BirthDate);
-        const std::optional<QDate> groundsBirth = date(Col_LicoOsnovanie_BirthDate);
-        const std::optional<QDate> decision = date(Col_Mera_DataResheniyaONaznachenii);
-        const std::optional<QDate> start = date(Col_Mera_DataNachalaDeystviya);
-        const std::optional<QDate> end = date(Col_Mera_DataOkonchaniyaDeistviya);
+        const std::optional<int> birth = date(Col_Poluchatel_BirthDate);
+        const std::optional<int> groundsBirth = date(Col_LicoOsnovanie_BirthDate);
+        const std::optional<int> decision = date(Col_Mera_DataResheniyaONaznachenii);
+        const std::optional<int> start = date(Col_Mera_DataNachalaDeystviya);
+        const std::optional<int> end = date(Col_Mera_DataOkonchaniyaDeistviya);
         checkBirth(Col_Poluchatel_BirthDate, birth, decision);
         checkBirth(Col_LicoOsnovanie_BirthDate, groundsBirth, decision);
         if (decision && *decision > today_)
@@ -248,16 +251,16 @@ private:
     std::optional<values::Decimal> amount(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<values::Decimal> amount = values::readDecimal(own(column));
+        const std::optional<values::Decimal> amount = sumValue(own(column));
         if (!amount) {
             add(column, ProblemKind::NotANumber);
             return amount;
         }
-        if (own(column).contains('e') || own(column).contains('E'))
+        if (std::any_of(own(column).begin(), own(column).end(), [](char c) { return c == 'e' || c == 'E'; }))
             add(column, ProblemKind::ExponentNotation);
         if (amount->units < 0)
             add(column, ProblemKind::Negative);
-        else if (beyondKopecks(*amount))
+        else if (amount->scale > 2) // zeros at the end do not count: "1234,500" is a sum of kopecks
             add(column, ProblemKind::TooManyDecimals);
         return amount;
     }
@@ -291,7 +294,7 @@ private:
     // them as its own cells, which checkCharacters has looked at.
     void checkReferenceRow(std::span<const int> needed, bool foreign, int (*cellOf)(int)) {
         for (const int column : needed) {
-            if (record_->utf8(column).trimmed().isEmpty())
+            if (isBlank(record_->utf8(column)))
                 add(column, ProblemKind::MissingInReference);
         }
         for (int column = 0; foreign && column < storageDataColCount; ++column) {
@@ -301,7 +304,8 @@ private:
     }
 
     const RecordTable& records_;
-    QDate today_;
+    QDate todayDate_; // for the dates outside the tables' form
+    int today_;       // yyyymmdd
     bool completed_;
     std::vector<Problem> problems_;
     ReferenceRows organisations_;
@@ -330,11 +334,13 @@ std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today) {
     std::vector<Problem> found;
     FirstRowOf<RecipientSnils> firstOfSnils(records, RecipientSnils{});
     for (int row = 0; row < records.rowCount(); ++row) {
-        const RecordRow& record = records.row(row);
-        if (!recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)))
-            continue;
         const int first = firstOfSnils.firstOf(row);
-        if (first != row && !recipient::samePerson(records.row(first), record, today))
+        if (first == row)
+            continue;
+        const RecordRow& record = records.row(row);
+        // A SNILS without a digit names no one, so its records are not one person's.
+        if (recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
+            !recipient::samePerson(records.row(first), record, today))
             found.push_back({row, -1, ProblemKind::SnilsOfOtherPerson, first});
     }
     return found;
@@ -380,7 +386,7 @@ std::vector<ReferenceProblem> organisationProblems(const ReferenceTable& organis
         for (const auto& rule : rules) {
             const QByteArrayView value =
                 organisations.row(row).utf8(recordcolumns::organisationCell(rule.column));
-            if (used[row] && !value.trimmed().isEmpty() && !rule.valid(value))
+            if (used[row] && !isBlank(value) && !rule.valid(value))
                 problems.push_back({row, rule.column, rule.kind});
         }
     }
@@ -499,9 +505,10 @@ CheckOutcome checkRecords(const RecordTable& records, const References& referenc
                           bool completed) {
     // The problems of the record as a whole are found in tables of all records filled in order;
     // every other check looks at one record alone. Two walks run side by side on two cores: the
-    // whole-record problems and the last part of the records on one, the rest on the other.
+    // whole-record problems and the last fifth of the records on one, which then takes about as
+    // long as the other four fifths on the other.
     const int count = records.rowCount();
-    const int split = count - count / 3;
+    const int split = count - count / 5;
     std::vector<Problem> wholeRecord;
     RecordWalk lastPart;
     SideThread side([&] {

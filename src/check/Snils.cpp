@@ -41,6 +41,8 @@ SnilsVerdict checkSnils(QByteArrayView text) {
 }
 
 bool isPlaceholderSnils(QByteArrayView text) {
+    if (text.isEmpty() || text.front() != '0')
+        return false;
     int zeros = 0;
     for (const char c : text) {
         if (c == '0')
