@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TextLineReader reader(file.fileName());
     if (!reader.open())
-        return 0; // damaged UTF-8 or a line that is too long
+        return 0; // a damaged file or a line that is too long
     CsvFieldSplitter splitter;
     QByteArrayView line;
     qsizetype lines = 0;

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class Log;
 class QFileDevice;
 
 namespace files {
@@ -42,6 +43,10 @@ WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
 // Writes all the bytes, repeating short writes, so that a failure leaves the system's
 // reason ("No space left on device") in the device's errorString.
 bool writeAll(QFileDevice& file, QByteArrayView bytes);
+
+// Removes the temporary files in `folder` that writers of this program left when they were
+// killed or the power failed: those no live writer holds. Logs one line when it removed any.
+void removeAbandonedTemporaryFiles(const QString& folder, Log& log);
 
 // Makes a folder with its missing parents; returns the system's reason when it cannot, or
 // empty text.

@@ -104,13 +104,14 @@ QList<CliStep> makeSteps() {
                   runConvert,
                   {},
                   {QStringLiteral("--check")}});
-    steps.append({QStringLiteral("check"),
-                  0,
-                  {},
-                  {},
-                  QStringLiteral("check                         проверить выборку (или все записи) перед выгрузкой; "
-                                 "отчёт - в папку ПАПКА/Выгрузки данных/"),
-                  [](Session& session, const StepArguments&) { session.checkRecords(); }});
+    steps.append(
+        {QStringLiteral("check"),
+         0,
+         {},
+         {},
+         QStringLiteral("check                          проверить выборку (или все записи) перед выгрузкой; "
+                        "отчёт - в папку ПАПКА/Выгрузки данных/"),
+         [](Session& session, const StepArguments&) { session.checkRecords(); }});
     return steps;
 }
 

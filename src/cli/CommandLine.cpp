@@ -10,6 +10,11 @@
 namespace {
 
 const QString helpHint = QStringLiteral(" Справка: tarvolin-cli --help");
+const QString homeOption = QStringLiteral("--home");
+// Edits that make a slip of typing, such as two letters swapped.
+constexpr qsizetype maxTypingSlips = 2;
+// The options of the whole run, which stand anywhere on the line.
+const QStringList globalOptions = {homeOption, QStringLiteral("--help"), QStringLiteral("--version")};
 
 bool asksForUsage(const QString& arg) {
     return arg == QStringLiteral("--help") || arg == QStringLiteral("-h");
@@ -47,6 +52,16 @@ QString closestOf(const QString& typed, const QStringList& known) {
     return *std::min_element(known.begin(), known.end(), [&](const QString& a, const QString& b) {
         return editDistance(typed, a) < editDistance(typed, b);
     });
+}
+
+// What a mistyped option was most likely meant to be, with the hint to the help.
+QString closestOptionHint(const QString& typed, const QStringList& known) {
+    return QStringLiteral("; возможно, ") + closestOf(typed, known) + u'.' + helpHint;
+}
+
+// An argument that stands where a step or a file is expected but is written like an option.
+bool looksLikeOption(const QString& arg) {
+    return arg.size() > 1 && arg.startsWith(u'-');
 }
 
 const CliStep* findStep(const QString& name) {
@@ -100,12 +115,13 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
                 return prefix + QStringLiteral("не указано значение ") + arg + u'.' + helpHint;
             planned.arguments.options.insert(arg, args[at]);
         } else if (arg.startsWith(QStringLiteral("--"))) {
-            const QStringList known = step->options + step->flags;
-            if (known.isEmpty())
+            // An option of the whole run mistyped after a step is meant for the run.
+            const QStringList known = step->options + step->flags + globalOptions;
+            if (step->options.isEmpty() && step->flags.isEmpty() &&
+                editDistance(arg, closestOf(arg, known)) > maxTypingSlips)
                 return prefix + QStringLiteral("шаг не принимает параметров, а указан ") + arg + u'.' +
                        helpHint;
-            return prefix + QStringLiteral("неизвестный параметр ") + arg + QStringLiteral("; возможно, ") +
-                   closestOf(arg, known) + u'.' + helpHint;
+            return prefix + QStringLiteral("неизвестный параметр ") + arg + closestOptionHint(arg, known);
         } else if (planned.arguments.files.size() < step->fileCount) {
             planned.arguments.files.append(arg);
         } else {
@@ -118,10 +134,25 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
     return error;
 }
 
+// Takes `--home DIR` out of the arguments, wherever it stands. Returns the error, or empty.
+QString takeHome(QStringList& args, QString& home) {
+    bool taken = false;
+    for (qsizetype at = args.indexOf(homeOption); at >= 0; at = args.indexOf(homeOption, at)) {
+        if (at + 1 >= args.size())
+            return homeOption + QStringLiteral(": не указана папка программы.") + helpHint;
+        if (taken)
+            return homeOption + QStringLiteral(": папка программы указана дважды.") + helpHint;
+        home = args[at + 1];
+        taken = true;
+        args.remove(at, 2);
+    }
+    return QString();
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& programArgs) {
-    const QStringList args = splitOptionValues(programArgs.mid(1));
+    QStringList args = splitOptionValues(programArgs.mid(1));
     CommandLine line;
     if (std::any_of(args.begin(), args.end(), asksForUsage)) {
         line.request = CommandLine::Request::ShowUsage;
@@ -131,21 +162,20 @@ CommandLine parseCommandLine(const QStringList& programArgs) {
         line.request = CommandLine::Request::ShowVersion;
         return line;
     }
-    qsizetype at = 0;
-    if (at < args.size() && args[at] == QStringLiteral("--home")) {
-        if (at + 1 >= args.size()) {
-            line.error = QStringLiteral("--home: не указана папка программы.") + helpHint;
-            return line;
-        }
-        line.home = args[at + 1];
-        at += 2;
-    }
-    if (at < args.size() && args[at] == QStringLiteral("help")) {
+    line.error = takeHome(args, line.home);
+    if (!line.error.isEmpty())
+        return line;
+    if (!args.isEmpty() && args.first() == QStringLiteral("help")) {
         line.request = CommandLine::Request::ShowUsage;
         return line;
     }
-    while (at < args.size() && line.error.isEmpty())
-        line.error = parseStep(args, at, line.steps);
+    for (qsizetype at = 0; at < args.size() && line.error.isEmpty();) {
+        if (looksLikeOption(args[at]))
+            line.error = QStringLiteral("Неизвестный параметр ") + args[at] +
+                         closestOptionHint(args[at], globalOptions);
+        else
+            line.error = parseStep(args, at, line.steps);
+    }
     if (line.error.isEmpty() && line.steps.isEmpty())
         line.error = QStringLiteral("Не указан ни один шаг.") + helpHint;
     return line;
@@ -164,7 +194,9 @@ QStringList usageLines() {
     lines << QString()
           << QStringLiteral(
                  "  --home ПАПКА   папка программы: в ней лежат справочники, в неё пишутся выгрузки;")
-          << QStringLiteral("                 по умолчанию папка, где лежит tarvolin-cli")
+          << QStringLiteral(
+                 "                 по умолчанию папка, где лежит tarvolin-cli; может стоять в любом "
+                 "месте строки")
           << QStringLiteral("  --help, -h, help   эта справка;  --version   версия программы") << QString()
           << QStringLiteral(
                  "Журнал выводится в стандартный вывод, ошибки командной строки и сбои - в поток ошибок.")

@@ -12,9 +12,15 @@ void runExport(Session& session, const StepArguments& args) {
     session.exportPackage(args.options.value(supplierOption));
 }
 
-// With --check, a record with a problem stops the conversion before the package is written.
+// Each part runs only when the one before reported no error. After Ctrl+C nothing more runs:
+// the conversion ends as cancelled, whatever part it was in.
 void runConvert(Session& session, const StepArguments& args) {
-    if (importNamedFile(session, args.files[0], &Session::importEgisso) && session.enrich() &&
-        session.select({}) && (!args.options.contains(QStringLiteral("--check")) || session.checkRecords()))
+    const auto goesOn = [&session](bool noError) {
+        session.progress().throwIfCancelled();
+        return noError;
+    };
+    if (goesOn(importNamedFile(session, args.files[0], &Session::importEgisso)) && goesOn(session.enrich()) &&
+        goesOn(session.select({})) &&
+        (!args.options.contains(QStringLiteral("--check")) || goesOn(session.checkRecords())))
         session.exportPackage(args.options.value(supplierOption));
 }

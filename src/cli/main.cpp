@@ -55,11 +55,15 @@ int runSteps(Session& session, const CommandLine& commandLine) {
         for (const PlannedStep& planned : commandLine.steps) {
             running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
             planned.step->run(session, planned.arguments);
-            if (session.progress().cancelRequested()) {
-                std::fflush(stdout);
-                return Interrupted;
-            }
+            // Ctrl+C stops the step it finds running and every step after it. A last step that had
+            // done its work before it saw the request (its package is in place) ends the run as done.
+            const bool lastStep = &planned == &commandLine.steps.constLast();
+            if (session.progress().cancelRequested() && (session.wasCancelled() || !lastStep))
+                throw OperationCancelled();
         }
+    } catch (const OperationCancelled&) {
+        std::fflush(stdout);
+        return Interrupted;
     } catch (const std::bad_alloc&) {
         reportOutOfMemory(session, running);
         return StepFailed;

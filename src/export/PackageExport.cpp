@@ -281,6 +281,7 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     const QString folderError = files::makeFolder(exportDir);
     if (!folderError.isEmpty())
         return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") + folderError;
+    files::removeAbandonedTemporaryFiles(exportDir, log);
     const QString link = exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");

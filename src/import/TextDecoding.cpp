@@ -110,26 +110,54 @@ char* decodeWindows1251(QByteArrayView raw, char* out) {
     return out;
 }
 
-// UTF-16 code units to UTF-8; a surrogate without its partner becomes the replacement character.
-char* decodeUtf16(QByteArrayView raw, bool bigEndian, char* out) {
-    const qsizetype units = raw.size() / 2;
-    auto unitAt = [&](qsizetype i) -> char32_t {
-        const auto first = static_cast<unsigned char>(raw[2 * i]);
-        const auto second = static_cast<unsigned char>(raw[2 * i + 1]);
-        return bigEndian ? (first << 8 | second) : (second << 8 | first);
-    };
-    for (qsizetype i = 0; i < units; ++i) {
-        char32_t c = unitAt(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
-            unitAt(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = replacementCharacter;
-        }
-        out = appendUtf8(out, c);
+// The character that starts at unit `i` and how many units it takes; no units for a surrogate
+// without its partner, which stands for no character.
+struct Utf16Character {
+    char32_t value;
+    int units;
+};
+
+Utf16Character characterAt(const Utf16Units& units, qsizetype i) {
+    const char32_t c = units[i];
+    if (c < 0xD800 || c > 0xDFFF)
+        return {c, 1};
+    if (c <= 0xDBFF && i + 1 < units.size()) {
+        const char32_t low = units[i + 1];
+        if (low >= 0xDC00 && low <= 0xDFFF)
+            return {0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00), 2};
+    }
+    return {replacementCharacter, 0};
+}
+
+// Where the first surrogate without its partner starts: its byte within the line, from 1;
+// 0 when there is none.
+qsizetype firstLoneSurrogateByte(const Utf16Units& units) {
+    for (qsizetype i = 0; i < units.size();) {
+        const Utf16Character c = characterAt(units, i);
+        if (c.units == 0)
+            return 2 * i + 1;
+        i += c.units;
+    }
+    return 0;
+}
+
+// UTF-16 code units to UTF-8. The first pass refuses a file with a surrogate without its
+// partner; should one appear since (the file changed, which fails the read at its end), it
+// becomes the replacement character rather than invalid UTF-8.
+char* decodeUtf16(const Utf16Units& units, char* out) {
+    for (qsizetype i = 0; i < units.size();) {
+        const Utf16Character c = characterAt(units, i);
+        out = appendUtf8(out, c.value);
+        i += std::max(c.units, 1);
     }
     return out;
+}
+
+QString damagedFile(QStringView encoding, qsizetype line, qsizetype byte) {
+    return QStringLiteral("файл в кодировке %1 повреждён: строка %2, байт %3 не является частью символа")
+        .arg(encoding)
+        .arg(line)
+        .arg(byte);
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes that starts at `p`, or 0 when
@@ -410,6 +438,8 @@ bool TextLineReader::scanStretch(StretchScan& found) {
         found.hash = qHashMulti(found.hash, raw);
         if (!raw.isEmpty())
             ++found.nonEmptyLines;
+        if (const qsizetype bad = unitSize() == 2 ? firstLoneSurrogateByte(utf16Units(raw)) : 0; bad > 0)
+            return fail(damagedFile(u"UTF-16", linesHandedOut_, bad));
         if (!settled) {
             found.tally.addLine(raw, linesHandedOut_);
             tallied += raw.size();
@@ -484,10 +514,7 @@ bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
         encoding_ = TextEncoding::Windows1251;
         return true;
     }
-    return fail(
-        QStringLiteral("файл в кодировке UTF-8 повреждён: строка %1, байт %2 не является частью символа")
-            .arg(tally.firstBadLine)
-            .arg(tally.firstBadByte));
+    return fail(damagedFile(u"UTF-8", tally.firstBadLine, tally.firstBadByte));
 }
 
 // Whether the bytes not yet tallied can no longer change what settleEncoding decides, so
@@ -517,6 +544,10 @@ bool TextLineReader::readDecodedLine(QByteArrayView& utf8) {
         return fail(fileChanged());
     utf8 = decode(raw);
     return true;
+}
+
+Utf16Units TextLineReader::utf16Units(QByteArrayView raw) const {
+    return {raw, encoding_ == TextEncoding::Utf16BE};
 }
 
 int TextLineReader::unitSize() const {
@@ -614,8 +645,11 @@ bool TextLineReader::nextRawLine(QByteArrayView& raw) {
         if (end_ - begin_ > maxLineBytes)
             return failLineTooLong();
         if (atEof_) {
-            // The last line without a line break; an odd byte left over from UTF-16 is no character.
-            const qsizetype size = (end_ - begin_) / unit * unit;
+            // The last line without a line break. A byte left over from UTF-16 is the half of
+            // a character whose other half is lost: the file is damaged.
+            const qsizetype size = end_ - begin_;
+            if (size % unit != 0)
+                return fail(damagedFile(u"UTF-16", linesHandedOut_ + 1, size));
             return size > 0 && takeLine(size, end_, raw);
         }
         if (!refill())
@@ -633,8 +667,7 @@ QByteArrayView TextLineReader::decode(QByteArrayView raw) {
     if (decoded_.size() < needed)
         decoded_.resize(needed);
     char* out = decoded_.data();
-    const char* end = encoding_ == TextEncoding::Windows1251
-                          ? decodeWindows1251(raw, out)
-                          : decodeUtf16(raw, encoding_ == TextEncoding::Utf16BE, out);
+    const char* end = encoding_ == TextEncoding::Windows1251 ? decodeWindows1251(raw, out)
+                                                             : decodeUtf16(utf16Units(raw), out);
     return QByteArrayView(out, end - out);
 }

@@ -13,8 +13,22 @@
 
 // How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
 // without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
-// bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read.
+// bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read; so is
+// UTF-16 with a byte left over or a surrogate without its partner.
 enum class TextEncoding { Utf8, Windows1251, Utf16LE, Utf16BE };
+
+// The code units of a UTF-16 line in its byte order.
+struct Utf16Units {
+    QByteArrayView raw;
+    bool bigEndian;
+
+    qsizetype size() const { return raw.size() / 2; }
+    char32_t operator[](qsizetype i) const {
+        const auto first = static_cast<unsigned char>(raw[2 * i]);
+        const auto second = static_cast<unsigned char>(raw[2 * i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    }
+};
 
 // How the non-ASCII bytes of a file fall into valid UTF-8 sequences and bytes outside them,
 // and where the first byte outside a sequence stands (line and byte within it, from 1).
@@ -45,7 +59,7 @@ public:
     TextLineReader& operator=(const TextLineReader&) = delete;
 
     // Opens the file, reads its byte-order mark and passes over it once to settle the
-    // encoding and count the lines. False when the file cannot be read, is damaged UTF-8 or
+    // encoding and count the lines. False when the file cannot be read, is damaged or
     // holds a line that is too long (see errorString).
     bool open();
     TextEncoding encoding() const { return encoding_; }
@@ -76,6 +90,7 @@ private:
     bool nextRawLine(QByteArrayView& raw);
     qsizetype findLineEnd(qsizetype from) const;
     int unitSize() const;
+    Utf16Units utf16Units(QByteArrayView raw) const;
     bool unitIs(qsizetype at, char c) const;
     void detectByteOrderMark();
     // What one pass over a stretch of the file found; line numbers count from its start.

@@ -45,11 +45,13 @@ bool Session::loadReferences() {
 }
 
 template <typename UseCase> bool Session::unlessCancelled(const QString& cancelledLine, UseCase&& useCase) {
+    cancelled_ = false;
     try {
         useCase();
         return true;
     } catch (const OperationCancelled&) {
         log_.line(cancelledLine);
+        cancelled_ = true;
         return false;
     }
 }
@@ -62,10 +64,11 @@ bool Session::importSfr(const QString& path) {
     return importRecords(csvimport::sfrLayout(), path);
 }
 
-// A file is taken whole or not at all. Whatever came of it, the records are then numbered
-// anew, the selection is emptied and the log ends with the errors and the row count. A file
-// whose content was imported before is refused, and a cancelled import changes nothing: the
-// same payments twice in storage would go into the package twice under new record numbers.
+// A file is taken whole or not at all. A file taken is numbered on from the records before it
+// and empties the selection; the log ends with the errors and the row count. A file not found,
+// not read or refused as imported before, and a cancelled import, change nothing, the
+// selection included: the operator's selection of a moment ago is not lost to a wrong path, and
+// the same payments twice in storage would go into the package twice under new record numbers.
 bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
     return reportsNoError([&] {
         std::optional<FileFingerprint> fingerprint;
@@ -76,6 +79,7 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
             return !refused;
         };
         const int rowsBefore = storage_.rowCount();
+        const int errorsBefore = log_.errorCount();
         QString errors;
         const bool done = unlessCancelled(
             QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
@@ -85,17 +89,20 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
             });
         if (!done || refused)
             return;
-        // New records are not completed yet; a file that was refused leaves the table as it was.
-        if (storage_.rowCount() != rowsBefore)
-            enriched_ = false;
-        if (fingerprint && errors.isEmpty())
-            importedFiles_.append({*fingerprint, path});
-        renumberRecords(storage_);
-        log_.line(QStringLiteral("Записи перенумерованы"));
-        clearSelection();
-        emit storageChanged();
-        if (!errors.isEmpty())
+        // A file that is not there says so in the log itself; one that was not read returns why.
+        if (errors.isEmpty() && log_.errorCount() == errorsBefore) {
+            // New records are not completed yet.
+            if (storage_.rowCount() != rowsBefore)
+                enriched_ = false;
+            if (fingerprint)
+                importedFiles_.append({*fingerprint, path});
+            renumberRecords(storage_);
+            log_.line(QStringLiteral("Записи перенумерованы"));
+            clearSelection();
+            emit storageChanged();
+        } else if (!errors.isEmpty()) {
             log_.error(QStringLiteral("Обнаружены следующие ошибки: ") + errors);
+        }
         log_.line(QStringLiteral("В таблице ") + QString::number(storage_.rowCount()) +
                   QStringLiteral(" записей"));
         emit logTabRequested();
@@ -228,6 +235,7 @@ void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTa
                    folderError);
         return;
     }
+    files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
     const files::WriteResult written = check::writeReport(outcome, records, references_, path);

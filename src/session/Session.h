@@ -62,6 +62,9 @@ public:
     // problems in the log and in a report file of the export folder. Changes no record;
     // returns false when it found an error (warnings alone leave it true).
     bool checkRecords();
+    // Whether the last import or export stopped at a cancel request, leaving nothing. One that had
+    // done its work before it saw the request (a package already in place) was not cancelled.
+    bool wasCancelled() const { return cancelled_; }
 
 signals:
     void storageChanged();
@@ -96,6 +99,7 @@ private:
     References references_;
     RecordTable storage_;
     RecordTable selection_;
+    bool cancelled_ = false;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
 };

@@ -148,26 +148,14 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
             break; // one trailing separator
     }
     s.skipBlanks();
-    if (!s.atEnd() || count < 2)
+    // Two numbers are no date: a year guessed for them would send a wrong date on.
+    if (!s.atEnd() || count < 3)
         return std::nullopt;
 
-    // today.year() works the year out of a day number: asked only when the text needs it.
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (order == DateOrder::DayMonthYear) {
-        day = numbers[0].value;
-        month = numbers[1].value;
-        year = count == 3 ? completeShortYear(numbers[2], today) : today.year();
-    } else if (count == 3) {
-        year = completeShortYear(numbers[0], today);
-        month = numbers[1].value;
-        day = numbers[2].value;
-    } else {
-        year = today.year();
-        month = numbers[0].value;
-        day = numbers[1].value;
-    }
+    const bool dayFirst = order == DateOrder::DayMonthYear;
+    const int day = numbers[dayFirst ? 0 : 2].value;
+    const int month = numbers[1].value;
+    const int year = completeShortYear(numbers[dayFirst ? 2 : 0], today);
     if (!isRealDay(year, month, day))
         return std::nullopt;
     return QDate(year, month, day);

@@ -29,10 +29,10 @@ void appendCsvField(QByteArray& out, QByteArrayView value, char separator);
 
 enum class DateOrder { DayMonthYear, YearMonthDay };
 
-// Reads a date: two or three numbers of at most four significant digits joined by
-// `separator`, blanks allowed before any number or separator and at the end, one trailing
-// separator allowed. Two numbers are day and month of `today`'s year; a year written with
-// one or two digits is the one that lies from 50 years before to 49 years after `today`.
+// Reads a date: three numbers (day, month and year in `order`) of at most four significant
+// digits joined by `separator`, blanks allowed before any number or separator and at the end,
+// one trailing separator allowed. A text without its year is no date. A year written with one
+// or two digits is the one that lies from 50 years before to 49 years after `today`.
 std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder order, QDate today);
 
 // dd.MM.yyyy, the form dates are kept in the record tables.

@@ -1,10 +1,12 @@
 // Files written whole or not at all, and never over another file.
 
 #include "base/WholeFile.h"
+#include "base/Log.h"
 #include "support/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,40 @@ TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
     put(u"файл"_qs, "x");
     EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(u"файл/папка"_qs)),
                                systemReason(u"Not a directory"_qs));
+}
+
+} // namespace
+
+namespace {
+
+// A writer killed mid-way leaves its hidden temporary files; the next writer into the folder
+// removes them, but never one a live writer still holds, nor anything else.
+TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
+    put(u".~k1lled.tmp"_qs, "половина пакета");
+    put(u".~k1lled.tmp.Xy12Ab"_qs, "книга"); // the workbook library's own, beside ours
+    put(u".~0.tmp"_qs, QByteArray());
+    for (const QString& other : {u".~заметки.txt"_qs, u"отчёт.tmp"_qs, u".~x.tmpfile"_qs})
+        put(other, "чужое");
+    Log log;
+    QStringList duringTheWrite;
+    const files::WriteResult written =
+        files::writeWholeFile(path(u"пакет.csv"_qs), files::Naming::Unused, [&](QFileDevice& file) {
+            files::removeAbandonedTemporaryFiles(folder.path(), log);
+            duringTheWrite = entries();
+            return files::writeAll(file, "целый");
+        });
+
+    ASSERT_EQ(written.error, QString());
+    EXPECT_EQ(log.lines(), QStringList{u"Удалены временные файлы, оставшиеся от прерванных записей: 3"_qs});
+    // The live writer's own temporary file stays beside the others' files.
+    EXPECT_EQ(duringTheWrite.size(), 4);
+    EXPECT_EQ(duringTheWrite.filter(QRegularExpression(u"^\\.~[0-9a-z]+\\.tmp$"_qs)).size(), 1);
+    EXPECT_EQ(entries(),
+              (QStringList{u".~x.tmpfile"_qs, u".~заметки.txt"_qs, u"отчёт.tmp"_qs, u"пакет.csv"_qs}));
+    EXPECT_EQ(bytes(u"пакет.csv"_qs), "целый");
+
+    files::removeAbandonedTemporaryFiles(folder.path(), log); // nothing left to remove: no line
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 } // namespace

@@ -40,8 +40,13 @@ public:
 
     // tarvolin-cli --home <this folder> steps...
     CliResult run(const QStringList& steps) const {
+        return runCli(QStringList{QStringLiteral("--home"), path()} + steps);
+    }
+
+    // tarvolin-cli with exactly these arguments.
+    static CliResult runCli(const QStringList& args) {
         QProcess cli;
-        cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{QStringLiteral("--home"), path()} + steps);
+        cli.start(QStringLiteral(TARVOLIN_CLI), args);
         EXPECT_TRUE(cli.waitForFinished(30000));
         return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
                 QString::fromUtf8(cli.readAllStandardError())};

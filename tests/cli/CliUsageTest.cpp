@@ -3,7 +3,12 @@
 
 #include "cli/CliTestSupport.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -65,6 +70,26 @@ TEST(CliUsage, EachFormExitsAsItShouldAndSaysSoFirst) {
          logStart,
          u"Файл нет.csvне найден, процедура импорта остановлена"_qs},
         {{u"clear"_qs}, 0, logStart, QString()},
+        // A mistyped option of the whole run, before or after a step, is answered with the option.
+        {{u"--hom"_qs, u"x"_qs, u"clear"_qs},
+         2,
+         QString(),
+         u"Неизвестный параметр --hom; возможно, --home."_qs + hint},
+        {{u"--versoin"_qs}, 2, QString(), u"Неизвестный параметр --versoin; возможно, --version."_qs + hint},
+        {{u"--hepl"_qs}, 2, QString(), u"Неизвестный параметр --hepl; возможно, --help."_qs + hint},
+        {{u"clear"_qs, u"--hom"_qs, u"x"_qs},
+         2,
+         QString(),
+         u"clear: неизвестный параметр --hom; возможно, --home."_qs + hint},
+        {{u"convert"_qs, u"f.csv"_qs, u"--supplier=1"_qs, u"--hom"_qs, u"x"_qs},
+         2,
+         QString(),
+         u"convert: неизвестный параметр --hom; возможно, --home."_qs + hint},
+        {{u"clear"_qs, u"--home"_qs}, 2, QString(), u"--home: не указана папка программы."_qs + hint},
+        {{u"clear"_qs, u"--home"_qs, u"x"_qs},
+         2,
+         QString(),
+         u"--home: папка программы указана дважды."_qs + hint},
     };
     CliHome home;
     for (const UsageCase& c : cases) {
@@ -89,6 +114,35 @@ TEST(CliUsage, TheUsageListsEveryStep) {
     }
     EXPECT_TRUE(run.output.contains(u"дополнить записи данными из справочников"_qs));
     EXPECT_EQ(run.errors, QString());
+
+    // The steps that leave room for it have their description in one column.
+    static const QRegularExpression stepLine(QStringLiteral("^  ([a-z][a-z-]*.*?\\S)( {2,})\\S"));
+    std::map<qsizetype, QStringList> stepsByColumn;
+    for (const QString& line : run.output.split(u'\n')) {
+        const QRegularExpressionMatch match = stepLine.match(line);
+        if (match.hasMatch() && match.capturedLength(1) < 29)
+            stepsByColumn[match.capturedEnd(2)].append(match.captured(1));
+    }
+    EXPECT_EQ(stepsByColumn.size(), 1u)
+        << QStringList(stepsByColumn.rbegin()->second).join(u", "_qs).toStdString();
+}
+
+// --home may stand anywhere on the line: before the steps, between them or after them.
+TEST(CliUsage, TheProgramFolderMayBeNamedAnywhere) {
+    CliHome home;
+    const QString folderLine =
+        u"Папка приложения: "_qs + QDir::toNativeSeparators(home.path()) + QDir::separator();
+    const QStringList lines[] = {
+        {u"clear"_qs, u"--home"_qs, home.path()},
+        {u"clear"_qs, u"--home="_qs + home.path(), u"clear"_qs},
+        {u"--home"_qs, home.path(), u"clear"_qs},
+    };
+    for (const QStringList& args : lines) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliResult run = CliHome::runCli(args);
+        EXPECT_EQ(run.errors, QString());
+        EXPECT_TRUE(run.lines().contains(folderLine)) << run.output.toStdString();
+    }
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 // tarvolin-cli convert on a small ЕГИССО file with the sample references: the package the
 // operator gets, line by line.
 
-#include "export/PackageTestSupport.h"
 #include "cli/CliTestSupport.h"
+#include "export/PackageTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -154,6 +161,109 @@ TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
     const QString log = cli.output;
     EXPECT_FALSE(log.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs));
     EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());
+}
+
+} // namespace
+
+namespace {
+
+// The same person in an ЕГИССО file and an СФР extract, the SNILS written three ways: one
+// recipient, one decision for the organisation and measure.
+TEST(Convert, OnePersonFromBothLayoutsIsOneDecision) {
+    CliHome home;
+    home.copySampleReferences();
+    const auto egissoRecord = [](const QByteArray& snils, const QByteArray& month) {
+        return "Fact;f" + month + ";1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4524;" + snils +
+               ";Петров;Пётр;Петрович;Male;01.02.1960;;;;;;;10." + month + ".2024;01." + month + ".2024;28." +
+               month + ".2024;01;1000,5;01;1000,5\r\n";
+    };
+    const QByteArray egissoHeader = egissoFile.left(egissoFile.indexOf("\r\n") + 2);
+    const QString egisso = home.write(u"egisso.csv"_qs, egissoHeader + egissoRecord("111-222-333 44", "03") +
+                                                            egissoRecord("111 222 333 44", "04"));
+    const QString sfr = home.write(
+        u"sfr.csv"_qs,
+        "Внутренний ГУИД ЛМСЗ;код онмсз;СНИЛС получателя;Фамилия получателя;Имя получателя;Отчество "
+        "получателя;Дата рождения получателя;СНИЛС лица-основания;Фамилия лица-основания;Имя "
+        "лица-основания;Отчество лица-основания;Дата рождения лица-основания;Примечание;Дата принятия "
+        "решения;Дата начала действия ФН;Дата окончания действия ФН;Размер назначения;Сумма-эквивалент\r\n"
+        "1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;4524;11122233344;ПЕТРОВ;Пётр;Петрович;1960-02-01;;;;;;;"
+        "2024-05-10;2024-05-01;2024-05-31;1000.5;1000.5\r\n");
+
+    const CliResult cli = home.run({u"import-egisso"_qs, egisso, u"import-sfr"_qs, sfr, u"enrich"_qs,
+                                    u"select"_qs, u"export"_qs, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
+    EXPECT_TRUE(cli.lines().contains(u"Количество найденных СНИЛС: 1"_qs)) << cli.output.toStdString();
+    const QStringList packages = QDir(home.filePath(u"Выгрузки данных"_qs)).entryList(QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    EXPECT_TRUE(packages.first().endsWith(u"_resh-1_fact-3.csv"_qs)) << packages.first().toStdString();
+}
+
+// Day and month without a year are no date: the package never carries a year made up for them.
+TEST(Convert, ADateWithoutItsYearReachesNoPackageAsADate) {
+    CliHome home;
+    home.copySampleReferences();
+    QByteArray withoutYear = egissoFile;
+    withoutYear.replace("Male;01.02.1960;", "Male;15.01;")
+        .replace(";01.03.2024;31.12.2024;01;1000,5;", ";15.01;31.12.2024;01;1000,5;");
+    ASSERT_NE(withoutYear, egissoFile);
+    const QString input = home.write(u"egisso.csv"_qs, withoutYear);
+
+    home.run({u"convert"_qs, input, u"--supplier"_qs, u"2900101"_qs});
+
+    const QDir exportDir(home.filePath(u"Выгрузки данных"_qs));
+    const QStringList packages = exportDir.entryList(QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    QFile package(exportDir.filePath(packages.first()));
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    const QByteArray bytes = package.readAll();
+    EXPECT_FALSE(bytes.contains(QByteArray::number(QDate::currentDate().year()) + "-01-15"));
+}
+
+#ifdef Q_OS_UNIX
+// Whether the process has the file open.
+bool holdsOpen(qint64 pid, const QString& path) {
+    const QFileInfoList descriptors =
+        QDir(u"/proc/"_qs + QString::number(pid) + u"/fd"_qs)
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(descriptors.cbegin(), descriptors.cend(),
+                       [&](const QFileInfo& descriptor) { return descriptor.symLinkTarget() == path; });
+}
+#endif
+
+// Ctrl+C while convert imports its file: the import adds nothing, and no part of the conversion
+// runs after it: no enrichment, no selection, no export and no export folder.
+TEST(Convert, CtrlCDuringTheImportEndsTheConversionThere) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "sends SIGINT and looks at /proc";
+#else
+    if (!QFileInfo(u"/proc/self/fd"_qs).isDir())
+        GTEST_SKIP() << "no /proc";
+    CliHome home;
+    home.copySampleReferences();
+    const QString small = home.write(u"small.csv"_qs, egissoFile);
+    // Long enough to import that Ctrl+C finds the import running.
+    const QList<QByteArray> lines = egissoFile.split('\n');
+    const QString big = home.write(u"big.csv"_qs, lines[0] + '\n' + (lines[1] + '\n').repeated(200000));
+
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"import-egisso"_qs, small,
+                                             u"convert"_qs, big, u"--supplier"_qs, u"2900101"_qs});
+    ASSERT_TRUE(cli.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!holdsOpen(cli.processId(), big) && waited.elapsed() < 30000)
+        ASSERT_FALSE(cli.waitForFinished(1)) << "ended before its import began";
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QStringList log = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(
+        log.mid(log.size() - 2),
+        (QStringList{u"Импорт файла "_qs + big + u" отменён, записи файла не добавлены"_qs, QString()}));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Выгрузки данных"_qs)));
+#endif
 }
 
 } // namespace

@@ -309,6 +309,10 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
     const qsizetype family = badUtf8.indexOf("Петров", line17);
     badUtf8[family] = '\xFF';
 
+    // The same lines in UTF-16 whose last byte is lost.
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray oddUtf16 = QByteArray(utf16.encode(lines.join(u"\r\n"))).chopped(1);
+
     const QString tooLong = egissoLine(u"Fact"_qs, u"2"_qs, QString(600000, u'Щ'));
     struct Case {
         QByteArray bytes;
@@ -317,6 +321,8 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
     const Case cases[] = {
         {badUtf8, u"файл в кодировке UTF-8 повреждён: строка 17, байт %1 не является частью символа"_qs.arg(
                       family - line17 + 1)},
+        {oddUtf16, u"файл в кодировке UTF-16 повреждён: строка 30, байт %1 не является частью символа"_qs.arg(
+                       2 * lines.last().size() - 1)},
         {(QStringList{egissoHeader, lines[1], tooLong, lines[2]}.join(u'\n')).toUtf8(),
          u"строка 3 длиннее 1048576 байт, в файле с записями таких строк не бывает"_qs},
     };

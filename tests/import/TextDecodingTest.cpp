@@ -120,9 +120,45 @@ TEST_F(TextDecodingTest, Utf16LineEndsAndSurrogates) {
         const ReadResult result = read(encoder.encode(text));
         EXPECT_EQ(result.lines, (QStringList{u"a"_qs, u"😀b"_qs, u"c"_qs, u"d"_qs}));
     }
-    // A low surrogate alone cannot be decoded.
-    const ReadResult lone = read(QByteArray("\xFF\xFE\x00\xDC\x41\x00", 6));
-    EXPECT_EQ(lone.lines, QStringList{QString(QChar::ReplacementCharacter) + u'A'});
+}
+
+// UTF-16 that lost a byte or holds half a surrogate pair is refused where the damage lies,
+// like damaged UTF-8: read on, a sum "2150,75" would become "2150,7" without a word.
+TEST_F(TextDecodingTest, DamagedUtf16IsRefusedWhereItIsFound) {
+    // Written unit by unit: an encoder would mend the lone surrogates.
+    const auto utf16 = [](QStringEncoder::Encoding encoding, const QString& text) {
+        const bool bigEndian = encoding == QStringEncoder::Utf16BE;
+        QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar unit : text) {
+            const char high = static_cast<char>(unit.unicode() >> 8);
+            const char low = static_cast<char>(unit.unicode() & 0xFF);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return bytes;
+    };
+    const QString sums = u"Сумма\r\n2150,75"_qs;
+    const QString lowAlone = u"ok\r\nab"_qs + QChar(0xDC00) + u"c"_qs;
+    const QString highAlone = u"ok\nok\n"_qs + QChar(0xD83D) + u"\r\n"_qs;
+    const QString highThenHigh = u"a"_qs + QChar(0xD83D) + QChar(0xD83D) + QChar(0xDE00);
+    struct Case {
+        QByteArray bytes;
+        QString error;
+    };
+    for (const auto encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        const Case cases[] = {
+            {utf16(encoding, sums).chopped(1), u"строка 2, байт 13"_qs},        // the last byte lost
+            {utf16(encoding, sums + u"\r\n"_qs) + 'x', u"строка 3, байт 1"_qs}, // a byte after the end
+            {utf16(encoding, u"x"_qs).chopped(1), u"строка 1, байт 1"_qs},
+            {utf16(encoding, lowAlone), u"строка 2, байт 5"_qs},
+            {utf16(encoding, highAlone), u"строка 3, байт 1"_qs},
+            {utf16(encoding, highThenHigh), u"строка 1, байт 3"_qs},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(refusal(c.bytes),
+                      u"файл в кодировке UTF-16 повреждён: "_qs + c.error + u" не является частью символа"_qs)
+                << c.error.toStdString();
+        }
+    }
 }
 
 // Lines that span two reads, a CR LF split between two reads and a line of the longest

@@ -1,5 +1,6 @@
-// The import use cases as the fronts run them: after the import's own lines the records are
-// numbered anew, the selection is emptied, the errors are logged and the records counted.
+// The import use cases as the fronts run them: after the import's own lines a file taken is
+// numbered on and empties the selection, a file not taken changes nothing; the errors are
+// logged and the records counted.
 
 #include "session/SessionRun.h"
 
@@ -38,13 +39,10 @@ QStringList dumpedTable(const RecordTable& table) {
     return cells;
 }
 
-// The steps every import ends with, whatever became of the file.
-QStringList closingSteps(const QString& errors, int rows) {
-    QStringList lines = {u"Записи перенумерованы"_qs, u"Выборка записей очищена"_qs};
-    if (!errors.isEmpty())
-        lines.append(u"Обнаружены следующие ошибки: "_qs + errors);
-    lines.append(u"В таблице "_qs + QString::number(rows) + u" записей"_qs);
-    return lines;
+// The steps an import ends with once it has taken its file.
+QStringList closingSteps(int rows) {
+    return {u"Записи перенумерованы"_qs, u"Выборка записей очищена"_qs,
+            u"В таблице "_qs + QString::number(rows) + u" записей"_qs};
 }
 
 // A session holding both small files, all five records selected.
@@ -81,7 +79,7 @@ TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
 
     EXPECT_TRUE(session.importSfr(otherFile));
 
-    EXPECT_EQ(linesSince(from), readingFile(sfrHeading, otherFile) + closingSteps(QString(), 7));
+    EXPECT_EQ(linesSince(from), readingFile(sfrHeading, otherFile) + closingSteps(7));
     EXPECT_TRUE(session.selection().isEmpty());
     ASSERT_EQ(session.storage().rowCount(), 7);
     for (int row = 0; row < 7; ++row)
@@ -93,14 +91,20 @@ TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
     EXPECT_GE(logTab.size(), 1);
 }
 
-// Whatever stops an import, the closing steps still run: the table keeps what it had, the
-// selection is emptied, and the errors come last but for the count.
-TEST_F(ImportUseCase, StoppedImportsEndWithTheClosingSteps) {
+// An import that takes nothing changes nothing: the table, its numbers and the selection stay as
+// they were, and the log ends with the errors and the count.
+TEST_F(ImportUseCase, AFailedImportChangesNothing) {
     QByteArray badDate = readAll(sfrFile);
     badDate.replace("2017-2-14", "14.02.2017");
     const QString headerOnly = run.write(u"header.csv"_qs, readAll(egissoFile).split('\r').first());
     const QString badDateFile = run.write(u"bad_date.csv"_qs, badDate);
+    const QString empty = run.write(u"empty.csv"_qs, QByteArray());
+    const QString wrongHeader =
+        run.write(u"header2.csv"_qs, readAll(egissoFile).replace("amount;", "amout;"));
     const QString missing = run.path(u"нет.csv"_qs);
+    const auto ending = [](const QString& errors) {
+        return QStringList{u"Обнаружены следующие ошибки: "_qs + errors, u"В таблице 5 записей"_qs};
+    };
     struct Case {
         bool egisso;
         QString path;
@@ -108,29 +112,34 @@ TEST_F(ImportUseCase, StoppedImportsEndWithTheClosingSteps) {
     };
     const Case cases[] = {
         {true, headerOnly,
-         readingFile(egissoHeading, headerOnly) +
-             closingSteps(u" Записи в импортируемом файле не найдены;"_qs, 5)},
+         readingFile(egissoHeading, headerOnly) + ending(u" Записи в импортируемом файле не найдены;"_qs)},
         {false, badDateFile,
          readingFile(sfrHeading, badDateFile) +
-             closingSteps(u" Строка 3: в поле Дата рождения лица-основания не дата в формате ГГГГ-ММ-ДД:"
-                          u" «14.02.2017»;"_qs,
-                          5)},
+             ending(u" Строка 3: в поле Дата рождения лица-основания не дата в формате ГГГГ-ММ-ДД:"
+                    u" «14.02.2017»;"_qs)},
+        {true, empty,
+         readingFile(egissoHeading, empty) + ending(u"Заголовок импортируемого файла не найден"_qs)},
+        {true, wrongHeader, readingFile(egissoHeading, wrongHeader) + ending(u" Не найдено поле amount;"_qs)},
         {true, missing,
-         opening(egissoHeading, u"Файл "_qs + missing + u"не найден, процедура импорта остановлена"_qs) +
-             closingSteps(QString(), 5)},
+         opening(egissoHeading, u"Файл "_qs + missing + u"не найден, процедура импорта остановлена"_qs)
+             << u"В таблице 5 записей"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         selectAll();
+        const QStringList storageBefore = dumpedTable(session.storage());
+        const QStringList selectionBefore = dumpedTable(session.selection());
         const int errorsBefore = session.log().errorCount();
         const qsizetype from = session.log().lines().size();
+        run.forgetSignals();
 
         EXPECT_FALSE(c.egisso ? session.importEgisso(c.path) : session.importSfr(c.path));
 
         EXPECT_EQ(linesSince(from), c.lines);
         EXPECT_EQ(session.log().errorCount(), errorsBefore + 1);
-        EXPECT_EQ(session.storage().rowCount(), 5);
-        EXPECT_TRUE(session.selection().isEmpty());
+        EXPECT_EQ(dumpedTable(session.storage()), storageBefore);
+        EXPECT_EQ(dumpedTable(session.selection()), selectionBefore);
+        EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
     }
 }
 

@@ -83,7 +83,6 @@ TEST_P(ValueHelpers, RegionalDatesAreReadAsTheRecordTablesWriteThem) {
         {u"05.03.24"_qs, u"2024-03-05"_qs}, // two-digit years: 1976..2075 around 2026
         {u"05.03.76"_qs, u"1976-03-05"_qs},
         {u"05.03.75"_qs, u"2075-03-05"_qs},
-        {u"05.03"_qs, u"2026-03-05"_qs},          // day and month of this year
         {u"005.0003.02024"_qs, u"2024-03-05"_qs}, // leading zeros do not count
         {u"31.02.2024"_qs, QString()},
         {u"29.02.2023"_qs, QString()},
@@ -110,6 +109,21 @@ TEST_P(ValueHelpers, RegionalDatesAreReadAsTheRecordTablesWriteThem) {
         values::appendIsoDateOfRegional(iso, c.input.toUtf8(), today);
         EXPECT_EQ(QString::fromLatin1(iso), c.expected) << c.input.toStdString();
     }
+}
+
+// Day and month alone are no date in any form: a year made up for them would go into the
+// package as a date the file never held.
+TEST_P(ValueHelpers, ADateWithoutItsYearIsNoDate) {
+    const QString regional[] = {u"15.01"_qs, u"15.01."_qs, u" 15 . 01 "_qs, u"5.3"_qs, u"29.02"_qs};
+    for (const QString& text : regional) {
+        EXPECT_EQ(regionalToIso(text), QString()) << text.toStdString();
+        QByteArray iso;
+        values::appendIsoDateOfRegional(iso, text.toUtf8(), today);
+        EXPECT_EQ(iso, QByteArray()) << text.toStdString();
+    }
+    const QString yearMonthDay[] = {u"01-15"_qs, u"01-15-"_qs, u"2024-01"_qs, u"3-5"_qs};
+    for (const QString& text : yearMonthDay)
+        EXPECT_EQ(isoToRegional(text), QString()) << text.toStdString();
 }
 
 TEST_P(ValueHelpers, YearMonthDayDatesBecomeTheRegionalForm) {

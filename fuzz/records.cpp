@@ -1,0 +1,69 @@
+// The record builder: any bytes as an ЕГИССО file or an СФР extract (the first byte chooses),
+// imported after a record already in the table.
+
+#include "base/Log.h"
+#include "base/Progress.h"
+#include "import/CsvImport.h"
+#include "store/RecordTable.h"
+#include "store/ValueHelpers.h"
+
+#include <QDate>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+const QDate today(2026, 12, 15);
+
+// Whether a cell holds what its conversion promises.
+bool convertedAsPromised(QByteArrayView cell, csvimport::Conversion conversion) {
+    switch (conversion) {
+    case csvimport::Conversion::None:
+        return true;
+    case csvimport::Conversion::Digits:
+        return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+    case csvimport::Conversion::IsoDate:
+        return cell.isEmpty() || values::readRegionalDate(cell, today).has_value();
+    case csvimport::Conversion::DecimalComma:
+        return !cell.contains('.');
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const csvimport::Layout& layout = data[0] % 2 ? csvimport::sfrLayout() : csvimport::egissoLayout();
+    QTemporaryFile file;
+    if (!file.open())
+        return 0;
+    file.write(reinterpret_cast<const char*>(data + 1), static_cast<qint64>(size - 1));
+    file.close();
+
+    RecordTable storage;
+    storage.appendRow(QStringList(storageDataColCount, QStringLiteral("раньше")));
+    Log log;
+    Progress progress;
+    const QString errors = csvimport::importFile(layout, file.fileName(), storage, today, log, progress,
+                                                 [](const FileFingerprint&) { return true; });
+    // The record before stays as it was, whatever the file held.
+    for (int column = 0; column < storageDataColCount; ++column)
+        if (storage.cell(0, column) != QStringLiteral("раньше"))
+            __builtin_trap();
+    // A file is taken whole or not at all.
+    if ((!errors.isEmpty() || log.errorCount() > 0) && storage.rowCount() != 1)
+        __builtin_trap();
+    for (int row = 1; row < storage.rowCount(); ++row) {
+        for (int column = 0; column < storageDataColCount; ++column)
+            if (!storage.cellUtf8(row, column).isValidUtf8())
+                __builtin_trap();
+        for (const csvimport::MappedField& field : layout.fields)
+            if (!convertedAsPromised(storage.cellUtf8(row, field.column), field.conversion))
+                __builtin_trap();
+    }
+    return 0;
+}

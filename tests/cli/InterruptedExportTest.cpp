@@ -1,0 +1,103 @@
+// Exports interrupted by the operator or killed outright: a package in place is written, and
+// what a killed export leaves behind is tidied by the next one.
+
+#include "cli/CliTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+namespace {
+
+const QByteArray egissoHeader =
+    "RecType;ID;LMSZID;categoryID;comment;ONMSZCode;SNILS_recip;FamilyName_recip;Name_recip;Patronymic_recip;"
+    "Gender_recip;BirthDate_recip;SNILS_reason;FamilyName_reason;Name_reason;Patronymic_reason;Gender_reason;"
+    "BirthDate_reason;decision_date;dateStart;dateFinish;FormCode;amount;measuryCode;equivalentAmount\r\n";
+const QByteArray egissoRecord = "Fact;f1;1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01;c1;;4524;111-222-333 "
+                                "44;Петров;Пётр;Петрович;Male;01.02.1960;;;;;;;10.03.2024;01.03.2024;"
+                                "31.12.2024;01;1000,5;01;1000,5\r\n";
+
+#ifdef Q_OS_UNIX
+// An export of many records, started in a program folder with the sample references.
+class InterruptedExport : public ::testing::Test {
+protected:
+    InterruptedExport() {
+        home.copySampleReferences();
+        input = home.write(u"egisso.csv"_qs, egissoHeader + egissoRecord.repeated(100000));
+    }
+
+    void startConvert() {
+        cli.start(QStringLiteral(TARVOLIN_CLI),
+                  {u"--home"_qs, home.path(), u"convert"_qs, input, u"--supplier"_qs, u"2900101"_qs});
+        ASSERT_TRUE(cli.waitForStarted());
+    }
+    // The export folder's files, hidden ones too.
+    QFileInfoList exportedFiles() const {
+        return QDir(home.filePath(u"Выгрузки данных"_qs)).entryInfoList(QDir::Files | QDir::Hidden);
+    }
+    // Waits, looking every millisecond, until the files of the export folder show what is wanted.
+    void waitForFiles(const std::function<bool(const QFileInfoList&)>& wanted) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!wanted(exportedFiles()) && waited.elapsed() < 60000)
+            ASSERT_FALSE(cli.waitForFinished(1)) << "ended before the export came that far";
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(cli.processId()), number); }
+
+    CliHome home;
+    QString input;
+    QProcess cli;
+};
+
+bool isTemporary(const QFileInfo& file) {
+    return file.fileName().startsWith(u".~"_qs);
+}
+
+// The records are one person's, so the package is one group: the export looks for a cancel
+// request once the group is built, and then writes it out. Ctrl+C while it is written comes too
+// late to stop the export, and once the package has its name the export is done: the run ends as
+// written, not as cancelled (which would tell a script to send the same payments again).
+TEST_F(InterruptedExport, CtrlCAfterItsLastCheckpointEndsTheRunAsWritten) {
+    startConvert();
+    waitForFiles([](const QFileInfoList& files) {
+        return files.size() == 1 && isTemporary(files.first()) && files.first().size() > 0;
+    });
+    signal(SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+
+    EXPECT_EQ(cli.exitCode(), 0);
+    const QString log = QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_TRUE(log.contains(u"Файл выгрузки: "_qs)) << log.right(500).toStdString();
+    EXPECT_FALSE(log.contains(u"отменена"_qs));
+    EXPECT_EQ(exportedFiles().size(), 1);
+}
+
+// A killed export leaves its hidden temporary file; the next export into the folder removes it
+// and says so.
+TEST_F(InterruptedExport, WhatAKilledExportLeftIsRemovedByTheNextOne) {
+    startConvert();
+    waitForFiles([](const QFileInfoList& files) { return files.size() == 1 && isTemporary(files.first()); });
+    signal(SIGKILL);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(exportedFiles().size(), 1);
+
+    const CliResult next = home.run({u"convert"_qs, home.write(u"small.csv"_qs, egissoHeader + egissoRecord),
+                                     u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_TRUE(next.lines().contains(u"Удалены временные файлы, оставшиеся от прерванных записей: 1"_qs))
+        << next.output.toStdString();
+    const QFileInfoList files = exportedFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().fileName().endsWith(u"_resh-1_fact-1.csv"_qs))
+        << files.first().fileName().toStdString();
+}
+#endif
+
+} // namespace
