@@ -44,11 +44,6 @@ quint64 textHash(QByteArrayView text) {
     return hash;
 }
 
-std::optional<qint64> dayOf(QByteArrayView text, QDate today) {
-    const std::optional<QDate> date = values::readRegionalDate(text, today);
-    return date ? std::optional<qint64>(date->toJulianDay()) : std::nullopt;
-}
-
 // Sums that are no number hash apart from those that are.
 constexpr quint64 writtenAsText = 0x5bd1e995;
 
@@ -80,8 +75,8 @@ quint64 dateHash(QByteArrayView text, QDate today) {
 bool sameDate(QByteArrayView a, QByteArrayView b, QDate today) {
     if (a == b)
         return true;
-    const std::optional<qint64> dayA = dayOf(a, today);
-    const std::optional<qint64> dayB = dayOf(b, today);
+    const std::optional<int> dayA = dayNumber(a, today);
+    const std::optional<int> dayB = dayNumber(b, today);
     if (dayA || dayB)
         return dayA == dayB;
     return a.trimmed() == b.trimmed();
