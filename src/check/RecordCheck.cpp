@@ -88,9 +88,9 @@ public:
     // The first row of that name, or -1.
     int rowOf(QByteArrayView name) {
         // Completed records read the name from the reference row itself, so where the text lies
-        // tells a name already found without hashing it.
-        // The rows' texts lie some hundred bytes apart: the address is mixed, so that the
-        // names of a few hundred rows spread over the cache instead of sharing a few places.
+        // tells a name already found without hashing it. The rows' texts lie some hundred bytes
+        // apart: the address is mixed, so that the names of a few hundred rows spread over the
+        // cache instead of sharing a few places.
         const auto place =
             static_cast<quint64>(reinterpret_cast<quintptr>(name.data())) * 0x9E3779B97F4A7C15ULL;
         Found& found = found_[place >> 56];
