@@ -490,4 +490,31 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
     }
 }
 
+// Every line says its level; a requisite of the organisation reference follows the records' lines,
+// without a record, naming the organisation.
+TEST(CheckReport, LevelsAndTheOrganisationReference) {
+    RecordTable records;
+    records.appendRow(goodRecord(u"5"_qs));
+    References references;
+    references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"2900101"_qs, u"2901012345"_qs});
+    check::CheckOutcome outcome;
+    outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
+    outcome.problems.push_back({0, Col_Poluchatel_Pol, ProblemKind::UnknownGender, -1});
+    outcome.referenceProblems.push_back({0, Col_ONMSZ_sprOrg_ECP_INN, ProblemKind::WrongInn});
+
+    QTemporaryDir folder;
+    const files::WriteResult result =
+        check::writeReport(outcome, records, references, folder.filePath(u"r.csv"_qs));
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    QFile report(result.path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString expected =
+        u"Номер записи;СНИЛС получателя;Фамилия;Имя;Поле;Значение;Уровень;Проблема\r\n"
+        u"5;112-233-445 95;Иванова;Мария;Мера_Сумма;1234,50;ошибка;не число\r\n"
+        u"5;112-233-445 95;Иванова;Мария;Получатель_Пол;Female;предупреждение;пол не Male и не Female\r\n"
+        u";;;;ОНМСЗ_ЕЦП_ИНН;2901012345;предупреждение;ИНН не из 10 цифр или с неверным контрольным числом "
+        u"(справочник организаций: КЦСО)\r\n"_qs;
+    EXPECT_EQ(report.readAll(), "\xEF\xBB\xBF" + expected.toUtf8());
+}
+
 } // namespace
