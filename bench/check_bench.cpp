@@ -43,14 +43,24 @@ QByteArray snilsOf(qint64 nine) {
 }
 
 void fillReferences(References& references) {
+    // Requisites that pass their rules: the check looks at them for every organisation in use.
     for (int i = 0; i < organisationCount; ++i)
         references.organisations.appendRow({QStringLiteral("Комплексный центр № %1").arg(i),
-                                            QString::number(4500 + i), QStringLiteral("29001%1").arg(i)});
-    for (int i = 0; i < measureCount; ++i)
-        references.measures.appendRow(
-            {QStringLiteral("Мера № %1").arg(i),
-             QStringLiteral("1a7e2c10-0b1d-4c55-9a37-%1").arg(i, 12, 10, QChar(u'0')),
-             QStringLiteral("Мера ЕЦП № %1").arg(i)});
+                                            QString::number(4500 + i), QStringLiteral("29001%1").arg(i),
+                                            u"7707083893"_qs, u"773601001"_qs, u"1027700132195"_qs,
+                                            u"45380000"_qs, u"29"_qs});
+    for (int i = 0; i < measureCount; ++i) {
+        QStringList measure(sprMeraColCount);
+        measure[sprMera_Name] = QStringLiteral("Мера № %1").arg(i);
+        measure[sprMera_Egisso_LMSZ_Id] =
+            QStringLiteral("1a7e2c10-0b1d-4c55-9a37-%1").arg(i, 12, 10, QChar(u'0'));
+        measure[sprMera_ECP_Name] = QStringLiteral("Мера ЕЦП № %1").arg(i);
+        measure[sprMera_ECP_KodLMSZ] = QStringLiteral("0102.%1").arg(i, 6, 10, QChar(u'0'));
+        measure[sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya] = u"Месяц"_qs;
+        measure[sprMera_ECP_Resh_SvedONaz_IDMeri] =
+            QStringLiteral("6f1d3c2a-4b5e-4a7d-8c9f-%1").arg(i, 12, 10, QChar(u'0'));
+        references.measures.appendRow(measure);
+    }
 }
 
 void fillRecords(RecordTable& storage, const References& references, int records) {
@@ -106,7 +116,7 @@ void measure(int records) {
         QElapsedTimer timer;
         const std::clock_t processorStart = std::clock();
         timer.start();
-        outcome = check::checkRecords(storage, references, QDate(2026, 12, 16));
+        outcome = check::checkRecords(storage, references, QDate(2026, 12, 16), true);
         times.push_back(timer.nsecsElapsed() / 1e6);
         bestProcessorTime =
             std::min(bestProcessorTime, double(std::clock() - processorStart) * 1000 / CLOCKS_PER_SEC);
@@ -115,9 +125,9 @@ void measure(int records) {
     std::sort(times.begin(), times.end());
     std::printf(
         "%9d records: check best %7.1f ms, median %7.1f ms, processor time %7.1f ms; peak memory grown "
-        "by %.1f bytes/record; %d records with a problem\n",
+        "by %.1f bytes/record; %d records with an error, %d with a warning\n",
         records, times.front(), times[runs / 2], bestProcessorTime,
-        (peakAfter - peakBefore) * 1024.0 / records, outcome.recordsWithProblem);
+        (peakAfter - peakBefore) * 1024.0 / records, outcome.recordsWithError, outcome.recordsWithWarning);
 }
 
 } // namespace

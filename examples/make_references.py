@@ -5,7 +5,8 @@
 
 The organisation codes and measure identifiers are the ones the sample ЕГИССО file uses.
 ИНН and ОГРН are written as numbers, as an operator who typed them into a spreadsheet would
-leave them; the other codes are text cells.
+leave them; the other codes are text cells. Their control digits are right, so that the record
+check of the sample raises no warning about them.
 
 Run with Debian's python3 and its openpyxl: /usr/bin/python3 examples/make_references.py
 """
@@ -28,9 +29,9 @@ ORGANISATION_HEADER = [
 ]
 
 ORGANISATIONS = [
-    ["ГБУ АО «Архангельский КЦСО»", "4523", "2900101", 2901012345, "290101001", 1022900000000, "11701000", "29"],
-    ["ГБУ АО «Северодвинский КЦСО»", "4524", "2900102", 2902023456, "290201001", 1022900512345, "11730000", "29"],
-    ["ГБУ АО «Котласский КЦСО»", "4530", "2900108", 2904034567, "290401001", 1022901023456, "11710000", "29"],
+    ["ГБУ АО «Архангельский КЦСО»", "4523", "2900101", 2901012340, "290101001", 1022900000001, "11701000", "29"],
+    ["ГБУ АО «Северодвинский КЦСО»", "4524", "2900102", 2902023458, "290201001", 1022900512348, "11730000", "29"],
+    ["ГБУ АО «Котласский КЦСО»", "4530", "2900108", 2904034568, "290401001", 1022901023452, "11710000", "29"],
 ]
 
 MEASURE_HEADER = [

@@ -57,17 +57,30 @@ void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& r
     const QByteArray field = onField ? recordCaptions[problem.column].toUtf8() : QByteArray();
     appendLine(out, {record.utf8(Col_NomerZapisi), record.utf8(Col_Poluchatel_SNILS),
                      record.utf8(Col_Poluchatel_Family), record.utf8(Col_Poluchatel_Name), field,
-                     onField ? record.utf8(problem.column) : QByteArrayView(), what});
+                     onField ? record.utf8(problem.column) : QByteArrayView(),
+                     severityText(severityOf(problem)).toUtf8(), what});
+}
+
+void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, const References& references) {
+    const TextRow& organisation = references.organisations.row(problem.organisation);
+    appendLine(out, {{},
+                     {},
+                     {},
+                     {},
+                     recordCaptions[problem.column].toUtf8(),
+                     organisation.utf8(recordcolumns::organisationCell(problem.column)),
+                     severityText(severityOf(problem.kind, problem.column)).toUtf8(),
+                     describe(problem, references).toUtf8()});
 }
 
 } // namespace
 
 files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                               const QString& wantedPath) {
+                               const References& references, const QString& wantedPath) {
     return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
         QByteArray buffer("\xEF\xBB\xBF");
-        appendLine(buffer,
-                   {"Номер записи", "СНИЛС получателя", "Фамилия", "Имя", "Поле", "Значение", "Проблема"});
+        appendLine(buffer, {"Номер записи", "СНИЛС получателя", "Фамилия", "Имя", "Поле", "Значение",
+                            "Уровень", "Проблема"});
         for (const Problem& problem : outcome.problems) {
             appendProblem(buffer, problem, records);
             if (buffer.size() >= chunkSize) {
@@ -76,6 +89,8 @@ files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& r
                 buffer.resize(0);
             }
         }
+        for (const ReferenceProblem& problem : outcome.referenceProblems)
+            appendReferenceProblem(buffer, problem, references);
         return files::writeAll(file, buffer);
     });
 }

@@ -10,9 +10,10 @@ namespace check {
 
 // Writes the problems as UTF-8 with byte-order mark, ';' between the fields and CR LF after
 // each line, captions first: record number, recipient SNILS, surname, name, the field, its
-// value, the problem. The file appears whole under `wantedPath` or, when that is taken, under
-// the first free name after it; an earlier report is never replaced.
+// value, the level (error or warning), the problem. The problems of the organisation reference
+// follow those of the records, without a record. The file appears whole under `wantedPath` or, when that is
+// taken, under the first free name after it; an earlier report is never replaced.
 files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                               const QString& wantedPath);
+                               const References& references, const QString& wantedPath);
 
 } // namespace check

@@ -1,172 +1,158 @@
 #include "check/RecordCheck.h"
 
-#include "base/Prefetch.h"
 #include "base/SideThread.h"
+#include "check/Requisites.h"
 #include "check/Snils.h"
+#include "store/FirstRowOf.h"
+#include "store/Recipient.h"
+#include "store/RecordIdentity.h"
 #include "store/ValueHelpers.h"
 
-#include <QSet>
-
-#include <cstring>
+#include <algorithm>
 #include <optional>
+#include <span>
 
 namespace check {
 
 namespace {
 
-// Columns that hold what the import brought, as opposed to the record number and the columns
-// the enrichment completes. Two records equal in all of them are the same record twice.
-constexpr int firstImportedColumn = Col_Poluchatel_SNILS;
-constexpr int lastImportedRunColumn = Col_ONMSZ_EGISSO_KodONMSZ;
-constexpr int lastImportedColumn = Col_Mera_EGISSO_IdentifikatorLMSZ;
+// Whether a text says nothing: empty or blanks only. Most texts begin and end with what they say.
+bool isBlank(QByteArrayView text) {
+    return text.isEmpty() || (text.front() <= ' ' && text.trimmed().isEmpty());
+}
 
 // The genders of the ЕГИССО file; the СФР extract has none and writes a hyphen.
 bool isKnownGender(QByteArrayView text) {
     return text == "Male" || text == "Female" || text == "-";
 }
 
-// A quick hash of a run of text, eight bytes at a time. The repeat table compares the texts
-// whenever hashes agree, so it needs spread, not strength.
-quint64 quickHash(QByteArrayView text, quint64 seed) {
-    constexpr quint64 factor = 0x9E3779B97F4A7C15ULL;
-    quint64 hash = seed ^ (static_cast<quint64>(text.size()) * factor);
-    const auto mix = [&hash](quint64 word) {
-        hash = (hash ^ word) * factor;
-        hash ^= hash >> 29;
-    };
-    const char* at = text.data();
-    const char* end = at + text.size();
-    for (; end - at >= 8; at += 8) {
-        quint64 word;
-        std::memcpy(&word, at, 8);
-        mix(word);
+// Whether the text may hold a character the platform refuses: a byte of a control character, or
+// the first byte of a C1 control or of U+FFFD to U+FFFF. Every cell of a million records passes
+// here, so the bytes are looked at without a branch each.
+bool mayHoldForeignCharacter(QByteArrayView text) {
+    unsigned char suspect = 0; // a byte, not a bool, so that the compiler takes many bytes at once
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        suspect |= (byte < 0x20) | (byte == 0x7F) | (byte == 0xC2) | (byte == 0xEF);
     }
-    if (at != end) {
-        quint64 tail = 0;
-        std::memcpy(&tail, at, static_cast<size_t>(end - at));
-        mix(tail);
-    }
-    hash ^= hash >> 32;
-    return hash * factor;
+    return suspect != 0;
 }
 
-// Finds, for each record offered in order, the first earlier record with the same imported
-// fields. An open-addressing table of row numbers with a part of their hash, about 12 bytes a
-// record: the texts stay in the rows and are compared only when the hashes agree.
-class RepeatFinder {
-public:
-    explicit RepeatFinder(const RecordTable& records)
-        : records_(records), slots_(static_cast<size_t>(records.rowCount()) * 3 / 2 + 16) {
-        for (int row = 0; row < 2 * lookAhead && row < records.rowCount(); ++row)
-            prefetch(records.row(row).ownCells().blockAddress());
-        for (int row = 0; row < lookAhead && row < records.rowCount(); ++row)
-            prepare(row);
-    }
-
-    // The earlier row equal to `row`, or -1. Rows are offered in order, from the first; the
-    // records' text a few rows ahead is asked for too, as every check reads it.
-    int earlierOf(int row) {
-        const quint64 hash = hashes_[row % lookAhead];
-        if (row + 2 * lookAhead < records_.rowCount())
-            prefetch(records_.row(row + 2 * lookAhead).ownCells().blockAddress());
-        if (row + lookAhead < records_.rowCount())
-            prepare(row + lookAhead);
-        const auto check = static_cast<quint32>(hash >> 32);
-        for (size_t at = firstSlot(hash);; at = at + 1 == slots_.size() ? 0 : at + 1) {
-            Slot& slot = slots_[at];
-            if (slot.row == noRow) {
-                slot = {row, check};
-                return -1;
-            }
-            if (slot.check == check && sameImportedFields(records_.row(slot.row), records_.row(row)))
-                return slot.row;
-        }
-    }
-
-private:
-    static bool sameImportedFields(const RecordRow& a, const RecordRow& b) {
-        for (int column = firstImportedColumn; column <= lastImportedRunColumn; ++column) {
-            if (a.utf8(column) != b.utf8(column))
-                return false;
-        }
-        return a.utf8(lastImportedColumn) == b.utf8(lastImportedColumn);
-    }
-
-    size_t firstSlot(quint64 hash) const { return static_cast<size_t>(hash % slots_.size()); }
-
-    // The slots and the records of a million rows lie far beyond the processor's caches, and
-    // waiting for each one doubles the time of the check: the hash of a row a few rows ahead
-    // is worked out early and its slot asked for, so that it has arrived when the row's turn
-    // comes.
-    void prepare(int row) {
-        const RecordRow& record = records_.row(row);
-        const quint64 hash = quickHash(record.ownCells().utf8Run(firstImportedColumn, lastImportedRunColumn),
-                                       quickHash(record.utf8(lastImportedColumn), 0));
-        hashes_[row % lookAhead] = hash;
-        prefetch(&slots_[firstSlot(hash)]);
-    }
-
-    static constexpr int lookAhead = 8;
-    static constexpr int noRow = -1;
-    struct Slot {
-        int row = noRow;
-        quint32 check = 0;
-    };
-    const RecordTable& records_;
-    std::vector<Slot> slots_;
-    std::array<quint64, lookAhead> hashes_{};
-};
-
-// The names of one reference column: a record names its organisation or measure by them once
-// the enrichment has completed it, and the package takes only records whose names are there.
-class ReferenceNames {
-public:
-    ReferenceNames(const ReferenceTable& reference, int nameColumn) {
-        for (int row = 0; row < reference.rowCount(); ++row)
-            names_.insert(reference.row(row).utf8(nameColumn));
-    }
-
-    bool contains(QByteArrayView name) {
-        // Completed records read the name from the reference row itself, so where the text lies
-        // tells a name already found without hashing it.
-        const auto place = reinterpret_cast<quintptr>(name.data()) >> 3;
-        QByteArrayView& found = found_[place % found_.size()];
-        if (name.data() == found.data() && name.size() == found.size())
+// Control characters (C0, DEL, C1) and the replacement and non-characters U+FFFD to U+FFFF: the
+// platform takes none of them, and none shows on screen.
+bool holdsForeignCharacter(QByteArrayView text) {
+    if (!mayHoldForeignCharacter(text))
+        return false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto next = [&](qsizetype ahead) {
+            return at + ahead < text.size() ? static_cast<unsigned char>(text[at + ahead]) : 0;
+        };
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) ||
+            (byte == 0xEF && next(1) == 0xBF && next(2) >= 0xBD))
             return true;
-        if (!names_.contains(name))
-            return false;
-        found = name;
-        return true;
+    }
+    return false;
+}
+
+// Whether a text that reads as a date wrote its year with one or two digits ("15.01.24"): the
+// century is then a guess.
+bool writtenWithShortYear(QByteArrayView text) {
+    if (text.size() == 10 && text[2] == '.' && text[5] == '.')
+        return false; // dd.MM.yyyy, the form the tables keep
+    text = text.trimmed();
+    if (text.endsWith('.'))
+        text.chop(1);
+    text = text.trimmed();
+    qsizetype digits = 0;
+    while (digits < text.size() && text[text.size() - 1 - digits] >= '0' &&
+           text[text.size() - 1 - digits] <= '9')
+        ++digits;
+    return digits <= 2 && std::count(text.begin(), text.end(), '.') == 2;
+}
+
+// The rows of one reference by the names records know them by, once the enrichment has
+// completed them; which rows the checked records use; which rows hold a foreign character.
+class ReferenceRows {
+public:
+    ReferenceRows(const ReferenceTable& reference, int nameColumn)
+        : used_(static_cast<size_t>(reference.rowCount())),
+          foreign_(static_cast<size_t>(reference.rowCount())) {
+        for (int row = reference.rowCount() - 1; row >= 0; --row) {
+            rows_.insert(reference.row(row).utf8(nameColumn), row);
+            for (int column = 0; column < reference.width(); ++column)
+                foreign_[row] = foreign_[row] || holdsForeignCharacter(reference.row(row).utf8(column));
+        }
     }
 
+    // The first row of that name, or -1.
+    int rowOf(QByteArrayView name) {
+        // Completed records read the name from the reference row itself, so where the text lies
+        // tells a name already found without hashing it. The rows' texts lie some hundred bytes
+        // apart: the address is mixed, so that the names of a few hundred rows spread over the
+        // cache instead of sharing a few places.
+        const auto place =
+            static_cast<quint64>(reinterpret_cast<quintptr>(name.data())) * 0x9E3779B97F4A7C15ULL;
+        Found& found = found_[place >> 56];
+        if (name.data() == found.name.data() && name.size() == found.name.size())
+            return found.row;
+        const int row = rows_.value(name, -1);
+        if (row >= 0) {
+            found = {name, row};
+            used_[row] = true;
+        }
+        return row;
+    }
+
+    bool rowHoldsForeignCharacter(int row) const { return foreign_[row]; }
+    const std::vector<bool>& used() const { return used_; }
+
 private:
-    QSet<QByteArrayView> names_;
-    std::array<QByteArrayView, 256> found_{};
+    struct Found {
+        QByteArrayView name;
+        int row = -1;
+    };
+    QHash<QByteArrayView, int> rows_;
+    std::array<Found, 256> found_{};
+    std::vector<bool> used_;
+    std::vector<bool> foreign_;
 };
+
+// The values of the reference rows the package cannot go without.
+constexpr int neededOrganisationValues[] = {Col_ONMSZ_sprOrg_ECP_CodeRUV};
+constexpr int neededMeasureValues[] = {
+    Col_Mera_sprMera_ECP_KodLMSZ, Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri,
+    Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya};
 
 // The checks of one record, adding to the outcome.
 class RecordChecker {
 public:
-    RecordChecker(const RecordTable& records, const References& references, QDate today)
-        : records_(records), today_(today), organisations_(references.organisations, sprOrg_Name),
+    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed)
+        : records_(records), todayDate_(today),
+          today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
+          organisations_(references.organisations, sprOrg_Name),
           measures_(references.measures, sprMera_Name) {}
 
     void check(int row) {
         row_ = row;
         record_ = &records_.row(row);
+        checkCharacters();
         checkPeople();
         checkDates();
         checkSums();
-        checkReferences();
+        if (completed_)
+            checkReferences();
     }
     // By row, then in the order of the checks.
     std::vector<Problem> takeProblems() { return std::move(problems_); }
+    const std::vector<bool>& usedOrganisations() const { return organisations_.used(); }
 
 private:
     void add(int column, ProblemKind kind) { problems_.push_back({row_, column, kind, -1}); }
     // The imported columns are always the record's own: read without asking for references.
     QByteArrayView own(int column) const { return record_->ownCells().utf8(column); }
-    bool filled(int column) const { return !own(column).isEmpty(); }
+    // A cell of blanks only says nothing.
+    bool filled(int column) const { return !isBlank(own(column)); }
 
     void requireFilled(std::initializer_list<int> columns) {
         for (const int column : columns) {
@@ -175,9 +161,21 @@ private:
         }
     }
 
+    // The record's own cells at once; the cells one by one only when they may hold one.
+    void checkCharacters() {
+        if (!mayHoldForeignCharacter(record_->ownCells().utf8Run(0, storageDataColCount - 1)))
+            return;
+        for (int column = 0; column < storageDataColCount; ++column) {
+            if (holdsForeignCharacter(own(column)))
+                add(column, ProblemKind::ForeignCharacters);
+        }
+    }
+
     void checkSnils(int column) {
         switch (check::checkSnils(own(column))) {
         case SnilsVerdict::Valid:
+            if (isPlaceholderSnils(own(column)))
+                add(column, ProblemKind::PlaceholderSnils);
             return;
         case SnilsVerdict::WrongForm:
             return add(column, ProblemKind::SnilsForm);
@@ -193,11 +191,14 @@ private:
 
     // The recipient always; the person the measure was granted for when any of that person's
     // fields is filled (the СФР extract writes a hyphen for every gender, which names no one).
+    // The package names that person by SNILS, surname, name and birth date together.
     void checkPeople() {
         requireFilled(
             {Col_Poluchatel_Family, Col_Poluchatel_Name, Col_Poluchatel_BirthDate, Col_Poluchatel_Pol});
         checkSnils(Col_Poluchatel_SNILS);
         checkGender(Col_Poluchatel_Pol);
+        if (filled(Col_LicoOsnovanie_SNILS))
+            requireFilled({Col_LicoOsnovanie_Family, Col_LicoOsnovanie_Name, Col_LicoOsnovanie_BirthDate});
         const bool groundsPerson = filled(Col_LicoOsnovanie_SNILS) || filled(Col_LicoOsnovanie_Family) ||
                                    filled(Col_LicoOsnovanie_Name) || filled(Col_LicoOsnovanie_SurName) ||
                                    filled(Col_LicoOsnovanie_BirthDate);
@@ -207,113 +208,224 @@ private:
     }
 
     // A filled date cell that is no date is a problem of its own; the rules between dates
-    // apply to the dates that are there.
-    std::optional<QDate> date(int column) {
+    // apply to the dates that are there, as days yyyymmdd.
+    std::optional<int> date(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<QDate> value = values::readRegionalDate(own(column), today_);
-        if (!value)
+        const std::optional<int> day = dayNumber(own(column), todayDate_);
+        if (!day)
             add(column, ProblemKind::NotADate);
-        return value;
+        else if (writtenWithShortYear(own(column)))
+            add(column, ProblemKind::ShortYear);
+        return day;
     }
 
-    void checkBirth(int column, std::optional<QDate> birth, std::optional<QDate> decision) {
+    void checkBirth(int column, std::optional<int> birth, std::optional<int> decision) {
         if (!birth)
             return;
         if (*birth > today_)
             add(column, ProblemKind::BirthInFuture);
         if (decision && *birth >= *decision)
             add(column, ProblemKind::BirthNotBeforeDecision);
+        if (*birth < 19000101)
+            add(column, ProblemKind::BirthBefore1900);
     }
 
     void checkDates() {
         requireFilled({Col_Mera_DataResheniyaONaznachenii, Col_Mera_DataNachalaDeystviya});
-        const std::optional<QDate> birth = date(Col_Poluchatel_BirthDate);
-        const std::optional<QDate> groundsBirth = date(Col_LicoOsnovanie_BirthDate);
-        const std::optional<QDate> decision = date(Col_Mera_DataResheniyaONaznachenii);
-        const std::optional<QDate> start = date(Col_Mera_DataNachalaDeystviya);
-        const std::optional<QDate> end = date(Col_Mera_DataOkonchaniyaDeistviya);
+        const std::optional<int> birth = date(Col_Poluchatel_BirthDate);
+        const std::optional<int> groundsBirth = date(Col_LicoOsnovanie_BirthDate);
+        const std::optional<int> decision = date(Col_Mera_DataResheniyaONaznachenii);
+        const std::optional<int> start = date(Col_Mera_DataNachalaDeystviya);
+        const std::optional<int> end = date(Col_Mera_DataOkonchaniyaDeistviya);
         checkBirth(Col_Poluchatel_BirthDate, birth, decision);
         checkBirth(Col_LicoOsnovanie_BirthDate, groundsBirth, decision);
         if (decision && *decision > today_)
             add(Col_Mera_DataResheniyaONaznachenii, ProblemKind::DecisionInFuture);
         if (start && end && *start > *end)
             add(Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodReversed);
+        if (start && birth && *start < *birth)
+            add(Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodBeforeBirth);
     }
 
-    void checkAmount(int column) {
+    std::optional<values::Decimal> amount(int column) {
         if (!filled(column))
-            return;
-        const std::optional<values::Decimal> amount = values::readDecimal(own(column));
-        if (!amount)
+            return std::nullopt;
+        const std::optional<values::Decimal> amount = sumValue(own(column));
+        if (!amount) {
             add(column, ProblemKind::NotANumber);
-        else if (amount->units < 0)
+            return amount;
+        }
+        if (std::any_of(own(column).begin(), own(column).end(), [](char c) { return c == 'e' || c == 'E'; }))
+            add(column, ProblemKind::ExponentNotation);
+        if (amount->units < 0)
             add(column, ProblemKind::Negative);
-        else if (amount->scale > 2)
+        else if (amount->scale > 2) // zeros at the end do not count: "1234,500" is a sum of kopecks
             add(column, ProblemKind::TooManyDecimals);
+        return amount;
     }
 
     void checkSums() {
         requireFilled({Col_Mera_Summa});
-        checkAmount(Col_Mera_Summa);
-        checkAmount(Col_Mera_SummaEcvivalent);
+        const std::optional<values::Decimal> sum = amount(Col_Mera_Summa);
+        if (sum && sum->units == 0)
+            add(Col_Mera_Summa, ProblemKind::ZeroSum);
+        amount(Col_Mera_SummaEcvivalent);
     }
 
-    // Named by what the operator can mend: the code and the identifier of the imported file.
+    // Named by what the operator can mend: the code and the identifier of the imported file,
+    // or the empty value of the reference row every record completed from it would carry.
     void checkReferences() {
-        if (!organisations_.contains(record_->utf8(Col_ONMSZ_sprOrg_name)))
+        const int organisation = organisations_.rowOf(record_->utf8(Col_ONMSZ_sprOrg_name));
+        if (organisation < 0)
             add(Col_ONMSZ_EGISSO_KodONMSZ, ProblemKind::OrganisationNotFound);
-        if (!measures_.contains(record_->utf8(Col_Mera_sprMera_Name)))
+        else
+            checkReferenceRow(neededOrganisationValues, organisations_.rowHoldsForeignCharacter(organisation),
+                              recordcolumns::organisationCell);
+        const int measure = measures_.rowOf(record_->utf8(Col_Mera_sprMera_Name));
+        if (measure < 0)
             add(Col_Mera_EGISSO_IdentifikatorLMSZ, ProblemKind::MeasureNotFound);
+        else
+            checkReferenceRow(neededMeasureValues, measures_.rowHoldsForeignCharacter(measure),
+                              recordcolumns::measureCell);
+    }
+
+    // `cellOf` tells the columns that come from the row. A record not completed from it holds
+    // them as its own cells, which checkCharacters has looked at.
+    void checkReferenceRow(std::span<const int> needed, bool foreign, int (*cellOf)(int)) {
+        for (const int column : needed) {
+            if (isBlank(record_->utf8(column)))
+                add(column, ProblemKind::MissingInReference);
+        }
+        for (int column = 0; foreign && column < storageDataColCount; ++column) {
+            if (cellOf(column) >= 0 && own(column).isEmpty() && holdsForeignCharacter(record_->utf8(column)))
+                add(column, ProblemKind::ForeignCharacters);
+        }
     }
 
     const RecordTable& records_;
-    QDate today_;
+    QDate todayDate_; // for the dates outside the tables' form
+    int today_;       // yyyymmdd
+    bool completed_;
     std::vector<Problem> problems_;
-    ReferenceNames organisations_;
-    ReferenceNames measures_;
+    ReferenceRows organisations_;
+    ReferenceRows measures_;
     int row_ = 0;
     const RecordRow* record_ = nullptr;
 };
 
+struct RecordWalk {
+    std::vector<Problem> problems; // by row
+    std::vector<bool> usedOrganisations;
+};
+
 // The problems of the records from `first` to before `last`, by row.
-std::vector<Problem> recordProblems(const RecordTable& records, const References& references, QDate today,
-                                    int first, int last) {
-    RecordChecker checker(records, references, today);
+RecordWalk walkRecords(const RecordTable& records, const References& references, QDate today, bool completed,
+                       int first, int last) {
+    RecordChecker checker(records, references, today, completed);
     for (int row = first; row < last; ++row)
         checker.check(row);
-    return checker.takeProblems();
+    return {checker.takeProblems(), checker.usedOrganisations()};
 }
 
-std::vector<Problem> findRepeats(const RecordTable& records) {
-    std::vector<Problem> repeats;
-    RepeatFinder finder(records);
+// Records that name by the digits of one SNILS another person than the first record with them,
+// each with that first record.
+std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today) {
+    std::vector<Problem> found;
+    FirstRowOf<RecipientSnils> firstOfSnils(records, RecipientSnils{});
     for (int row = 0; row < records.rowCount(); ++row) {
-        if (const int earlier = finder.earlierOf(row); earlier >= 0)
-            repeats.push_back({row, -1, ProblemKind::Repeat, earlier});
+        const int first = firstOfSnils.firstOf(row);
+        if (first == row)
+            continue;
+        const RecordRow& record = records.row(row);
+        // A SNILS without a digit names no one, so its records are not one person's.
+        if (recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
+            !recipient::samePerson(records.row(first), record, today))
+            found.push_back({row, -1, ProblemKind::SnilsOfOtherPerson, first});
+    }
+    return found;
+}
+
+// Records that state the same fact as an earlier one, each with the first of them.
+std::vector<Problem> findRepeats(const RecordTable& records, QDate today) {
+    std::vector<Problem> repeats;
+    FirstRowOf<RecordFact> firstOfFact(records, RecordFact{today});
+    for (int row = 0; row < records.rowCount(); ++row) {
+        if (const int first = firstOfFact.firstOf(row); first != row)
+            repeats.push_back({row, -1, ProblemKind::Repeat, first});
     }
     return repeats;
 }
 
-// The problems of both walks by row, a record's repeat after its other problems, counted.
-CheckOutcome joinedOutcome(const std::vector<Problem>& recordProblems, const std::vector<Problem>& repeats) {
-    CheckOutcome outcome;
-    outcome.problems.reserve(recordProblems.size() + repeats.size());
-    const auto take = [&outcome](const Problem& problem) {
-        if (outcome.problems.empty() || outcome.problems.back().row != problem.row)
-            ++outcome.recordsWithProblem;
-        outcome.problems.push_back(problem);
-        ++outcome.counts[static_cast<int>(problem.kind)];
-    };
-    auto repeat = repeats.cbegin();
-    for (const Problem& problem : recordProblems) {
-        for (; repeat != repeats.cend() && repeat->row < problem.row; ++repeat)
-            take(*repeat);
-        take(problem);
+// The problems of the record as a whole, by row: another person's SNILS before a repeat.
+std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today) {
+    const std::vector<Problem> otherPeople = findOtherPeople(records, today);
+    const std::vector<Problem> repeats = findRepeats(records, today);
+    std::vector<Problem> problems;
+    problems.reserve(otherPeople.size() + repeats.size());
+    std::merge(otherPeople.cbegin(), otherPeople.cend(), repeats.cbegin(), repeats.cend(),
+               std::back_inserter(problems),
+               [](const Problem& a, const Problem& b) { return a.row < b.row; });
+    return problems;
+}
+
+// The requisites of the organisations the records use, where they are filled. The package does
+// not carry them: a wrong one is a warning, once for its organisation.
+std::vector<ReferenceProblem> organisationProblems(const ReferenceTable& organisations,
+                                                   const std::vector<bool>& used) {
+    static constexpr struct {
+        int column;
+        bool (*valid)(QByteArrayView);
+        ProblemKind kind;
+    } rules[] = {{Col_ONMSZ_sprOrg_ECP_INN, isOrganisationInn, ProblemKind::WrongInn},
+                 {Col_ONMSZ_sprOrg_ECP_KPP, isKpp, ProblemKind::WrongKpp},
+                 {Col_ONMSZ_sprOrg_ECP_OGRN, isOgrn, ProblemKind::WrongOgrn},
+                 {Col_ONMSZ_sprOrg_ECP_OKTMO, isOktmo, ProblemKind::WrongOktmo}};
+    std::vector<ReferenceProblem> problems;
+    for (int row = 0; row < organisations.rowCount(); ++row) {
+        for (const auto& rule : rules) {
+            const QByteArrayView value =
+                organisations.row(row).utf8(recordcolumns::organisationCell(rule.column));
+            if (used[row] && !isBlank(value) && !rule.valid(value))
+                problems.push_back({row, rule.column, rule.kind});
+        }
     }
-    for (; repeat != repeats.cend(); ++repeat)
-        take(*repeat);
-    return outcome;
+    return problems;
+}
+
+// Counts the problems by level and kind, and the records with an error or a warning.
+void count(CheckOutcome& outcome) {
+    int lastErrorRow = -1;
+    int lastWarningRow = -1;
+    for (const Problem& problem : outcome.problems) {
+        const bool error = severityOf(problem) == Severity::Error;
+        ++(error ? outcome.errors : outcome.warnings)[static_cast<int>(problem.kind)];
+        int& lastRow = error ? lastErrorRow : lastWarningRow;
+        if (lastRow != problem.row)
+            ++(error ? outcome.recordsWithError : outcome.recordsWithWarning);
+        lastRow = problem.row;
+    }
+    for (const ReferenceProblem& problem : outcome.referenceProblems)
+        ++(severityOf(problem.kind, problem.column) == Severity::Error
+               ? outcome.errors
+               : outcome.warnings)[static_cast<int>(problem.kind)];
+}
+
+// The problems of both walks by row, a record's problems as a whole after its other problems.
+std::vector<Problem> joined(const std::vector<Problem>& recordProblems,
+                            const std::vector<Problem>& wholeRecord) {
+    std::vector<Problem> problems;
+    problems.reserve(recordProblems.size() + wholeRecord.size());
+    std::merge(recordProblems.cbegin(), recordProblems.cend(), wholeRecord.cbegin(), wholeRecord.cend(),
+               std::back_inserter(problems),
+               [](const Problem& a, const Problem& b) { return a.row < b.row; });
+    return problems;
+}
+
+// Columns whose problems cannot make a package wrong: it leaves them out.
+bool leftOutOfPackage(int column) {
+    return column == Col_Poluchatel_Pol || column == Col_LicoOsnovanie_Pol ||
+           column == Col_Mera_SummaEcvivalent;
 }
 
 } // namespace
@@ -324,6 +436,8 @@ QString problemText(ProblemKind kind) {
         return QStringLiteral("СНИЛС не из 11 цифр");
     case ProblemKind::SnilsControlNumber:
         return QStringLiteral("неверное контрольное число СНИЛС");
+    case ProblemKind::ForeignCharacters:
+        return QStringLiteral("посторонние знаки");
     case ProblemKind::NotADate:
         return QStringLiteral("не дата");
     case ProblemKind::BirthInFuture:
@@ -336,8 +450,8 @@ QString problemText(ProblemKind kind) {
         return QStringLiteral("начало периода позже его окончания");
     case ProblemKind::Missing:
         return QStringLiteral("не заполнено обязательное поле");
-    case ProblemKind::UnknownGender:
-        return QStringLiteral("пол не Male и не Female");
+    case ProblemKind::MissingInReference:
+        return QStringLiteral("не заполнено в справочнике");
     case ProblemKind::NotANumber:
         return QStringLiteral("не число");
     case ProblemKind::Negative:
@@ -348,28 +462,70 @@ QString problemText(ProblemKind kind) {
         return QStringLiteral("организация не найдена в справочнике");
     case ProblemKind::MeasureNotFound:
         return QStringLiteral("мера не найдена в справочнике");
+    case ProblemKind::SnilsOfOtherPerson:
+        return QStringLiteral("один СНИЛС у разных людей");
     case ProblemKind::Repeat:
         return QStringLiteral("повтор записи");
+    case ProblemKind::PlaceholderSnils:
+        return QStringLiteral("СНИЛС из одних нулей");
+    case ProblemKind::ShortYear:
+        return QStringLiteral("год из двух цифр");
+    case ProblemKind::BirthBefore1900:
+        return QStringLiteral("дата рождения раньше 1900 года");
+    case ProblemKind::PeriodBeforeBirth:
+        return QStringLiteral("начало периода раньше рождения");
+    case ProblemKind::UnknownGender:
+        return QStringLiteral("пол не Male и не Female");
+    case ProblemKind::ZeroSum:
+        return QStringLiteral("сумма равна нулю");
+    case ProblemKind::ExponentNotation:
+        return QStringLiteral("число в экспоненциальной записи");
+    case ProblemKind::WrongInn:
+        return QStringLiteral("ИНН не из 10 цифр или с неверным контрольным числом");
+    case ProblemKind::WrongKpp:
+        return QStringLiteral("КПП не из 9 знаков");
+    case ProblemKind::WrongOgrn:
+        return QStringLiteral("ОГРН не из 13 цифр или с неверным контрольным числом");
+    case ProblemKind::WrongOktmo:
+        return QStringLiteral("ОКТМО не из 8 или 11 цифр");
     }
     return QString();
 }
 
-CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today) {
-    // The repeats are found in one table of all records filled in order; every other check looks
-    // at one record alone. Two walks run side by side on two cores: the repeats and the last
-    // third of the records on one, which then takes about as long as the other two thirds.
+QString severityText(Severity severity) {
+    return severity == Severity::Error ? QStringLiteral("ошибка") : QStringLiteral("предупреждение");
+}
+
+Severity severityOf(ProblemKind kind, int column) {
+    const bool warningKind = static_cast<int>(kind) >= static_cast<int>(ProblemKind::PlaceholderSnils);
+    return warningKind || leftOutOfPackage(column) ? Severity::Warning : Severity::Error;
+}
+
+CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today,
+                          bool completed) {
+    // The problems of the record as a whole are found in tables of all records filled in order;
+    // every other check looks at one record alone. Two walks run side by side on two cores: the
+    // whole-record problems and the last fifth of the records on one, which then takes about as
+    // long as the other four fifths on the other.
     const int count = records.rowCount();
-    const int split = count - count / 3;
-    std::vector<Problem> repeats;
-    std::vector<Problem> lastThird;
+    const int split = count - count / 5;
+    std::vector<Problem> wholeRecord;
+    RecordWalk lastPart;
     SideThread side([&] {
-        repeats = findRepeats(records);
-        lastThird = recordProblems(records, references, today, split, count);
+        wholeRecord = wholeRecordProblems(records, today);
+        lastPart = walkRecords(records, references, today, completed, split, count);
     });
-    std::vector<Problem> problems = recordProblems(records, references, today, 0, split);
+    RecordWalk walk = walkRecords(records, references, today, completed, 0, split);
     side.join();
-    problems.insert(problems.end(), lastThird.cbegin(), lastThird.cend());
-    return joinedOutcome(problems, repeats);
+    walk.problems.insert(walk.problems.end(), lastPart.problems.cbegin(), lastPart.problems.cend());
+    for (size_t row = 0; row < walk.usedOrganisations.size(); ++row)
+        walk.usedOrganisations[row] = walk.usedOrganisations[row] || lastPart.usedOrganisations[row];
+
+    CheckOutcome outcome;
+    outcome.problems = joined(walk.problems, wholeRecord);
+    outcome.referenceProblems = organisationProblems(references.organisations, walk.usedOrganisations);
+    check::count(outcome);
+    return outcome;
 }
 
 QString describe(const Problem& problem, const RecordTable& records) {
@@ -382,13 +538,19 @@ QString describe(const Problem& problem, const RecordTable& records) {
     return text;
 }
 
-QHash<QString, QString> problemNotes(const CheckOutcome& outcome, const RecordTable& records) {
-    QHash<QString, QString> notes;
+QString describe(const ReferenceProblem& problem, const References& references) {
+    return problemText(problem.kind) + QStringLiteral(" (справочник организаций: ") +
+           references.organisations.cell(problem.organisation, sprOrg_Name) + u')';
+}
+
+QHash<QString, RecordNote> problemNotes(const CheckOutcome& outcome, const RecordTable& records) {
+    QHash<QString, RecordNote> notes;
     for (const Problem& problem : outcome.problems) {
-        QString& note = notes[records.cell(problem.row, Col_NomerZapisi)];
-        if (!note.isEmpty())
-            note += u'\n';
-        note += describe(problem, records);
+        RecordNote& note = notes[records.cell(problem.row, Col_NomerZapisi)];
+        if (!note.text.isEmpty())
+            note.text += u'\n';
+        note.text += describe(problem, records);
+        note.error = note.error || severityOf(problem) == Severity::Error;
     }
     return notes;
 }

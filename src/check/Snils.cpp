@@ -40,4 +40,17 @@ SnilsVerdict checkSnils(QByteArrayView text) {
                                                                 : SnilsVerdict::WrongControlNumber;
 }
 
+bool isPlaceholderSnils(QByteArrayView text) {
+    if (text.isEmpty() || text.front() != '0')
+        return false;
+    int zeros = 0;
+    for (const char c : text) {
+        if (c == '0')
+            ++zeros;
+        else if (c != '-' && c != ' ')
+            return false;
+    }
+    return zeros == snilsDigits;
+}
+
 } // namespace check

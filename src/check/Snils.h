@@ -12,4 +12,8 @@ enum class SnilsVerdict { Valid, WrongForm, WrongControlNumber };
 // remainder of 100 gives 00. Numbers up to 001-001-998 were issued without a control number.
 SnilsVerdict checkSnils(QByteArrayView text);
 
+// The SNILS written where the real one is not known: eleven zeros. It passes the rule above (no
+// control number then) and names no one.
+bool isPlaceholderSnils(QByteArrayView text);
+
 } // namespace check

@@ -550,11 +550,13 @@ void TF_main::appendLogLine(const QString& line) {
     scroll->setValue(scroll->maximum());
 }
 
-// Rows of records with a problem are tinted in both grids and say what is wrong as a tooltip.
-void TF_main::markProblemRows(const QHash<QString, QString>& notesByRecordNumber) {
-    const QColor tint(255, 214, 214);
-    storageModel->setRowNotes(notesByRecordNumber, tint);
-    selectModel->setRowNotes(notesByRecordNumber, tint);
+// Rows of records with a problem are tinted in both grids, red for an error, yellow for warnings
+// alone, and say what is wrong as a tooltip.
+void TF_main::markProblemRows(const QHash<QString, RecordNote>& notesByRecordNumber) {
+    const QColor errorTint(255, 214, 214);
+    const QColor warningTint(255, 243, 196);
+    storageModel->setRowNotes(notesByRecordNumber, errorTint, warningTint);
+    selectModel->setRowNotes(notesByRecordNumber, errorTint, warningTint);
 }
 
 void TF_main::refillFilterLists(const QStringList& organisations, const QStringList& measures) {

@@ -19,6 +19,7 @@ class OperationRunner;
 class RecordGrid;
 class RecordTableModel;
 class Session;
+struct RecordNote;
 class UpdateChecker;
 struct UpdateResult;
 enum class RegionalSum;
@@ -60,7 +61,7 @@ private:
     RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);
-    void markProblemRows(const QHash<QString, QString>& notesByRecordNumber);
+    void markProblemRows(const QHash<QString, RecordNote>& notesByRecordNumber);
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
     void askAboutUpdate(const UpdateResult& result);

@@ -190,23 +190,44 @@ bool Session::checkRecords() {
         const RecordTable& records = wholeStorage ? storage_ : selection_;
         log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
                                   : QStringLiteral("Проверка записей выборки"));
-        const check::CheckOutcome outcome = check::checkRecords(records, references_, chance_.today());
+        const check::CheckOutcome outcome =
+            check::checkRecords(records, references_, chance_.today(), enriched_);
         emit recordProblemsFound(check::problemNotes(outcome, records));
-        if (outcome.recordsWithProblem == 0) {
+        const bool noProblem = outcome.problems.empty() && outcome.referenceProblems.empty();
+        if (!enriched_ && !records.isEmpty())
+            log_.error(
+                QStringLiteral("Записи не дополнены данными из справочников, организации и меры не "
+                               "проверены: сначала нажмите «Добавить данные из справочников» (шаг enrich)"));
+        else if (noProblem)
             log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
-        } else {
-            for (int kind = 0; kind < check::problemKindCount; ++kind) {
-                if (const int count = outcome.counts[kind]; count > 0) {
-                    QString text = check::problemText(static_cast<check::ProblemKind>(kind));
-                    text[0] = text[0].toUpper();
-                    log_.line(text + QStringLiteral(": ") + QString::number(count));
-                }
-            }
-            log_.error(QStringLiteral("Записей с ошибками: ") + QString::number(outcome.recordsWithProblem));
+        if (!noProblem) {
+            logProblemCounts(outcome);
             saveCheckReport(outcome, records);
         }
         emit logTabRequested();
     });
+}
+
+// Errors by kind and the records with one (an error line: the package would be wrong), then
+// warnings by kind and the records with one.
+void Session::logProblemCounts(const check::CheckOutcome& outcome) {
+    const auto logKinds = [this](const std::array<int, check::problemKindCount>& counts,
+                                 const QString& prefix) {
+        for (int kind = 0; kind < check::problemKindCount; ++kind) {
+            if (const int count = counts[kind]; count > 0) {
+                QString text = prefix + check::problemText(static_cast<check::ProblemKind>(kind));
+                text[0] = text[0].toUpper();
+                log_.line(text + QStringLiteral(": ") + QString::number(count));
+            }
+        }
+    };
+    logKinds(outcome.errors, QString());
+    if (outcome.recordsWithError > 0)
+        log_.error(QStringLiteral("Записей с ошибками: ") + QString::number(outcome.recordsWithError));
+    logKinds(outcome.warnings, QStringLiteral("предупреждение: "));
+    if (outcome.recordsWithWarning > 0)
+        log_.line(QStringLiteral("Записей с предупреждениями: ") +
+                  QString::number(outcome.recordsWithWarning));
 }
 
 // The report lies in the export folder under the run's stamp, never over an earlier one.
@@ -220,7 +241,7 @@ void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTa
     files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
-    const files::WriteResult written = check::writeReport(outcome, records, path);
+    const files::WriteResult written = check::writeReport(outcome, records, references_, path);
     if (written.error.isEmpty())
         log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
     else

@@ -8,6 +8,7 @@
 #include "import/FileFingerprint.h"
 #include "session/ProgramFolder.h"
 #include "store/RecordTable.h"
+#include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
 #include <QHash>
@@ -59,7 +60,7 @@ public:
     bool exportRegional(const RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
     // problems in the log and in a report file of the export folder. Changes no record;
-    // returns false when a record has a problem.
+    // returns false when it found an error (warnings alone leave it true).
     bool checkRecords();
     // Whether the last import or export stopped at a cancel request, leaving nothing. One that had
     // done its work before it saw the request (a package already in place) was not cancelled.
@@ -73,7 +74,7 @@ signals:
     // The log tab should come to the front.
     void logTabRequested();
     // A check found problems (or none): the records' problems in words, by record number.
-    void recordProblemsFound(const QHash<QString, QString>& notesByRecordNumber);
+    void recordProblemsFound(const QHash<QString, RecordNote>& notesByRecordNumber);
 
 private:
     // Runs a use case and tells whether it added no error line to the log.
@@ -81,6 +82,7 @@ private:
     // Runs a use case that stops at a cancel request; false when it was cancelled.
     template <typename UseCase> bool unlessCancelled(const QString& cancelledLine, UseCase&& useCase);
     bool importRecords(const csvimport::Layout& layout, const QString& path);
+    void logProblemCounts(const check::CheckOutcome& outcome);
     void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
     bool refusedAsImported(const QString& path, const FileFingerprint& fingerprint);

@@ -42,12 +42,13 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : storageDataColCount;
 }
 
-void RecordTableModel::setRowNotes(const QHash<QString, QString>& notesByRecordNumber,
-                                   const QVariant& background) {
+void RecordTableModel::setRowNotes(const QHash<QString, RecordNote>& notesByRecordNumber,
+                                   const QVariant& errorBackground, const QVariant& warningBackground) {
     if (notes_.isEmpty() && notesByRecordNumber.isEmpty())
         return;
     notes_ = notesByRecordNumber;
-    noteBackground_ = background;
+    errorBackground_ = errorBackground;
+    warningBackground_ = warningBackground;
     if (shown_.rowCount() > 0)
         emit dataChanged(index(0, 0), index(shown_.rowCount() - 1, storageDataColCount - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});
@@ -63,7 +64,9 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     const auto note = notes_.constFind(shown_.cell(index.row(), Col_NomerZapisi));
     if (note == notes_.cend())
         return QVariant();
-    return role == Qt::ToolTipRole ? QVariant(note.value()) : noteBackground_;
+    if (role == Qt::ToolTipRole)
+        return note->text;
+    return note->error ? errorBackground_ : warningBackground_;
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -4,6 +4,14 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QVariant>
+
+// What a grid shows over a record the check found a problem with: the problems in words, and
+// whether one of them is an error (or all are warnings).
+struct RecordNote {
+    QString text;
+    bool error = false;
+};
 
 // A grid's view of a record table. Rendering is a model reset over a snapshot of the table:
 // the copy shares the rows, so it costs no cells, and the view asks only for the cells it
@@ -19,9 +27,10 @@ public:
     // Shows the table as it is now. Call it only while no worker writes the table.
     void render(const RecordTable& table);
 
-    // Marks the records with a problem: their rows take `background` and show their note as
-    // the tooltip. Empty notes take the marks away.
-    void setRowNotes(const QHash<QString, QString>& notesByRecordNumber, const QVariant& background);
+    // Marks the records with a problem: their rows take `errorBackground` or `warningBackground`
+    // and show their note as the tooltip. Empty notes take the marks away.
+    void setRowNotes(const QHash<QString, RecordNote>& notesByRecordNumber, const QVariant& errorBackground,
+                     const QVariant& warningBackground);
 
     // Pixel width of a column: 10 per character of its caption, whatever the cells hold.
     static int columnWidth(int column);
@@ -35,6 +44,7 @@ public:
 
 private:
     RecordTable shown_;
-    QHash<QString, QString> notes_; // by record number
-    QVariant noteBackground_;
+    QHash<QString, RecordNote> notes_; // by record number
+    QVariant errorBackground_;
+    QVariant warningBackground_;
 };

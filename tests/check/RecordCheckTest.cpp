@@ -3,6 +3,7 @@
 
 #include "check/RecordCheck.h"
 #include "check/CheckReport.h"
+#include "check/Requisites.h"
 #include "check/Snils.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,50 @@ TEST(Snils, ControlNumberAndForm) {
         EXPECT_EQ(check::checkSnils(text), verdict) << text;
 }
 
+TEST(Snils, PlaceholderIsElevenZeros) {
+    const std::pair<const char*, bool> cases[] = {
+        {"000-000-000 00", true},
+        {"00000000000", true},
+        {"000-000-000 0", false},  // ten digits: a wrong form, no placeholder
+        {"000-000-001 77", false}, // a number issued
+        {"", false},
+    };
+    for (const auto& [text, placeholder] : cases)
+        EXPECT_EQ(check::isPlaceholderSnils(text), placeholder) << text;
+}
+
+TEST(Requisites, FormAndControlDigits) {
+    struct Case {
+        bool (*rule)(QByteArrayView);
+        const char* text;
+        bool valid;
+        const char* why;
+    };
+    const Case cases[] = {
+        {check::isOrganisationInn, "7707083893", true, "control digit 3"},
+        {check::isOrganisationInn, " 2901012340 ", true, "blanks around"},
+        {check::isOrganisationInn, "7707083894", false, "wrong control digit"},
+        {check::isOrganisationInn, "770708389", false, "nine digits"},
+        {check::isOrganisationInn, "770708389312", false, "twelve digits: a person's ИНН"},
+        {check::isOrganisationInn, "77070838А3", false, "a letter"},
+        {check::isKpp, "773601001", true, "nine digits"},
+        {check::isKpp, "7736AB001", true, "letters in the fifth and sixth place"},
+        {check::isKpp, "77360100", false, "eight"},
+        {check::isKpp, "7736010011", false, "ten"},
+        {check::isKpp, "7736 0100", false, "a blank inside"},
+        {check::isOgrn, "1027700132195", true, "control digit 5"},
+        {check::isOgrn, "1022900000001", true, "remainder 1"},
+        {check::isOgrn, "1022900000000", false, "wrong control digit"},
+        {check::isOgrn, "102770013219", false, "twelve digits"},
+        {check::isOktmo, "11701000", true, "eight digits"},
+        {check::isOktmo, "11701000001", true, "eleven digits"},
+        {check::isOktmo, "117010001", false, "nine digits"},
+        {check::isOktmo, "1170100O", false, "a letter O for a zero"},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(item.rule(item.text), item.valid) << item.text << ": " << item.why;
+}
+
 // A record that passes every check; the cases change one cell or a few.
 QStringList goodRecord(const QString& number = u"1"_qs) {
     QStringList cells(storageDataColCount);
@@ -64,8 +111,12 @@ QStringList goodRecord(const QString& number = u"1"_qs) {
     cells[Col_Mera_Summa] = u"1234,50"_qs;
     cells[Col_ONMSZ_EGISSO_KodONMSZ] = u"4523"_qs;
     cells[Col_ONMSZ_sprOrg_name] = u"КЦСО"_qs;
+    cells[Col_ONMSZ_sprOrg_ECP_CodeRUV] = u"2900101"_qs;
     cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"lmsz-1"_qs;
     cells[Col_Mera_sprMera_Name] = u"Мера 1"_qs;
+    cells[Col_Mera_sprMera_ECP_KodLMSZ] = u"0102.000001"_qs;
+    cells[Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri] = u"6f1d3c2a"_qs;
+    cells[Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya] = u"Месяц"_qs;
     return cells;
 }
 
@@ -81,11 +132,10 @@ using Found = std::vector<std::pair<int, ProblemKind>>;
 Found problemsOf(const QStringList& cells) {
     RecordTable records;
     records.appendRow(cells);
-    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today);
+    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
     Found found;
     for (const check::Problem& problem : outcome.problems)
         found.emplace_back(problem.column, problem.kind);
-    EXPECT_EQ(outcome.recordsWithProblem, found.empty() ? 0 : 1);
     return found;
 }
 
@@ -100,17 +150,24 @@ TEST(RecordCheck, EachRuleAtItsEdge) {
         {"all right", {}, {}},
         {"birth today",
          {{Col_Poluchatel_BirthDate, "15.12.2026"}, {Col_Mera_DataResheniyaONaznachenii, ""}},
-         {{Col_Mera_DataResheniyaONaznachenii, ProblemKind::Missing}}},
+         {{Col_Mera_DataResheniyaONaznachenii, ProblemKind::Missing},
+          {Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodBeforeBirth}}},
         {"birth tomorrow",
          {{Col_Poluchatel_BirthDate, "16.12.2026"}, {Col_Mera_DataResheniyaONaznachenii, ""}},
          {{Col_Mera_DataResheniyaONaznachenii, ProblemKind::Missing},
-          {Col_Poluchatel_BirthDate, ProblemKind::BirthInFuture}}},
-        {"birth the day before the decision", {{Col_Poluchatel_BirthDate, "14.01.2024"}}, {}},
+          {Col_Poluchatel_BirthDate, ProblemKind::BirthInFuture},
+          {Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodBeforeBirth}}},
+        {"birth the day before the decision",
+         {{Col_Poluchatel_BirthDate, "14.01.2024"}, {Col_Mera_DataNachalaDeystviya, "15.01.2024"}},
+         {}},
         {"birth on the decision day",
-         {{Col_Poluchatel_BirthDate, "15.01.2024"}},
+         {{Col_Poluchatel_BirthDate, "15.01.2024"}, {Col_Mera_DataNachalaDeystviya, "15.01.2024"}},
          {{Col_Poluchatel_BirthDate, ProblemKind::BirthNotBeforeDecision}}},
         {"grounds person born after the decision",
-         {{Col_LicoOsnovanie_SNILS, "123-456-789 64"}, {Col_LicoOsnovanie_BirthDate, "16.01.2024"}},
+         {{Col_LicoOsnovanie_SNILS, "123-456-789 64"},
+          {Col_LicoOsnovanie_Family, "Иванов"},
+          {Col_LicoOsnovanie_Name, "Пётр"},
+          {Col_LicoOsnovanie_BirthDate, "16.01.2024"}},
          {{Col_LicoOsnovanie_BirthDate, ProblemKind::BirthNotBeforeDecision}}},
         {"decision today", {{Col_Mera_DataResheniyaONaznachenii, "15.12.2026"}}, {}},
         {"decision tomorrow",
@@ -144,11 +201,64 @@ TEST(RecordCheck, EachRuleAtItsEdge) {
          {{Col_LicoOsnovanie_Family, "Иванов"}},
          {{Col_LicoOsnovanie_SNILS, ProblemKind::SnilsForm}}},
         {"grounds person with a wrong SNILS",
-         {{Col_LicoOsnovanie_SNILS, "123-456-789 65"}},
+         {{Col_LicoOsnovanie_SNILS, "123-456-789 65"},
+          {Col_LicoOsnovanie_Family, "Иванов"},
+          {Col_LicoOsnovanie_Name, "Пётр"},
+          {Col_LicoOsnovanie_BirthDate, "01.02.2010"}},
          {{Col_LicoOsnovanie_SNILS, ProblemKind::SnilsControlNumber}}},
-        {"sums with a point, two decimals, zero",
-         {{Col_Mera_Summa, "0.00"}, {Col_Mera_SummaEcvivalent, "980.5"}},
+        {"grounds person with a SNILS alone",
+         {{Col_LicoOsnovanie_SNILS, "123-456-789 64"}},
+         {{Col_LicoOsnovanie_Family, ProblemKind::Missing},
+          {Col_LicoOsnovanie_Name, ProblemKind::Missing},
+          {Col_LicoOsnovanie_BirthDate, ProblemKind::Missing}}},
+        {"names of blanks only",
+         {{Col_Poluchatel_Family, "   "}, {Col_Poluchatel_Name, " "}},
+         {{Col_Poluchatel_Family, ProblemKind::Missing}, {Col_Poluchatel_Name, ProblemKind::Missing}}},
+        {"placeholder SNILS",
+         {{Col_Poluchatel_SNILS, "000-000-000 00"}},
+         {{Col_Poluchatel_SNILS, ProblemKind::PlaceholderSnils}}},
+        {"control characters",
+         {{Col_Poluchatel_Family, "Ива\x01нова"},
+          {Col_Poluchatel_SurName, "Петровна\t"},
+          {Col_Mera_Summa, "12\x7f"}},
+         {{Col_Poluchatel_Family, ProblemKind::ForeignCharacters},
+          {Col_Poluchatel_SurName, ProblemKind::ForeignCharacters},
+          {Col_Mera_Summa, ProblemKind::ForeignCharacters},
+          {Col_Mera_Summa, ProblemKind::NotANumber}}},
+        {"a C1 control and a replacement character",
+         {{Col_Poluchatel_Name, "Мари\u0085я"}, {Col_LicoOsnovanie_SurName, "\uFFFD"}},
+         {{Col_Poluchatel_Name, ProblemKind::ForeignCharacters},
+          {Col_LicoOsnovanie_SurName, ProblemKind::ForeignCharacters},
+          {Col_LicoOsnovanie_SNILS, ProblemKind::SnilsForm}}},
+        {"quotes, № and a no-break space are letters of a name",
+         {{Col_Poluchatel_SurName, "«Ёлкина» №\u00A01"}},
          {}},
+        {"years of two digits, read but guessed",
+         {{Col_Poluchatel_BirthDate, "12.03.84"}, {Col_Mera_DataOkonchaniyaDeistviya, "31.12.24."}},
+         {{Col_Poluchatel_BirthDate, ProblemKind::ShortYear},
+          {Col_Mera_DataOkonchaniyaDeistviya, ProblemKind::ShortYear}}},
+        {"a year of four digits with blanks and a trailing point",
+         {{Col_Poluchatel_BirthDate, " 12.03.1984. "}},
+         {}},
+        {"born in 1900", {{Col_Poluchatel_BirthDate, "01.01.1900"}}, {}},
+        {"born in 1899",
+         {{Col_Poluchatel_BirthDate, "31.12.1899"}},
+         {{Col_Poluchatel_BirthDate, ProblemKind::BirthBefore1900}}},
+        {"period from the birthday",
+         {{Col_Poluchatel_BirthDate, "01.01.2024"}, {Col_Mera_DataResheniyaONaznachenii, "02.01.2024"}},
+         {}},
+        {"period before the birth",
+         {{Col_Poluchatel_BirthDate, "02.01.2024"}, {Col_Mera_DataResheniyaONaznachenii, "03.01.2024"}},
+         {{Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodBeforeBirth}}},
+        {"sums with a point, two decimals, zeros beyond the kopecks",
+         {{Col_Mera_Summa, "1234.500"}, {Col_Mera_SummaEcvivalent, "980.5"}},
+         {}},
+        {"a sum of zero",
+         {{Col_Mera_Summa, "0,00"}, {Col_Mera_SummaEcvivalent, "0"}},
+         {{Col_Mera_Summa, ProblemKind::ZeroSum}}},
+        {"a sum with an exponent",
+         {{Col_Mera_Summa, "1e3"}},
+         {{Col_Mera_Summa, ProblemKind::ExponentNotation}}},
         {"sums not numbers",
          {{Col_Mera_Summa, "12,3а"}, {Col_Mera_SummaEcvivalent, "1 234"}},
          {{Col_Mera_Summa, ProblemKind::NotANumber}, {Col_Mera_SummaEcvivalent, ProblemKind::NotANumber}}},
@@ -159,6 +269,10 @@ TEST(RecordCheck, EachRuleAtItsEdge) {
          {{Col_ONMSZ_sprOrg_name, ""}, {Col_Mera_sprMera_Name, "Мера 2"}},
          {{Col_ONMSZ_EGISSO_KodONMSZ, ProblemKind::OrganisationNotFound},
           {Col_Mera_EGISSO_IdentifikatorLMSZ, ProblemKind::MeasureNotFound}}},
+        {"reference values the package needs",
+         {{Col_ONMSZ_sprOrg_ECP_CodeRUV, ""}, {Col_Mera_sprMera_ECP_KodLMSZ, " "}},
+         {{Col_ONMSZ_sprOrg_ECP_CodeRUV, ProblemKind::MissingInReference},
+          {Col_Mera_sprMera_ECP_KodLMSZ, ProblemKind::MissingInReference}}},
     };
     for (const RuleCase& rule : cases) {
         QStringList cells = goodRecord();
@@ -168,45 +282,152 @@ TEST(RecordCheck, EachRuleAtItsEdge) {
     }
 }
 
-// A repeat is equal in every imported field; the record number and the completed columns do
-// not count, and the cells are compared one by one, not as one run of text.
-TEST(RecordCheck, FindsRepeatsOfEarlierRecords) {
-    RecordTable records;
-    records.appendRow(goodRecord(u"1"_qs));
-    QStringList otherMeasure = goodRecord(u"2"_qs);
-    otherMeasure[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"lmsz-2"_qs;
-    records.appendRow(otherMeasure);
-    QStringList shifted = goodRecord(u"3"_qs);
-    shifted[Col_Poluchatel_Family] = u"Иванов"_qs;
-    shifted[Col_Poluchatel_Name] = u"аМария"_qs;
-    records.appendRow(shifted);
-    QStringList repeat = goodRecord(u"4"_qs);
-    repeat[Col_Mera_sprMera_ECP_KodMSZ] = u"0101"_qs;
-    records.appendRow(repeat);
-    records.appendRow(otherMeasure);
+TEST(RecordCheck, ErrorsAndWarnings) {
+    const std::tuple<ProblemKind, int, check::Severity, const char*> cases[] = {
+        {ProblemKind::NotANumber, Col_Mera_Summa, check::Severity::Error, "the package carries the sum"},
+        {ProblemKind::NotANumber, Col_Mera_SummaEcvivalent, check::Severity::Warning,
+         "it leaves the equivalent out"},
+        {ProblemKind::TooManyDecimals, Col_Mera_SummaEcvivalent, check::Severity::Warning, "the same"},
+        {ProblemKind::Missing, Col_Poluchatel_Pol, check::Severity::Warning, "and the genders"},
+        {ProblemKind::ForeignCharacters, Col_LicoOsnovanie_Pol, check::Severity::Warning, "the same"},
+        {ProblemKind::Missing, Col_Poluchatel_Name, check::Severity::Error, "a name goes out"},
+        {ProblemKind::Repeat, -1, check::Severity::Error, "a payment twice"},
+        {ProblemKind::SnilsOfOtherPerson, -1, check::Severity::Error, "two people in one decision"},
+        {ProblemKind::ZeroSum, Col_Mera_Summa, check::Severity::Warning, "a plausible mistake"},
+        {ProblemKind::WrongInn, Col_ONMSZ_sprOrg_ECP_INN, check::Severity::Warning, "not carried"},
+    };
+    for (const auto& [kind, column, severity, why] : cases)
+        EXPECT_EQ(check::severityOf(kind, column), severity) << why;
+}
 
-    const check::CheckOutcome outcome = check::checkRecords(records, References(), today);
-    std::vector<std::pair<int, int>> repeats;
+std::vector<std::pair<int, int>> earlierRows(const check::CheckOutcome& outcome, ProblemKind kind) {
+    std::vector<std::pair<int, int>> found;
     for (const check::Problem& problem : outcome.problems) {
-        if (problem.kind == ProblemKind::Repeat)
-            repeats.emplace_back(problem.row, problem.earlierRow);
+        if (problem.kind == kind)
+            found.emplace_back(problem.row, problem.earlierRow);
     }
-    EXPECT_EQ(repeats, (std::vector<std::pair<int, int>>{{3, 0}, {4, 1}}));
-    EXPECT_EQ(outcome.counts[static_cast<int>(ProblemKind::Repeat)], 2);
-    // Every record also misses its references here: the problems stand by row, a repeat after
-    // the record's other problems, though the repeats are found apart from the other checks.
-    EXPECT_EQ(outcome.recordsWithProblem, 5);
-    std::vector<std::pair<int, ProblemKind>> order;
+    return found;
+}
+
+// A repeat states the same fact as an earlier record, however it is written; the record number,
+// the completed columns and the cells the fact does not hold do not count.
+TEST(RecordCheck, FindsRepeatsByTheirMeaning) {
+    const std::pair<std::vector<std::pair<int, const char*>>, bool> cases[] = {
+        {{}, true},
+        {{{Col_Poluchatel_SNILS, "11223344595"}}, true},
+        {{{Col_Mera_Summa, "1234.5"}}, true},
+        {{{Col_Poluchatel_Family, "Иванова "}, {Col_Mera_DataNachalaDeystviya, "1.1.2024"}}, true},
+        {{{Col_Mera_sprMera_ECP_KodMSZ, "0101"}, {Col_Mera_SummaEcvivalent, "1"}}, true},
+        {{{Col_Poluchatel_SNILS, "112-233-445 96"}}, false},
+        {{{Col_Mera_Summa, "1234,51"}}, false},
+        {{{Col_Mera_DataOkonchaniyaDeistviya, "30.12.2024"}}, false},
+        {{{Col_Mera_EGISSO_IdentifikatorLMSZ, "lmsz-2"}}, false},
+        {{{Col_LicoOsnovanie_SNILS, "123-456-789 64"}}, false},
+        {{{Col_Poluchatel_Family, "Иванов"}, {Col_Poluchatel_Name, "аМария"}}, false}, // not one run of text
+    };
+    for (const auto& [changes, repeat] : cases) {
+        RecordTable records;
+        records.appendRow(goodRecord(u"1"_qs));
+        QStringList other = goodRecord(u"2"_qs);
+        for (const auto& [column, text] : changes)
+            other[column] = QString::fromUtf8(text);
+        records.appendRow(other);
+        const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
+        const std::vector<std::pair<int, int>> expected =
+            repeat ? std::vector<std::pair<int, int>>{{1, 0}} : std::vector<std::pair<int, int>>();
+        EXPECT_EQ(earlierRows(outcome, ProblemKind::Repeat), expected)
+            << (changes.empty() ? "the same record" : changes[0].second);
+    }
+}
+
+// Records with the digits of one SNILS that name another person are named with the first record of
+// that SNILS, once each, in one walk; records whose SNILS holds no digit are no one's.
+TEST(RecordCheck, NamesOneSnilsForTwoPeople) {
+    RecordTable records;
+    const auto append = [&records](const char* number, const char* snils, const char* family,
+                                   const char* birth) {
+        QStringList record = goodRecord(QString::fromUtf8(number));
+        record[Col_Poluchatel_SNILS] = QString::fromUtf8(snils);
+        record[Col_Poluchatel_Family] = QString::fromUtf8(family);
+        record[Col_Poluchatel_BirthDate] = QString::fromUtf8(birth);
+        record[Col_Mera_Summa] = QString::number(records.rowCount() + 1); // no repeats
+        records.appendRow(record);
+    };
+    append("1", "112-233-445 95", "Иванова", "12.03.1984");
+    append("2", "11223344595", " ИВАНОВА", "12.03.1984");   // the same person
+    append("3", "112 233 445 95", "Петрова", "12.03.1984"); // another
+    append("4", "112-233-445 95", "Иванова", "13.03.1984"); // another
+    append("5", "АБВ-ГДЕ-ЖЗИ КЛ", "Сидорова", "12.03.1984");
+    append("6", "АБВ", "Козлова", "12.03.1984");
+
+    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
+    EXPECT_EQ(earlierRows(outcome, ProblemKind::SnilsOfOtherPerson),
+              (std::vector<std::pair<int, int>>{{2, 0}, {3, 0}}));
+    const auto otherPerson =
+        std::find_if(outcome.problems.cbegin(), outcome.problems.cend(),
+                     [](const auto& p) { return p.kind == ProblemKind::SnilsOfOtherPerson; });
+    ASSERT_NE(otherPerson, outcome.problems.cend());
+    EXPECT_EQ(check::describe(*otherPerson, records), u"один СНИЛС у разных людей № 1"_qs);
+}
+
+// Before the enrichment no record is completed: the references are not looked at.
+TEST(RecordCheck, RecordsNotCompletedAreNotLookedUp) {
+    RecordTable records;
+    QStringList record = goodRecord();
+    record[Col_ONMSZ_sprOrg_name] = QString();
+    record[Col_Mera_sprMera_ECP_KodLMSZ] = QString();
+    records.appendRow(record);
+    EXPECT_TRUE(check::checkRecords(records, sampleReferences(), today, false).problems.empty());
+    EXPECT_EQ(check::checkRecords(records, sampleReferences(), today, true).problems.size(), 2u);
+}
+
+// Records completed from reference rows: every record carrying an empty needed value or a foreign
+// character of a row is named; the requisites of an organisation in use are named once, those of
+// an organisation no record uses not at all.
+TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
+    References references;
+    references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"2900101"_qs, u"2901012345"_qs,
+                                        u"29010100"_qs, u"1022900000001"_qs, u"117010001"_qs, u"29"_qs});
+    references.organisations.appendRow({u"Другой"_qs, u"4524"_qs, u""_qs, u"1"_qs});
+    QStringList measure(sprMeraColCount);
+    measure[sprMera_Name] = u"Мера 1"_qs;
+    measure[sprMera_ECP_KodLMSZ] = u"0102\u0007"_qs;
+    measure[sprMera_ECP_Resh_SvedONaz_IDMeri] = u"6f1d3c2a"_qs;
+    references.measures.appendRow(measure);
+
+    RecordTable records;
+    for (const QString& number : {u"1"_qs, u"2"_qs}) {
+        QStringList cells = goodRecord(number);
+        for (int column = Col_ONMSZ_sprOrg_name; column < storageDataColCount; ++column) {
+            if (column != Col_Mera_EGISSO_IdentifikatorLMSZ)
+                cells[column] = QString();
+        }
+        cells[Col_Mera_Summa] = number; // no repeat
+        records.appendRow(cells);
+        records.row(records.rowCount() - 1).linkOrganisation(references.organisations.row(0));
+        records.row(records.rowCount() - 1).linkMeasure(references.measures.row(0));
+    }
+
+    const check::CheckOutcome outcome = check::checkRecords(records, references, today, true);
+    Found found;
     for (const check::Problem& problem : outcome.problems)
-        order.emplace_back(problem.row, problem.kind);
-    std::vector<std::pair<int, ProblemKind>> expected;
-    for (int row = 0; row < 5; ++row) {
-        expected.emplace_back(row, ProblemKind::OrganisationNotFound);
-        expected.emplace_back(row, ProblemKind::MeasureNotFound);
-        if (row >= 3)
-            expected.emplace_back(row, ProblemKind::Repeat);
-    }
-    EXPECT_EQ(order, expected);
+        found.emplace_back(problem.column, problem.kind);
+    const Found perRecord = {{Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya,
+                              ProblemKind::MissingInReference},
+                             {Col_Mera_sprMera_ECP_KodLMSZ, ProblemKind::ForeignCharacters}};
+    EXPECT_EQ(found, (Found{perRecord[0], perRecord[1], perRecord[0], perRecord[1]}));
+    std::vector<std::tuple<int, int, ProblemKind>> requisites;
+    for (const check::ReferenceProblem& problem : outcome.referenceProblems)
+        requisites.emplace_back(problem.organisation, problem.column, problem.kind);
+    EXPECT_EQ(requisites, (std::vector<std::tuple<int, int, ProblemKind>>{
+                              {0, Col_ONMSZ_sprOrg_ECP_INN, ProblemKind::WrongInn},
+                              {0, Col_ONMSZ_sprOrg_ECP_KPP, ProblemKind::WrongKpp},
+                              {0, Col_ONMSZ_sprOrg_ECP_OKTMO, ProblemKind::WrongOktmo}}));
+    EXPECT_EQ(outcome.warnings[static_cast<int>(ProblemKind::WrongInn)], 1);
+    EXPECT_EQ(outcome.recordsWithError, 2);
+    EXPECT_EQ(outcome.recordsWithWarning, 0);
+    EXPECT_EQ(check::describe(outcome.referenceProblems[0], references),
+              u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО)"_qs);
 }
 
 TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
@@ -217,15 +438,24 @@ TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
     bad[Col_Mera_Summa] = u"-1"_qs;
     records.appendRow(bad);
     records.appendRow(goodRecord(u"9"_qs));
+    QStringList warned = goodRecord(u"10"_qs);
+    warned[Col_Poluchatel_Pol] = u"Ж"_qs;
+    warned[Col_Mera_Summa] = u"0"_qs;
+    records.appendRow(warned);
 
-    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today);
-    EXPECT_EQ(outcome.recordsWithProblem, 2);
-    const QHash<QString, QString> notes = check::problemNotes(outcome, records);
-    EXPECT_EQ(notes, (QHash<QString, QString>{
-                         {u"8"_qs, u"Получатель_СНИЛС: неверное контрольное число СНИЛС\n"
-                                   u"Мера_Сумма: отрицательное число"_qs},
-                         {u"9"_qs, u"повтор записи № 7"_qs},
-                     }));
+    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
+    EXPECT_EQ(outcome.recordsWithError, 2);
+    EXPECT_EQ(outcome.recordsWithWarning, 1);
+    const QHash<QString, RecordNote> notes = check::problemNotes(outcome, records);
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[u"8"_qs].text, u"Получатель_СНИЛС: неверное контрольное число СНИЛС\n"
+                                   u"Мера_Сумма: отрицательное число"_qs);
+    EXPECT_TRUE(notes[u"8"_qs].error);
+    EXPECT_EQ(notes[u"9"_qs].text, u"повтор записи № 7"_qs);
+    EXPECT_TRUE(notes[u"9"_qs].error);
+    EXPECT_EQ(notes[u"10"_qs].text,
+              u"Получатель_Пол: пол не Male и не Female\nМера_Сумма: сумма равна нулю"_qs);
+    EXPECT_FALSE(notes[u"10"_qs].error);
 }
 
 // Values from imported files that a spreadsheet would take for a formula are written as text.
@@ -247,10 +477,10 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
         records.appendRow(record);
         check::CheckOutcome outcome;
         outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
-        outcome.recordsWithProblem = 1;
 
         QTemporaryDir folder;
-        const files::WriteResult result = check::writeReport(outcome, records, folder.filePath(u"r.csv"_qs));
+        const files::WriteResult result =
+            check::writeReport(outcome, records, References(), folder.filePath(u"r.csv"_qs));
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         QFile report(result.path);
         ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -258,6 +488,33 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
         ASSERT_GE(fields.size(), 6);
         EXPECT_EQ(fields[5], written) << value.toStdString();
     }
+}
+
+// Every line says its level; a requisite of the organisation reference follows the records' lines,
+// without a record, naming the organisation.
+TEST(CheckReport, LevelsAndTheOrganisationReference) {
+    RecordTable records;
+    records.appendRow(goodRecord(u"5"_qs));
+    References references;
+    references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"2900101"_qs, u"2901012345"_qs});
+    check::CheckOutcome outcome;
+    outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
+    outcome.problems.push_back({0, Col_Poluchatel_Pol, ProblemKind::UnknownGender, -1});
+    outcome.referenceProblems.push_back({0, Col_ONMSZ_sprOrg_ECP_INN, ProblemKind::WrongInn});
+
+    QTemporaryDir folder;
+    const files::WriteResult result =
+        check::writeReport(outcome, records, references, folder.filePath(u"r.csv"_qs));
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    QFile report(result.path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString expected =
+        u"Номер записи;СНИЛС получателя;Фамилия;Имя;Поле;Значение;Уровень;Проблема\r\n"
+        u"5;112-233-445 95;Иванова;Мария;Мера_Сумма;1234,50;ошибка;не число\r\n"
+        u"5;112-233-445 95;Иванова;Мария;Получатель_Пол;Female;предупреждение;пол не Male и не Female\r\n"
+        u";;;;ОНМСЗ_ЕЦП_ИНН;2901012345;предупреждение;ИНН не из 10 цифр или с неверным контрольным числом "
+        u"(справочник организаций: КЦСО)\r\n"_qs;
+    EXPECT_EQ(report.readAll(), "\xEF\xBB\xBF" + expected.toUtf8());
 }
 
 } // namespace

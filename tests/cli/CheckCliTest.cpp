@@ -56,4 +56,29 @@ TEST(CliCheck, ConvertWithCheckStopsBeforeThePackage) {
     EXPECT_TRUE(cleanFiles[0].endsWith(u"_resh-1_fact-1.csv"_qs)) << cleanFiles[0].toStdString();
 }
 
+// Warnings alone (a gender and an equivalent the package does not carry, a year of two digits)
+// stop nothing: status 0, and convert --check goes on to write the package.
+TEST(CliCheck, WarningsAloneStopNothing) {
+    CliHome home;
+    home.copySampleReferences();
+    const CliResult checked =
+        home.run({u"import-egisso"_qs, fixture("warnings.csv"), u"enrich"_qs, u"check"_qs});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    EXPECT_TRUE(checked.output.contains(u"\nПредупреждение: пол не Male и не Female: 1\n"_qs))
+        << checked.output.toStdString();
+    EXPECT_TRUE(checked.output.contains(u"\nЗаписей с предупреждениями: 1\n"_qs))
+        << checked.output.toStdString();
+    EXPECT_FALSE(checked.output.contains(u"Записей с ошибками"_qs)) << checked.output.toStdString();
+
+    CliHome convertHome;
+    convertHome.copySampleReferences();
+    const CliResult converted = convertHome.run(
+        {u"convert"_qs, fixture("warnings.csv"), u"--check"_qs, u"--supplier"_qs, u"2900101"_qs});
+    EXPECT_EQ(converted.exitCode, 0) << converted.output.toStdString();
+    const QStringList files = exported(convertHome);
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files[0].endsWith(u"_resh-1_fact-1.csv"_qs)) << files[0].toStdString();
+    EXPECT_TRUE(files[1].startsWith(u"Проверка_"_qs)) << files[1].toStdString();
+}
+
 } // namespace

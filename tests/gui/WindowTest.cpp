@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -532,7 +533,9 @@ void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
 }
 
 // Rows of records with a problem are tinted in both grids, with the problem as their tooltip,
-// until the tables change. In the sample, the records of organisation 9999 have a problem.
+// until the tables change: rows with an error in one tint, rows with warnings alone in another.
+// In the sample, the records of organisation 9999 have an error; the record of the second file
+// has warnings alone.
 void WindowTest::checkTintsTheRowsWithAProblem() {
     openWindow(QString(), true);
     waitForStart();
@@ -546,6 +549,9 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
         }
         return rows;
     };
+    const auto tintOf = [](QAbstractItemModel* model, int row) {
+        return model->data(model->index(row, 3), Qt::BackgroundRole).value<QColor>();
+    };
     QList<int> unknownOrganisation;
     const auto findUnknownOrganisation = [&] {
         for (int row = 0; row < storage->rowCount(); ++row) {
@@ -557,16 +563,26 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
     control<QLineEdit>("E_ImportCsv1_openFile")
         ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
     clickAndWait("B_ImportCsv1_run");
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_FIXTURES "/check/warnings.csv"));
+    clickAndWait("B_ImportCsv1_run");
     clickAndWait("B_addSprInfo");
     clickAndWait("B_checkRecords");
     QTRY_VERIFY(!tinted(storage).isEmpty());
     findUnknownOrganisation();
     QVERIFY(!unknownOrganisation.isEmpty());
-    QCOMPARE(tinted(storage), unknownOrganisation);
+    const int warned = storage->rowCount() - 1;
+    QCOMPARE(tinted(storage), unknownOrganisation + QList<int>{warned});
     const int first = unknownOrganisation.first();
     QVERIFY(storage->data(storage->index(first, 0), Qt::ToolTipRole)
                 .toString()
                 .contains(u"ОНМСЗ_ЕГИССО_КодОНМСЗ: организация не найдена в справочнике"_qs));
+    QVERIFY(storage->data(storage->index(warned, 0), Qt::ToolTipRole)
+                .toString()
+                .contains(u"Получатель_Пол: пол не Male и не Female"_qs));
+    QVERIFY(tintOf(storage, first).isValid() && tintOf(storage, warned).isValid());
+    QVERIFY(tintOf(storage, first) != tintOf(storage, warned));
+    QCOMPARE(tintOf(storage, unknownOrganisation.last()), tintOf(storage, first));
     QVERIFY(!storage->data(storage->index(first == 0 ? 1 : 0, 0), Qt::ToolTipRole).isValid());
 
     // Selecting changes the selection: the marks go; a check of the selection tints it too.
@@ -574,8 +590,9 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
     QTRY_COMPARE(selection->rowCount(), storage->rowCount());
     QVERIFY(tinted(storage).isEmpty());
     clickAndWait("B_checkRecords");
-    QTRY_COMPARE(tinted(selection), unknownOrganisation);
-    QCOMPARE(tinted(storage), unknownOrganisation);
+    QTRY_COMPARE(tinted(selection), unknownOrganisation + QList<int>{warned});
+    QCOMPARE(tintOf(selection, warned), tintOf(storage, warned));
+    QCOMPARE(tinted(storage), unknownOrganisation + QList<int>{warned});
 }
 
 // Scrolled right and down, the grid still shows the numbers of the records in view, and clicking

@@ -157,8 +157,8 @@ TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
     EXPECT_EQ(run.log.lines(), enrichmentLines(counters(3, 0, 0), counters(3, 0, 0)));
     const QStringList first = allCells(storage)[0];
     EXPECT_EQ(first.mid(Col_ONMSZ_sprOrg_name, 7),
-              (QStringList{u"ГБУ АО «Архангельский КЦСО»"_qs, u"2900101"_qs, u"2901012345"_qs,
-                           u"290101001"_qs, u"1022900000000"_qs, u"11701000"_qs, u"29"_qs}));
+              (QStringList{u"ГБУ АО «Архангельский КЦСО»"_qs, u"2900101"_qs, u"2901012340"_qs,
+                           u"290101001"_qs, u"1022900000001"_qs, u"11701000"_qs, u"29"_qs}));
     EXPECT_EQ(first.mid(Col_Mera_sprMera_Name, 15),
               (QStringList{u"ЕДВ ветеранам труда"_qs, u"Ежемесячная денежная выплата ветеранам труда"_qs,
                            u"0102"_qs, u"0102.000001"_qs, u"Решение о назначении"_qs, u"Назначение"_qs,
@@ -168,7 +168,7 @@ TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
                            u"7a2e4d3b-5c6f-4b8e-9d0a-1b2c3d4e5f01"_qs, u"Ветераны труда"_qs, u"ВТ-01"_qs}));
     EXPECT_EQ(storage.cell(1, Col_ONMSZ_sprOrg_name), u"ГБУ АО «Котласский КЦСО»"_qs);
     EXPECT_EQ(storage.cell(1, Col_Mera_sprMera_Name), u"Социальный проезд"_qs);
-    EXPECT_EQ(storage.cell(2, Col_ONMSZ_sprOrg_ECP_OGRN), u"1022900512345"_qs);
+    EXPECT_EQ(storage.cell(2, Col_ONMSZ_sprOrg_ECP_OGRN), u"1022900512348"_qs);
     EXPECT_EQ(storage.cell(2, Col_Mera_sprMera_Name), u"Пособие на ребёнка"_qs);
 }
 

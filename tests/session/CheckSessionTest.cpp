@@ -33,6 +33,7 @@ TEST(SessionCheck, ReportsEachKindOfProblemAndWritesTheReport) {
     QSignalSpy notes(&run.session, &Session::recordProblemsFound);
     run.forgetSignals();
     const qsizetype before = run.lineCount();
+    const int errorsBefore = run.session.log().errorCount();
 
     EXPECT_FALSE(run.session.checkRecords());
 
@@ -43,30 +44,37 @@ TEST(SessionCheck, ReportsEachKindOfProblemAndWritesTheReport) {
                                                    rule,
                                                    u"СНИЛС не из 11 цифр: 1"_qs,
                                                    u"Неверное контрольное число СНИЛС: 1"_qs,
+                                                   u"Посторонние знаки: 1"_qs,
                                                    u"Не дата: 1"_qs,
                                                    u"Дата рождения в будущем: 1"_qs,
                                                    u"Дата рождения не раньше даты решения: 1"_qs,
                                                    u"Дата решения в будущем: 1"_qs,
                                                    u"Начало периода позже его окончания: 1"_qs,
                                                    u"Не заполнено обязательное поле: 1"_qs,
-                                                   u"Пол не Male и не Female: 1"_qs,
                                                    u"Не число: 1"_qs,
                                                    u"Отрицательное число: 1"_qs,
-                                                   u"Больше двух знаков после запятой: 1"_qs,
                                                    u"Организация не найдена в справочнике: 1"_qs,
                                                    u"Мера не найдена в справочнике: 1"_qs,
-                                                   u"Повтор записи: 1"_qs,
-                                                   u"Записей с ошибками: 14"_qs,
+                                                   u"Один СНИЛС у разных людей: 1"_qs,
+                                                   u"Повтор записи: 2"_qs,
+                                                   u"Записей с ошибками: 15"_qs,
+                                                   u"Предупреждение: больше двух знаков после запятой: 1"_qs,
+                                                   u"Предупреждение: начало периода раньше рождения: 1"_qs,
+                                                   u"Предупреждение: пол не Male и не Female: 1"_qs,
+                                                   u"Записей с предупреждениями: 3"_qs,
                                                    u"Отчёт о проверке: "_qs + report}));
+    EXPECT_EQ(run.session.log().errorCount(), errorsBefore + 1); // warnings are no error lines
     EXPECT_EQ(fileBytes(report), fileBytes(fixture("problems.expected.csv")));
 
     ASSERT_EQ(notes.size(), 1);
-    const auto byNumber = notes.at(0).at(0).value<QHash<QString, QString>>();
-    EXPECT_EQ(byNumber.size(), 14);
+    const auto byNumber = notes.at(0).at(0).value<QHash<QString, RecordNote>>();
+    EXPECT_EQ(byNumber.size(), 17);
     EXPECT_FALSE(byNumber.contains(u"1"_qs));
-    EXPECT_EQ(byNumber.value(u"15"_qs), u"повтор записи № 1"_qs);
+    EXPECT_EQ(byNumber.value(u"15"_qs).text, u"повтор записи № 1"_qs);
+    EXPECT_TRUE(byNumber.value(u"15"_qs).error);
+    EXPECT_FALSE(byNumber.value(u"9"_qs).error);
     // The check changes no record.
-    EXPECT_EQ(run.session.storage().rowCount(), 15);
+    EXPECT_EQ(run.session.storage().rowCount(), 18);
     EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
 
     // A second check of the same second leaves the first report as it was.
@@ -98,3 +106,19 @@ TEST(SessionCheck, ChecksTheSelectionWhenThereIsOne) {
 }
 
 } // namespace
+
+// Before the enrichment the references are not looked at: one error line says why, instead of
+// every record's organisation and measure "not found".
+TEST(SessionCheck, SaysOnceThatTheRecordsAreNotCompleted) {
+    SessionRun run;
+    run.copyExample(u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs);
+    run.copyExample(u"Спр_МерыЕгиссоЕЦП.xlsx"_qs);
+    ASSERT_TRUE(run.session.loadReferences());
+    ASSERT_TRUE(run.session.importEgisso(fixture("clean.csv")));
+    const qsizetype before = run.lineCount();
+    EXPECT_FALSE(run.session.checkRecords());
+    EXPECT_EQ(run.linesSince(before),
+              (QStringList{QString(), rule, u"Проверка всех записей"_qs, rule,
+                           u"Записи не дополнены данными из справочников, организации и меры не проверены: "
+                           u"сначала нажмите «Добавить данные из справочников» (шаг enrich)"_qs}));
+}

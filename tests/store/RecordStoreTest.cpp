@@ -1,6 +1,7 @@
 // The record tables, the renumbering, the selection and the grid model.
 
 #include "store/Recipient.h"
+#include "store/RecordIdentity.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
@@ -9,6 +10,7 @@
 #include <QThreadPool>
 
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,98 @@ TEST(Recipient, SnilsTextsAreTheSameRecipientWhenTheirDigitsAre) {
     }
     EXPECT_FALSE(recipient::hasSnilsDigits("АБВ-ГДЕ-ЖЗИ КЛ"));
     EXPECT_TRUE(recipient::hasSnilsDigits("АБВ-1"));
+}
+
+} // namespace
+
+namespace {
+
+// One fact written in different ways is the same fact, with the same hash; a change of what the
+// fact holds makes another one, and cells outside it do not count.
+TEST(RecordFact, SameFactByMeaningNotByText) {
+    const auto base = [] {
+        QStringList cells(storageDataColCount);
+        cells[Col_Poluchatel_SNILS] = u"112-233-445 95"_qs;
+        cells[Col_Poluchatel_Family] = u"Иванова"_qs;
+        cells[Col_Poluchatel_Name] = u"Мария"_qs;
+        cells[Col_ONMSZ_EGISSO_KodONMSZ] = u"4523"_qs;
+        cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"lmsz-1"_qs;
+        cells[Col_Mera_DataResheniyaONaznachenii] = u"15.01.2024"_qs;
+        cells[Col_Mera_DataNachalaDeystviya] = u"01.01.2024"_qs;
+        cells[Col_Mera_DataOkonchaniyaDeistviya] = u"31.12.2024"_qs;
+        cells[Col_Mera_Summa] = u"1234,50"_qs;
+        return cells;
+    };
+    struct Case {
+        int column;
+        QString text;
+        bool same;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Col_Poluchatel_SNILS, u"11223344595"_qs, true, "SNILS digits alone"},
+        {Col_Poluchatel_Family, u" Иванова "_qs, true, "blanks around a name"},
+        {Col_Mera_Summa, u"1234.5"_qs, true, "a point and no trailing zero"},
+        {Col_Mera_Summa, u"1234,500"_qs, true, "a third zero decimal"},
+        {Col_Mera_DataNachalaDeystviya, u"1.1.2024"_qs, true, "a date without leading zeros"},
+        {Col_Poluchatel_Pol, u"Female"_qs, true, "the gender is not part of the fact"},
+        {Col_Mera_SummaEcvivalent, u"1"_qs, true, "nor the equivalent"},
+        {Col_Poluchatel_Family, u"иванова"_qs, false, "letter case is written into the package"},
+        {Col_Poluchatel_SNILS, u"112-233-445 96"_qs, false, "another SNILS"},
+        {Col_Mera_Summa, u"1234,51"_qs, false, "another sum"},
+        {Col_Mera_Summa, u"1234,50 руб"_qs, false, "a sum that is no number is text"},
+        {Col_Mera_DataResheniyaONaznachenii, u"16.01.2024"_qs, false, "another decision day"},
+        {Col_Mera_DataOkonchaniyaDeistviya, u""_qs, false, "a period without its end"},
+        {Col_LicoOsnovanie_SNILS, u"123-456-789 64"_qs, false, "a grounds person"},
+        {Col_ONMSZ_EGISSO_KodONMSZ, u"4524"_qs, false, "another organisation"},
+    };
+    const RecordFact fact{QDate(2026, 12, 15)};
+    for (const Case& c : cases) {
+        QStringList changed = base();
+        changed[c.column] = c.text;
+        RecordTable records;
+        records.appendRow(base());
+        records.appendRow(changed);
+        EXPECT_EQ(fact.same(records.row(0), records.row(1)), c.same) << c.why;
+        if (c.same) {
+            EXPECT_EQ(fact.hash(records.row(0)), fact.hash(records.row(1))) << c.why;
+        }
+    }
+}
+
+// The usual forms are read on a path of their own: each must give what the general readers give.
+TEST(RecordFact, SumsAndDaysAsTheGeneralReadersReadThem) {
+    const std::tuple<const char*, std::optional<qint64>, int, const char*> sums[] = {
+        {"1234,50", 12345, 1, "the zero at the end does not count"},
+        {"1234.500", 12345, 1, "nor two of them"},
+        {"-0,00", 0, 0, "no minus zero"},
+        {"1e3", 1000, 0, "an exponent, read by the general reader"},
+        {" 12,5 ", 125, 1, "blanks around, the same"},
+        {"123456789012345678", 123456789012345678, 0, "eighteen digits fit"},
+        {"12,", 12, 0, "a separator without decimals, read by the general reader"},
+        {"1 234,50", std::nullopt, 0, "a blank inside"},
+        {"", std::nullopt, 0, "nothing"},
+    };
+    for (const auto& [text, units, scale, why] : sums) {
+        const std::optional<values::Decimal> read = values::readDecimal(text);
+        const std::optional<values::Decimal> value = sumValue(text);
+        EXPECT_EQ(value.has_value(), read.has_value()) << why;
+        EXPECT_EQ(value ? std::optional<qint64>(value->units) : std::nullopt, units) << why;
+        if (value) {
+            EXPECT_EQ(value->scale, scale) << why;
+        }
+    }
+    const QDate today(2026, 12, 15);
+    const std::pair<const char*, std::optional<int>> days[] = {
+        {"15.01.2024", 20240115},     {"29.02.2024", 20240229}, {"29.02.2023", std::nullopt},
+        {"00.01.2024", std::nullopt}, {"1.1.2024", 20240101},   {"15.01.24", 20240115},
+        {"15.01", std::nullopt},      {"январь", std::nullopt},
+    };
+    for (const auto& [text, day] : days) {
+        EXPECT_EQ(dayNumber(text, today), day) << text;
+        EXPECT_EQ(dayNumber(text, today).has_value(), values::readRegionalDate(text, today).has_value())
+            << text;
+    }
 }
 
 } // namespace
