@@ -7,6 +7,14 @@ namespace exports {
 namespace {
 // A warning names at most this many record numbers.
 constexpr int shownRecordNumbers = 100;
+
+// Why an export of records never completed from the references writes nothing, and what the
+// operator does about it.
+QString notEnrichedError() {
+    return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
+                          "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
+                          "добавьте записи в выборку");
+}
 } // namespace
 
 void LeftOut::add(const RecordRow& row) {
@@ -84,11 +92,6 @@ QString emptySelectionError() {
                           "записи в выборку» (шаг select)");
 }
 
-QString notEnrichedError() {
-    return QStringLiteral(" Записи не дополнены данными из справочников, выгружать нечего: сначала "
-                          "нажмите «Добавить данные из справочников» (шаг enrich), затем снова "
-                          "добавьте записи в выборку");
-}
 
 QString runStamp(const TimeAndChance& chance) {
     return chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));

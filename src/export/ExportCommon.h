@@ -75,10 +75,6 @@ QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumber
 // Why an export of an empty selection writes nothing, and what the operator does about it.
 QString emptySelectionError();
 
-// Why an export of records never completed from the references writes nothing, and what the
-// operator does about it.
-QString notEnrichedError();
-
 // When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
 QString runStamp(const TimeAndChance& chance);
 
