@@ -295,10 +295,10 @@ WriteResult TemporaryFolder::moveToUnusedName(const QString& wantedPath) {
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? wantedPath : numberedName(wantedPath, n);
 #ifdef Q_OS_UNIX
-        // rename(2) would replace an empty folder standing at the name, and would put the folder
-        // where a link stands instead of beside it only by chance: the name is first claimed by
-        // making it an empty folder (only one process can make a name, and a link standing there
-        // is not followed), then the run is put over that claim.
+        // rename(2) would replace an empty folder standing at the name. The name is first claimed
+        // by making it an empty folder (only one process can make a name; a file or a link
+        // standing there makes it taken and is never followed), then the folder is put over
+        // that claim of its own.
         std::error_code error;
         if (!std::filesystem::create_directory(nativePath(candidate), error)) {
             if (!error || error == std::errc::file_exists)
