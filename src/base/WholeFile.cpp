@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <cstdio>
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-
-#include <cerrno>
+#include <unistd.h>
 #endif
 
 namespace files {
@@ -37,20 +40,68 @@ QString reasonOf(const std::error_code& error) {
 const QString temporaryPrefix = QStringLiteral(".~");
 const QString temporarySuffix = QStringLiteral(".tmp");
 
-// Whether another writer holds the temporary file. On Unix the writer keeps a lock on it while
-// it lives (held here too when free, until `file` closes); a file that cannot be opened or locked
-// is taken for held. On Windows the writer's open handle already keeps other processes from
-// removing the file, so nothing is asked.
-bool heldByAWriter(QFile& file) {
-#ifdef Q_OS_UNIX
-    if (!file.exists())
-        return false;
-    return !file.open(QIODevice::ReadOnly) || ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
-#else
-    Q_UNUSED(file);
-    return false;
-#endif
+QString randomTemporaryName(const QString& folder) {
+    return QDir(folder).filePath(
+        temporaryPrefix + QString::number(QRandomGenerator::global()->generate64(), 36) + temporarySuffix);
 }
+
+#ifdef Q_OS_UNIX
+std::string encodedPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Locks a file or folder this instance has just made, for as long as `handle` stays open; false
+// when another instance tidying the folder took it between its making and the lock (and so
+// removes it). An entry on a system without locks is kept without one.
+bool lockAsOwnNewEntry(int handle, const QString& path) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK;
+    // Locked, but maybe after the other instance had removed it: the name must still be ours.
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(handle, &opened) == 0 && ::lstat(encodedPath(path).c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+#endif
+
+// A temporary file or folder of ours that the folder's tidying looks at: locked while this lives
+// when no live writer holds it. On Unix the writer keeps a lock on it while it lives; one that
+// cannot be opened (a link, which ours never are) is taken for held. On Windows the writer's open
+// handle already keeps other processes from removing a file, but nothing keeps them out of a
+// folder between its files, so a folder is always taken for held there.
+class TidyingHold {
+public:
+    explicit TidyingHold(const QString& path) {
+#ifdef Q_OS_UNIX
+        handle_ = ::open(encodedPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle_ >= 0)
+            held_ = ::flock(handle_, LOCK_EX | LOCK_NB) != 0;
+        else
+            held_ = errno != ENOENT;
+#else
+        const QFileInfo entry(path);
+        held_ = entry.isDir() && !entry.isSymLink();
+#endif
+    }
+    ~TidyingHold() {
+#ifdef Q_OS_UNIX
+        if (handle_ >= 0)
+            ::close(handle_);
+#endif
+    }
+    TidyingHold(const TidyingHold&) = delete;
+    TidyingHold& operator=(const TidyingHold&) = delete;
+
+    bool heldByAWriter() const {
+        return held_;
+    }
+
+private:
+    bool held_ = false;
+#ifdef Q_OS_UNIX
+    int handle_ = -1;
+#endif
+};
 
 // Removes the temporary file when the write ends without it having taken its name.
 class TemporaryFile {
@@ -60,10 +111,9 @@ public:
     // permissions, not those of a private temporary file. It is held until it takes its name or
     // is removed, so that another instance tidying the folder leaves it alone.
     explicit TemporaryFile(const QString& wantedPath) {
-        const QString folder = QFileInfo(wantedPath).path() + u'/' + temporaryPrefix;
+        const QString folder = QFileInfo(wantedPath).path();
         for (int attempt = 0; attempt < 16; ++attempt) {
-            hold_.setFileName(folder + QString::number(QRandomGenerator::global()->generate64(), 36) +
-                              temporarySuffix);
+            hold_.setFileName(randomTemporaryName(folder));
             if (hold_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 if (hold()) {
                     path_ = hold_.fileName();
@@ -101,20 +151,10 @@ public:
     }
 
 private:
-    // Locks the new file; false when another instance tidying the folder took it between its
-    // making and the lock (and so removes it). A folder whose system has no locks is written
-    // without one.
+    // Locks the new file; false when another instance tidying the folder took it meanwhile.
     bool hold() {
 #ifdef Q_OS_UNIX
-        const int handle = hold_.handle();
-        if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
-            return errno != EWOULDBLOCK;
-        // Locked, but maybe after the other instance had removed it: the name must still be ours.
-        struct stat opened {};
-        struct stat named {};
-        return ::fstat(handle, &opened) == 0 &&
-               ::stat(QFile::encodeName(hold_.fileName()).constData(), &named) == 0 &&
-               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        return lockAsOwnNewEntry(hold_.handle(), hold_.fileName());
 #else
         hold_.close(); // an open handle would keep the finished file from being renamed
         return true;
@@ -205,21 +245,104 @@ bool writeAll(QFileDevice& file, QByteArrayView bytes) {
     return true;
 }
 
+TemporaryFolder::TemporaryFolder(const QString& parent) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString candidate = randomTemporaryName(parent);
+        std::error_code error;
+        if (!std::filesystem::create_directory(nativePath(candidate), error)) {
+            error_ = error ? reasonOf(error) : QStringLiteral("имя временной папки уже занято");
+            if (!error || error == std::errc::file_exists)
+                continue;
+            return;
+        }
+        if (hold(candidate)) {
+            path_ = candidate;
+            error_.clear();
+            return;
+        }
+        error_ = QStringLiteral("временная папка занята другой копией программы");
+    }
+}
+
+// Removed while still held; the hold ends after.
+TemporaryFolder::~TemporaryFolder() {
+    if (!path_.isEmpty()) {
+        std::error_code ignored; // what cannot be removed now, the next run's tidying removes
+        std::filesystem::remove_all(nativePath(path_), ignored);
+    }
+#ifdef Q_OS_UNIX
+    if (lockHandle_ >= 0)
+        ::close(lockHandle_);
+#endif
+}
+
+bool TemporaryFolder::hold(const QString& path) {
+#ifdef Q_OS_UNIX
+    lockHandle_ = ::open(encodedPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lockHandle_ >= 0 && lockAsOwnNewEntry(lockHandle_, path))
+        return true;
+    if (lockHandle_ >= 0)
+        ::close(lockHandle_);
+    lockHandle_ = -1;
+    return false;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+WriteResult TemporaryFolder::moveToUnusedName(const QString& wantedPath) {
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? wantedPath : numberedName(wantedPath, n);
+#ifdef Q_OS_UNIX
+        // rename(2) would replace an empty folder standing at the name. The name is first claimed
+        // by making it an empty folder (only one process can make a name; a file or a link
+        // standing there makes it taken and is never followed), then the folder is put over
+        // that claim of its own.
+        std::error_code error;
+        if (!std::filesystem::create_directory(nativePath(candidate), error)) {
+            if (!error || error == std::errc::file_exists)
+                continue;
+            return {QString(), reasonOf(error)};
+        }
+        if (std::rename(encodedPath(path_).c_str(), encodedPath(candidate).c_str()) != 0) {
+            const QString reason = reasonOf(std::error_code(errno, std::generic_category()));
+            QDir().rmdir(candidate);
+            return {QString(), reason};
+        }
+#else
+        // A folder is never moved over anything that stands at the name.
+        if (!QDir().rename(path_, candidate)) {
+            const QFileInfo taken(candidate);
+            if (taken.exists() || taken.isSymLink())
+                continue;
+            return {QString(), QStringLiteral("папку не удалось переименовать")};
+        }
+#endif
+        path_.clear();
+        return {candidate, QString()};
+    }
+}
+
 void removeAbandonedTemporaryFiles(const QString& folder, Log& log) {
     QMap<QString, QStringList> byStem;
     const QDir dir(folder);
     for (const QString& name :
-         dir.entryList({temporaryPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+         dir.entryList({temporaryPrefix + u'*'},
+                       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (const QString stem = temporaryStem(name); !stem.isEmpty())
             byStem[stem].append(dir.filePath(name));
     }
     int removed = 0;
     for (auto stem = byStem.cbegin(); stem != byStem.cend(); ++stem) {
-        QFile owner(dir.filePath(stem.key()));
-        if (heldByAWriter(owner))
+        const TidyingHold owner(dir.filePath(stem.key()));
+        if (owner.heldByAWriter())
             continue;
-        for (const QString& path : stem.value())
-            removed += QFile::remove(path) ? 1 : 0;
+        for (const QString& path : stem.value()) {
+            std::error_code error;
+            const auto entries = std::filesystem::remove_all(nativePath(path), error);
+            removed += !error && entries > 0 ? 1 : 0;
+        }
     }
     if (removed > 0)
         log.line(QStringLiteral("Удалены временные файлы, оставшиеся от прерванных записей: ") +

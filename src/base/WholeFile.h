@@ -44,8 +44,37 @@ WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
 // reason ("No space left on device") in the device's errorString.
 bool writeAll(QFileDevice& file, QByteArrayView bytes);
 
-// Removes the temporary files in `folder` that writers of this program left when they were
-// killed or the power failed: those no live writer holds. Logs one line when it removed any.
+// A hidden folder of a new name in `parent`, in which a set of files is built, so that the set
+// appears under its name whole or not at all. Held while it lives, so that another instance
+// tidying `parent` leaves it alone; removed with everything in it unless it took its name.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& parent);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Without a separator at the end; empty when the folder could not be made.
+    const QString& path() const { return path_; }
+    // Why the folder could not be made, or empty text.
+    const QString& error() const { return error_; }
+
+    // Gives the folder the name `wantedPath`, or when anything stands there (a file, a folder, a
+    // link), the first free of "name_2", "name_3", ...: what stands there is never replaced nor
+    // followed, even when another process takes a name at the same moment.
+    WriteResult moveToUnusedName(const QString& wantedPath);
+
+private:
+    bool hold(const QString& path);
+
+    QString path_;
+    QString error_;
+    int lockHandle_ = -1; // the open folder whose lock keeps tidying instances away, on Unix
+};
+
+// Removes the temporary files and folders in `folder` that writers of this program left when
+// they were killed or the power failed: those no live writer holds. A folder goes with
+// everything in it; links in it are removed, never followed. Logs one line when it removed any.
 void removeAbandonedTemporaryFiles(const QString& folder, Log& log);
 
 // Makes a folder with its missing parents; returns the reason when it cannot (a file standing

@@ -10,7 +10,6 @@
 #include "xlsx/XlsxTemplateFiller.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QtNumeric>
@@ -238,35 +237,17 @@ struct RegionalRun {
     const RegionalRequest& request;
     const TimeAndChance& chance;
     QString templatePath;
-    QString runDir; // the run folder, ending with the separator
+    QString exportDir;     // ending with the separator
+    QString runFolderName; // the name the run folder takes, stamped with the run's start
+    QString runDir{};      // the folder the run is built in, ending with the separator
     QString error{};
-    QSet<QString> failedFolders{};
-    bool workbookFailed = false;
-    // What this run made, so that a cancelled run can take it back.
-    QStringList madeFolders{}; // in the order they were made
     QStringList writtenFiles{};
     RunProgress* progress = nullptr;
 };
 
-// Makes a folder with its missing parents and notes those it made.
-QString makeRunFolder(RegionalRun& run, const QString& path) {
-    QStringList missing;
-    for (QDir dir(path); !dir.exists() && !dir.isRoot() && !missing.contains(dir.absolutePath());
-         dir.setPath(QFileInfo(dir.absolutePath()).path()))
-        missing.prepend(dir.absolutePath());
-    const QString error = files::makeFolder(path);
-    if (error.isEmpty())
-        run.madeFolders.append(missing);
-    return error;
-}
-
-// Removes the workbooks this run wrote and the folders it made. A folder that holds something
-// else by now (another export of the same second) stays.
-void takeBackRun(const RegionalRun& run) {
-    for (const QString& file : run.writtenFiles)
-        QFile::remove(file);
-    for (auto folder = run.madeFolders.crbegin(); folder != run.madeFolders.crend(); ++folder)
-        QDir().rmdir(*folder);
+QString folderError(const QString& folder, const QString& reason) {
+    return QStringLiteral(" Невозможно создать папку для выгрузки «%1»: %2")
+        .arg(QDir::toNativeSeparators(folder), reason);
 }
 
 // A name as a folder or file name: blanks and control characters around it dropped, blanks
@@ -334,24 +315,16 @@ private:
     int row_ = 0; // the next row to fill, 0 before the region code
 };
 
-// Writes the workbook of one organisation and measure into the organisation's folder. A
-// folder that cannot be made is added to the run's error once, and the workbooks of other
-// folders are still written. After a workbook that cannot be written no other is tried: the
-// cause (a full disk, a lost drive) is most often the same for all of them.
+// Writes the workbook of one organisation and measure into the organisation's folder. The first
+// folder or workbook that cannot be made ends the run: nothing of it is kept.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
-    if (run.workbookFailed)
-        return;
     const RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString onmszMeraDir =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
-    if (run.failedFolders.contains(onmszMeraDir))
-        return;
-    const QString folderError = makeRunFolder(run, onmszMeraDir);
-    if (!folderError.isEmpty()) {
-        run.failedFolders.insert(onmszMeraDir);
-        run.error += QStringLiteral(" Невозможно создать папку для выгрузки «%1»: %2")
-                         .arg(QDir::toNativeSeparators(onmszMeraDir), folderError);
+    const QString madeError = files::makeFolder(onmszMeraDir);
+    if (!madeError.isEmpty()) {
+        run.error = folderError(onmszMeraDir, madeError);
         return;
     }
     // Two measures whose names clean to the same text get "_2", "_3", ...: they never share a file.
@@ -362,25 +335,67 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
         FormRows rows(run, workbook);
         run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, rows));
     } catch (const xlsx::WorkbookError& failure) {
-        run.error += u' ' + QString::fromUtf8(failure.what()); // the message names the file
-        run.workbookFailed = true;
+        run.error = u' ' + QString::fromUtf8(failure.what()); // the message names the file
     }
 }
 
-// Writes one workbook after another. A cancel request, looked at before each workbook and each
-// recipient row, takes back what the run wrote and throws OperationCancelled.
+// Writes one workbook after another, until one fails. A cancel request is looked at before each
+// workbook and each recipient row.
 void writeWorkbooks(RegionalRun& run, std::span<const RegionalKey> records) {
+    for (std::span<const RegionalKey> rest = records; !rest.empty() && run.error.isEmpty();) {
+        const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
+        rest = rest.subspan(workbook.size());
+        run.progress->advance(0);
+        writeWorkbook(run, workbook);
+    }
+}
+
+// Builds the run in a hidden temporary folder of the export folder and gives it the run folder's
+// name once every workbook is written, so that the run folder appears whole or not at all: a run
+// that fails or is cancelled leaves nothing. The name is claimed, never followed: whatever stands
+// there (another run of the same second, a link planted at the name, which can be guessed) stays
+// as it is, and the run takes the next free name. Returns the error text.
+QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
+    files::TemporaryFolder building(run.exportDir);
+    if (!building.error().isEmpty())
+        return folderError(run.exportDir, building.error());
+    run.runDir = building.path() + QDir::separator();
+    writeWorkbooks(run, records);
+    const QString wanted = run.exportDir + run.runFolderName;
+    if (!run.error.isEmpty()) {
+        // The operator looks for the run folder, not for the hidden one it was built in.
+        return run.error.replace(QDir::toNativeSeparators(building.path()), QDir::toNativeSeparators(wanted));
+    }
+    const files::WriteResult placed = building.moveToUnusedName(wanted);
+    if (!placed.error.isEmpty())
+        return folderError(wanted, placed.error);
+    const QString runDir = placed.path + QDir::separator();
+    log.line(QStringLiteral("Папка выгрузки: ") + runDir);
+    for (const QString& workbook : run.writtenFiles)
+        log.line(QStringLiteral("Файл выгрузки: ") + runDir + workbook.mid(run.runDir.size()));
+    return QString();
+}
+
+// Makes the export folder, tidies what killed runs left there and builds the run in it. An export
+// folder made for a run that leaves nothing is removed again, when still empty: another export
+// may have written there meanwhile. Returns the error text.
+QString writeRun(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
+    const bool folderExisted = QFileInfo::exists(run.exportDir);
+    const QString madeError = files::makeFolder(run.exportDir);
+    if (!madeError.isEmpty())
+        return folderError(run.exportDir, madeError);
+    files::removeAbandonedTemporaryFiles(run.exportDir, log);
+    QString error;
     try {
-        for (std::span<const RegionalKey> rest = records; !rest.empty();) {
-            const std::span<const RegionalKey> workbook = leadingRun(rest, &RegionalKey::sameWorkbook);
-            rest = rest.subspan(workbook.size());
-            run.progress->advance(0);
-            writeWorkbook(run, workbook);
-        }
+        error = buildRunFolder(run, records, log);
     } catch (const OperationCancelled&) {
-        takeBackRun(run);
+        if (!folderExisted)
+            QDir().rmdir(run.exportDir);
         throw;
     }
+    if (!error.isEmpty() && !folderExisted)
+        QDir().rmdir(run.exportDir);
+    return error;
 }
 
 // The checks of the template and the region code; each failing one replaces the error of the
@@ -424,8 +439,7 @@ QString planAndWrite(const RegionalSource& source, const RegionalRequest& reques
     }
     RunProgress progress(source.progress, plan.records.size());
     run.progress = &progress;
-    writeWorkbooks(run, plan.records);
-    return run.error;
+    return writeRun(run, plan.records, log);
 }
 
 } // namespace
@@ -438,17 +452,11 @@ void regional::exportRegional(const RegionalSource& source, const RegionalReques
                     .request = request,
                     .chance = chance,
                     .templatePath = source.folders.templatePath,
-                    .runDir = source.folders.exportDir + exports::runStamp(chance) + QDir::separator()};
+                    .exportDir = source.folders.exportDir,
+                    .runFolderName = exports::runStamp(chance)};
     QString error = inputError(run.templatePath, request);
     if (error.isEmpty())
         error = planAndWrite(source, request, chance, log, clearSelection, run);
-
-    // What was written is named even when a later workbook failed.
-    if (!run.writtenFiles.isEmpty()) {
-        log.line(QStringLiteral("Папка выгрузки: ") + run.runDir);
-        for (const QString& workbook : run.writtenFiles)
-            log.line(QStringLiteral("Файл выгрузки: ") + workbook);
-    }
     if (!error.isEmpty())
         log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + error);
 }

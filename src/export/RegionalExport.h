@@ -41,10 +41,11 @@ namespace regional {
 
 // Writes the workbooks of the selection, logs the records it leaves out (an organisation or a
 // measure no reference knows, a recipient without SNILS digits, one SNILS for different people),
-// the run folder and every workbook written, and why nothing (or not everything) was written.
-// Recipients are told apart by the digits of their SNILS. An empty selection writes nothing;
-// when the selection holds a record twice, nothing is written and `clearSelection` empties it.
-// A cancel request throws OperationCancelled and leaves no workbook and no folder of this run.
+// the run folder and every workbook written, or why nothing was written. Recipients are told
+// apart by the digits of their SNILS. An empty selection writes nothing; when the selection holds
+// a record twice, nothing is written and `clearSelection` empties it. The run folder appears
+// with all its workbooks or not at all: a run that fails, or is cancelled (a cancel request
+// throws OperationCancelled), leaves no workbook and no folder of its own.
 void exportRegional(const RegionalSource& source, const RegionalRequest& request, const TimeAndChance& chance,
                     Log& log, const std::function<void()>& clearSelection);
 

@@ -154,4 +154,40 @@ TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
     EXPECT_EQ(log.lines().size(), 1);
 }
 
+#ifdef Q_OS_UNIX
+// A run killed while it built its folder leaves the folder; the next writer removes it with all
+// in it, links in it removed and never followed, but leaves a live run's folder, and a link
+// bearing such a name, which none of ours is, alone. (On Windows nothing keeps a live run's
+// folder from being emptied, so folders are left there.)
+TEST_F(WholeFile, AnAbandonedTemporaryFolderIsRemovedButNotThatOfALiveRun) {
+    const QTemporaryDir outside;
+    {
+        QFile theirs(outside.filePath(u"чужой.txt"_qs));
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly) && theirs.write("чужое") == 10);
+    }
+    ASSERT_TRUE(QDir().mkpath(path(u".~d1ed.tmp/Орг"_qs)));
+    put(u".~d1ed.tmp/Орг/книга.xlsx"_qs, "книга");
+    put(u".~d1ed.tmp/Орг/.~w.tmp"_qs, "полкниги");
+    ASSERT_TRUE(QFile::link(outside.path(), path(u".~d1ed.tmp/Орг/наружу"_qs)));
+    ASSERT_TRUE(QFile::link(outside.path(), path(u".~l1nk.tmp"_qs)));
+    Log log;
+    {
+        const files::TemporaryFolder live(folder.path());
+        ASSERT_EQ(live.error(), QString());
+        const QString liveName = QFileInfo(live.path()).fileName();
+        put(liveName + u"/книга.xlsx"_qs, "живая");
+        files::removeAbandonedTemporaryFiles(folder.path(), log);
+
+        QStringList expected{u".~l1nk.tmp"_qs, liveName};
+        expected.sort();
+        EXPECT_EQ(entries(), expected);
+        EXPECT_EQ(bytes(liveName + u"/книга.xlsx"_qs), "живая");
+    }
+    EXPECT_EQ(log.lines(), QStringList{u"Удалены временные файлы, оставшиеся от прерванных записей: 1"_qs});
+    // The live run ended without taking its name: its folder went with it.
+    EXPECT_EQ(entries(), QStringList{u".~l1nk.tmp"_qs});
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{u"чужой.txt"_qs});
+}
+#endif
+
 } // namespace

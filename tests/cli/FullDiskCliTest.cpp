@@ -5,8 +5,6 @@
 
 #include "cli/CliTestSupport.h"
 
-#include "xlsx/XlsxPackage.h"
-
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -120,18 +118,17 @@ TEST_F(FullDisk, ADumpThatDoesNotFitLeavesTheOldFileAsItWas) {
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
 }
 
-TEST_F(FullDisk, TheRegionalExportFailsWithTheReasonAndEveryWorkbookLeftIsWhole) {
+// The run folder appears whole or not at all: a run that fails leaves no folder, not even the
+// export folder it made.
+TEST_F(FullDisk, TheRegionalExportFailsWithTheReasonAndLeavesNoFolder) {
     const FullDiskRun result = run({u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"1"_qs});
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
     EXPECT_TRUE(result.log.contains(u"Не удалось записать книгу «"_qs) && result.log.contains(noSpace))
         << result.log.toStdString();
-    const QString exportDir = result.written + u"/Выгрузки данных"_qs;
-    for (const QString& name : filesBelow(exportDir)) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(name.endsWith(u".xlsx"_qs) && !QFileInfo(name).fileName().startsWith(u'.'));
-        EXPECT_NO_THROW(xlsx::readWorkbookLayout(xlsx::XlsxPackage(exportDir + u'/' + name)));
-    }
+    EXPECT_FALSE(result.log.contains(u"выгрузки: "_qs)) << result.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(result.written + u"/Выгрузки данных"_qs))
+        << filesBelow(result.written).join(u' ').toStdString();
 }
 
 // Standard output on a full device: a dump that cannot be written there is no dump.

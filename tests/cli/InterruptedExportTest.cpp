@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,25 @@ protected:
     QFileInfoList exportedFiles() const {
         return QDir(home.filePath(u"Выгрузки данных"_qs)).entryInfoList(QDir::Files | QDir::Hidden);
     }
-    // Waits, looking every millisecond, until the files of the export folder show what is wanted.
-    void waitForFiles(const std::function<bool(const QFileInfoList&)>& wanted) {
+    // The export folder's entries, hidden ones too.
+    QFileInfoList exportedEntries() const {
+        return QDir(home.filePath(u"Выгрузки данных"_qs))
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // Waits, looking every millisecond, until the export folder shows what is wanted.
+    void waitForFiles(const std::function<bool(const QFileInfoList&)>& wanted,
+                      const std::function<QFileInfoList()>& listed = {}) {
+        const auto entries = listed ? listed : [this] { return exportedFiles(); };
         QElapsedTimer waited;
         waited.start();
-        while (!wanted(exportedFiles()) && waited.elapsed() < 60000)
+        while (!wanted(entries()) && waited.elapsed() < 60000)
             ASSERT_FALSE(cli.waitForFinished(1)) << "ended before the export came that far";
     }
-    void signal(int number) { ::kill(static_cast<pid_t>(cli.processId()), number); }
+    void signal(int number) {
+        const auto pid = static_cast<pid_t>(cli.processId());
+        ASSERT_GT(pid, 0) << "the export has ended already"; // kill(0) would signal the test itself
+        ::kill(pid, number);
+    }
 
     CliHome home;
     QString input;
@@ -97,6 +109,42 @@ TEST_F(InterruptedExport, WhatAKilledExportLeftIsRemovedByTheNextOne) {
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files.first().fileName().endsWith(u"_resh-1_fact-1.csv"_qs))
         << files.first().fileName().toStdString();
+}
+
+// A regional export killed while it writes its workbooks leaves no run folder holding some of
+// them, only its hidden temporary folder; the next export removes that and says so.
+TEST_F(InterruptedExport, WhatAKilledRegionalExportLeftIsRemovedByTheNextOne) {
+    home.copyExample(u"Шаб_5мер.xlsx"_qs);
+    QByteArray records = egissoHeader;
+    for (int i = 0; i < 100000; ++i) // a recipient each, so that the workbook takes a while
+        records += QByteArray(egissoRecord).replace("111-222-333 44", QByteArray::number(100000000 + i));
+    const QStringList regional{u"enrich"_qs, u"select"_qs, u"export-regional"_qs, u"--region"_qs, u"29"_qs,
+                               u"--sum"_qs,  u"1"_qs};
+    cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{u"--home"_qs, home.path(), u"import-egisso"_qs,
+                                                        home.write(u"many.csv"_qs, records)} +
+                                                regional);
+    ASSERT_TRUE(cli.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(waitForFiles(
+        [](const QFileInfoList& entries) { return entries.size() == 1 && entries.first().isDir(); },
+        [this] { return exportedEntries(); }));
+    ASSERT_NO_FATAL_FAILURE(signal(SIGKILL));
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    QFileInfoList entries = exportedEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(isTemporary(entries.first())) << entries.first().fileName().toStdString();
+
+    const CliResult next =
+        home.run(QStringList{u"import-egisso"_qs, home.write(u"small.csv"_qs, egissoHeader + egissoRecord)} +
+                 regional);
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_TRUE(next.lines().contains(u"Удалены временные файлы, оставшиеся от прерванных записей: 1"_qs))
+        << next.output.toStdString();
+    entries = exportedEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"_qs)
+                    .match(entries.first().fileName())
+                    .hasMatch())
+        << entries.first().fileName().toStdString();
 }
 #endif
 

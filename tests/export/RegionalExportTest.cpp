@@ -10,10 +10,13 @@
 
 #include <QDirIterator>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -389,9 +392,11 @@ TEST_F(RegionalExport, WhenNoRecordCanBeWrittenTheLogSaysWhy) {
 }
 
 // A workbook of many recipients moves the progress on row by row, and a cancel is answered
-// within it, leaving neither the workbook nor a folder of the run.
+// within it, leaving neither the workbooks written before it nor a folder of the run; an earlier
+// run in the export folder stays.
 TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
     constexpr int records = 3000;
+    select(records + 1, u"0"_qs, u"Другая"_qs, u"Мера"_qs); // a workbook written before the cancel
     for (int i = 1; i <= records; ++i)
         select(i, QString::number(i), u"Орг"_qs, u"Мера"_qs);
     run.progress.setStepInterval(0);
@@ -403,7 +408,6 @@ TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
     EXPECT_GT(std::count_if(positions.begin(), positions.end(), [](int p) { return p > 0 && p < records; }),
               records / 2);
 
-    QDir(exportDir()).removeRecursively();
     positions.clear();
     QObject::connect(&run.progress, &Progress::stepped, [this](int position) {
         if (position >= records / 2)
@@ -412,56 +416,129 @@ TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
     EXPECT_THROW(exportRegional(), OperationCancelled);
     ASSERT_FALSE(positions.isEmpty());
     EXPECT_LT(positions.last(), records / 2 + 10);
+    EXPECT_EQ(QDir(exportDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{stamp});
+    EXPECT_EQ(writtenFiles(), (QStringList{u"Другая/Мера_fact-1.xlsx"_qs, u"Орг/Мера_fact-3000.xlsx"_qs}));
+
+    // A cancelled run leaves no export folder it made.
+    QDir(exportDir()).removeRecursively();
+    EXPECT_THROW(exportRegional(), OperationCancelled);
     EXPECT_FALSE(QFileInfo::exists(exportDir()));
     run.progress.clearCancelRequest();
 }
 
-TEST_F(RegionalExport, AFolderThatCannotBeMadeIsNamedAndTheOtherWorkbooksAreWritten) {
-    const QString longName(300, u'Ж'); // longer than a folder name may be, in bytes and in UTF-16 units
-    select(1, u"1"_qs, u"А"_qs, u"М"_qs);
-    select(2, u"2"_qs, u"Б"_qs, u"М"_qs);
-    select(3, u"3"_qs, longName, u"М"_qs);
-    select(4, u"4"_qs, longName, u"Другая"_qs);
-    select(5, u"5"_qs, u"В"_qs, u"М"_qs);
-    ASSERT_TRUE(QDir().mkpath(runDir()));
-    QFile inTheWay(runDir() + u"Б"_qs);
-    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
-    inTheWay.close();
-    exportRegional();
-
-    // Each folder once, with the reason: the file in its way, or the system's.
-    const auto folder = [this](const QString& name) {
-        return QDir::toNativeSeparators(runDir() + name + u'/');
+// The first folder or workbook that cannot be made ends the run, named as it would have stood in
+// the run folder, and nothing of the run stays: not the workbooks written before it, nor the run
+// folder, nor an export folder the run made.
+TEST_F(RegionalExport, AFolderOrWorkbookThatCannotBeMadeEndsTheRunAndLeavesNothing) {
+    const QString longName(300, u'Ж');    // longer than a folder name may be, in bytes and in UTF-16 units
+    const QString longMeasure(260, u'Ж'); // longer than a file name may be, in bytes and in UTF-16 units
+    const auto inRun = [this](const QString& name) { return QDir::toNativeSeparators(runDir() + name); };
+    const struct {
+        QString organisation;
+        QString measure;
+        QString error;
+        bool exportFolderExisted;
+    } cases[] = {
+        {longName, u"М"_qs,
+         u" Невозможно создать папку для выгрузки «"_qs + inRun(longName + u'/') + u"»: "_qs +
+             systemReason(u"File name too long"_qs),
+         false},
+        {u"А"_qs, longMeasure,
+         u" Не удалось записать книгу «"_qs + inRun(u"А/"_qs + longMeasure + u"_fact-1.xlsx"_qs) + u"»: "_qs +
+             systemReason(u"File name too long"_qs),
+         true},
     };
-    EXPECT_WITH_SYSTEM_REASONS(exportLog().last(),
-                               cancelled + u" Невозможно создать папку для выгрузки «"_qs + folder(u"Б"_qs) +
-                                   u"»: на месте папки стоит файл "_qs +
-                                   QDir::toNativeSeparators(runDir() + u"Б"_qs) +
-                                   u" Невозможно создать папку для выгрузки «"_qs + folder(longName) +
-                                   u"»: "_qs + systemReason(u"File name too long"_qs));
-    EXPECT_EQ(reportedErrors(), 1);
-    EXPECT_EQ(writtenFiles(), (QStringList{u"А/М_fact-1.xlsx"_qs, u"Б"_qs, u"В/М_fact-1.xlsx"_qs}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.left(60).toStdString());
+        startOver();
+        if (c.exportFolderExisted) {
+            ASSERT_TRUE(QDir().mkpath(exportDir()));
+            QFile earlier(exportDir() + u"пакет.csv"_qs);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        }
+        select(1, u"1"_qs, u"А"_qs, u"М"_qs);
+        select(2, u"2"_qs, c.organisation, c.measure);
+        select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
+        exportRegional();
+
+        EXPECT_WITH_SYSTEM_REASONS(exportLog().last(), cancelled + c.error);
+        EXPECT_EQ(exportLog().filter(u"выгрузки: "_qs), QStringList());
+        EXPECT_EQ(reportedErrors(), 1);
+        EXPECT_EQ(QDir(exportDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  c.exportFolderExisted ? QStringList{u"пакет.csv"_qs} : QStringList());
+        EXPECT_EQ(QFileInfo::exists(exportDir()), c.exportFolderExisted);
+    }
 }
 
-TEST_F(RegionalExport, AWorkbookThatCannotBeWrittenIsReportedAndLeavesNoPart) {
-    const QString longMeasure(260, u'Ж'); // longer than a file name may be, in bytes and in UTF-16 units
-    select(1, u"1"_qs, u"А"_qs, u"М"_qs);
-    select(2, u"2"_qs, u"А"_qs, longMeasure);
-    select(3, u"3"_qs, u"Б"_qs, u"М"_qs);
-    exportRegional();
+// The run folder's name is the start's time and can be guessed. Whatever stands there, a link
+// above all, is neither followed nor replaced: the run takes the next free name in the export
+// folder, and the link's target stays as it was.
+TEST_F(RegionalExport, TheRunTakesTheNextFreeNameAndNeverFollowsWhatStandsAtItsName) {
+    const QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"цель"_qs);
+    ASSERT_TRUE(QDir().mkpath(target));
+    // What stands at a name: a link's target, a folder's entries or a file's bytes.
+    const auto describe = [](const QString& path) {
+        const QFileInfo entry(path);
+        if (entry.isSymLink())
+            return u"ссылка на "_qs + entry.symLinkTarget();
+        if (entry.isDir())
+            return u"папка: "_qs +
+                   QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? u"файл: "_qs + QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto link = [&target](const QString& at) { return QFile::link(target, at); };
+    const auto folder = [](const QString& at) { return QDir().mkpath(at); };
+    const auto file = [](const QString& at) {
+        QFile planted(at);
+        return planted.open(QIODevice::WriteOnly) && planted.write("чужое") == 10;
+    };
+    const auto dangling = [&elsewhere](const QString& at) {
+        return QFile::link(elsewhere.filePath(u"нет/Орг"_qs), at);
+    };
+    const struct {
+        const char* what;
+        QList<std::function<bool(const QString&)>> planted; // at the stamped name, at "_2", ...
+    } cases[] = {
+        {"a link to a folder elsewhere", {link}},
+        {"a link to nowhere", {dangling}},
+        {"an empty folder", {folder}},
+        {"a file, then a link", {file, link}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOver();
+        select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs);
+        ASSERT_TRUE(QDir().mkpath(exportDir()));
+        QStringList plantedNames;
+        QMap<QString, QString> before;
+        for (const auto& plant : c.planted) {
+            const QString name =
+                plantedNames.isEmpty() ? stamp : stamp + u'_' + QString::number(plantedNames.size() + 1);
+            ASSERT_TRUE(plant(exportDir() + name));
+            plantedNames.append(name);
+            before.insert(name, describe(exportDir() + name));
+        }
+        exportRegional();
 
-    EXPECT_EQ(
-        exportLog().mid(4, 2),
-        (QStringList{u"Папка выгрузки: "_qs + QDir::toNativeSeparators(runDir()),
-                     u"Файл выгрузки: "_qs + QDir::toNativeSeparators(runDir() + u"А/М_fact-1.xlsx"_qs)}));
-    EXPECT_WITH_SYSTEM_REASONS(
-        exportLog().last(),
-        cancelled + u" Не удалось записать книгу «"_qs +
-            QDir::toNativeSeparators(runDir() + u"А/"_qs + longMeasure + u"_fact-1.xlsx"_qs) + u"»: "_qs +
-            systemReason(u"File name too long"_qs));
-    EXPECT_EQ(reportedErrors(), 1);
-    EXPECT_EQ(writtenFiles(), QStringList{u"А/М_fact-1.xlsx"_qs});
-    EXPECT_EQ(form(u"А/М_fact-1.xlsx"_qs).value(4).value(2), u"1"_qs);
+        const QString runName = stamp + u'_' + QString::number(c.planted.size() + 1);
+        EXPECT_EQ(
+            exportLog().filter(u"выгрузки: "_qs),
+            (QStringList{u"Папка выгрузки: "_qs + QDir::toNativeSeparators(exportDir() + runName + u'/'),
+                         u"Файл выгрузки: "_qs +
+                             QDir::toNativeSeparators(exportDir() + runName + u"/Орг/Мера_fact-1.xlsx"_qs)}));
+        EXPECT_EQ(reportedErrors(), 0);
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(QDir(exportDir())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  plantedNames + QStringList{runName});
+        EXPECT_TRUE(QFileInfo(exportDir() + runName + u"/Орг/Мера_fact-1.xlsx"_qs).isFile());
+        for (const QString& name : plantedNames)
+            EXPECT_EQ(describe(exportDir() + name), before.value(name)) << name.toStdString();
+    }
 }
 
 TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
