@@ -1,6 +1,10 @@
 #include "export/ExportCommon.h"
 
+#include "base/WholeFile.h"
 #include "store/FirstRowOf.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace exports {
 
@@ -70,6 +74,17 @@ QString LeftOutRecords::nothingToWriteError(bool enriched) const {
            named.join(QStringLiteral(", "));
 }
 
+ExportFolder::ExportFolder(const QString& path, Log& log)
+    : path_(path), existed_(QFileInfo::exists(path)), error_(files::makeFolder(path)) {
+    if (error_.isEmpty())
+        files::removeAbandonedTemporaryFiles(path, log);
+}
+
+void ExportFolder::takeBack() const {
+    if (!existed_)
+        QDir().rmdir(path_); // only when empty
+}
+
 bool hasRepeatedRecordNumbers(const RecordTable& selection) {
     FirstRowOf numbers(selection, CellText{Col_NomerZapisi});
     for (int i = 0; i < selection.rowCount(); ++i) {
@@ -91,7 +106,6 @@ QString emptySelectionError() {
     return QStringLiteral(" Выборка записей пуста, выгружать нечего: добавьте записи кнопкой «Добавить "
                           "записи в выборку» (шаг select)");
 }
-
 
 QString runStamp(const TimeAndChance& chance) {
     return chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));

@@ -58,6 +58,22 @@ bool namesOnePerson(const RecordTable& selection, std::span<const Key> group, QD
     });
 }
 
+// The export folder as one run finds it: made with its missing parents when it is not there,
+// and tidied of what killed writers left in it. A run that leaves nothing takes back a folder it
+// made, when the folder is still empty: another export may have written there meanwhile.
+class ExportFolder {
+public:
+    ExportFolder(const QString& path, Log& log);
+    // Why the folder could not be made; empty when it is there.
+    const QString& error() const { return error_; }
+    void takeBack() const;
+
+private:
+    QString path_;
+    bool existed_;
+    QString error_;
+};
+
 // What the selection holds: distinct organisations, measures and recipients.
 struct SelectionCounts {
     int organisations = 0;

@@ -253,11 +253,10 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
 
     const QString& exportDir = request.exportDir;
-    const bool folderExisted = QFileInfo::exists(exportDir);
-    const QString folderError = files::makeFolder(exportDir);
-    if (!folderError.isEmpty())
-        return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") + folderError;
-    files::removeAbandonedTemporaryFiles(exportDir, log);
+    const exports::ExportFolder folder(exportDir, log);
+    if (!folder.error().isEmpty())
+        return QStringLiteral(" Не удалось создать папку ") + exportDir + QStringLiteral(": ") +
+               folder.error();
     const QString link = exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");
@@ -270,12 +269,13 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
         }
         written = writePackage(request, plan, chance, link);
     } catch (const OperationCancelled&) {
-        if (!folderExisted)
-            QDir().rmdir(exportDir); // only when empty: another export may have written there meanwhile
+        folder.takeBack();
         throw;
     }
-    if (!written.error.isEmpty())
+    if (!written.error.isEmpty()) {
+        folder.takeBack();
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
+    }
     // Named once written: another export of the same second may have taken the first name.
     log.line(QStringLiteral("Файл выгрузки: ") + written.path);
     outcome = {written.path, plan.groupCount, plan.factCount};

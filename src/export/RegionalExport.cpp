@@ -376,25 +376,21 @@ QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, L
     return QString();
 }
 
-// Makes the export folder, tidies what killed runs left there and builds the run in it. An export
-// folder made for a run that leaves nothing is removed again, when still empty: another export
-// may have written there meanwhile. Returns the error text.
+// Builds the run in the export folder; a run that leaves nothing takes back an export folder it
+// made. Returns the error text.
 QString writeRun(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
-    const bool folderExisted = QFileInfo::exists(run.exportDir);
-    const QString madeError = files::makeFolder(run.exportDir);
-    if (!madeError.isEmpty())
-        return folderError(run.exportDir, madeError);
-    files::removeAbandonedTemporaryFiles(run.exportDir, log);
+    const exports::ExportFolder folder(run.exportDir, log);
+    if (!folder.error().isEmpty())
+        return folderError(run.exportDir, folder.error());
     QString error;
     try {
         error = buildRunFolder(run, records, log);
     } catch (const OperationCancelled&) {
-        if (!folderExisted)
-            QDir().rmdir(run.exportDir);
+        folder.takeBack();
         throw;
     }
-    if (!error.isEmpty() && !folderExisted)
-        QDir().rmdir(run.exportDir);
+    if (!error.isEmpty())
+        folder.takeBack();
     return error;
 }
 
