@@ -11,8 +11,6 @@
 #include "store/FirstRowOf.h"
 #include "store/ValueHelpers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
