@@ -21,7 +21,10 @@ for records in "$@"; do
   for steps in "import-egisso $input" "import-egisso $input check"; do
     # shellcheck disable=SC2086 # the steps are words
     /usr/bin/time -f "%M %e" -o "$work/time" "$cli" --home "$work" $steps >/dev/null || true
-    read -r peak seconds <"$work/time"
+    # time says first when the program exited with an error status (a check that found some).
+    read -r peak seconds <<EOF_TIME
+$(tail -n 1 "$work/time")
+EOF_TIME
     echo "$records records, ${steps%% *}${steps##*csv}: peak $((peak / 1024)) MB, $seconds s wall"
     rm -rf "$work/Выгрузки данных"
   done

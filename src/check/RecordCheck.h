@@ -112,7 +112,7 @@ private:
     int firstRow_;
     std::vector<CellProblem> cells_;
     std::vector<quint32> rowStarts_;
-    std::vector<Problem> wholeRecord_; // few: repeats and one SNILS for two people, by row
+    std::vector<Problem> wholeRecord_; // repeats and one SNILS for two people, by row: they name a row
 };
 
 class ProblemList::const_iterator {
