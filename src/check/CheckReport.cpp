@@ -1,5 +1,6 @@
 #include "check/CheckReport.h"
 
+#include "base/Progress.h"
 #include "store/ValueHelpers.h"
 
 #include <QFileDevice>
@@ -48,17 +49,33 @@ void appendLine(QByteArray& out, std::initializer_list<QByteArrayView> fields) {
     out.append("\r\n");
 }
 
-void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& records) {
+// The texts of the report's fields that name no value, made once for all its lines.
+struct ReportTexts {
+    ReportTexts() {
+        for (int kind = 0; kind < problemKindCount; ++kind)
+            problems[kind] = problemText(static_cast<ProblemKind>(kind)).toUtf8();
+        for (int column = 0; column < storageDataColCount; ++column)
+            captions[column] = recordCaptions[column].toUtf8();
+    }
+
+    std::array<QByteArray, problemKindCount> problems;
+    std::array<QByteArray, storageDataColCount> captions;
+    const QByteArray error = severityText(Severity::Error).toUtf8();
+    const QByteArray warning = severityText(Severity::Warning).toUtf8();
+};
+
+void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& records,
+                   const ReportTexts& texts) {
     const RecordRow& record = records.row(problem.row);
-    QByteArray what = problemText(problem.kind).toUtf8();
+    QByteArray what = texts.problems[static_cast<int>(problem.kind)];
     if (problem.earlierRow >= 0)
         what += " № " + records.cellUtf8(problem.earlierRow, Col_NomerZapisi).toByteArray();
     const bool onField = problem.column >= 0;
-    const QByteArray field = onField ? recordCaptions[problem.column].toUtf8() : QByteArray();
     appendLine(out, {record.utf8(Col_NomerZapisi), record.utf8(Col_Poluchatel_SNILS),
-                     record.utf8(Col_Poluchatel_Family), record.utf8(Col_Poluchatel_Name), field,
+                     record.utf8(Col_Poluchatel_Family), record.utf8(Col_Poluchatel_Name),
+                     onField ? QByteArrayView(texts.captions[problem.column]) : QByteArrayView(),
                      onField ? record.utf8(problem.column) : QByteArrayView(),
-                     severityText(severityOf(problem)).toUtf8(), what});
+                     severityOf(problem) == Severity::Error ? texts.error : texts.warning, what});
 }
 
 void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, const References& references) {
@@ -76,14 +93,22 @@ void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, co
 } // namespace
 
 files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                               const References& references, const QString& wantedPath) {
+                               const References& references, const QString& wantedPath,
+                               const Progress* progress) {
     return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+        const ReportTexts texts;
         QByteArray buffer("\xEF\xBB\xBF");
         appendLine(buffer, {"Номер записи", "СНИЛС получателя", "Фамилия", "Имя", "Поле", "Значение",
                             "Уровень", "Проблема"});
+        const auto checkpoint = [progress] {
+            if (progress)
+                progress->throwIfCancelled();
+        };
+        checkpoint();
         for (const Problem& problem : outcome.problems) {
-            appendProblem(buffer, problem, records);
+            appendProblem(buffer, problem, records, texts);
             if (buffer.size() >= chunkSize) {
+                checkpoint();
                 if (!files::writeAll(file, buffer))
                     return false;
                 buffer.resize(0);

@@ -1,5 +1,6 @@
 #include "check/RecordCheck.h"
 
+#include "base/Progress.h"
 #include "base/SideThread.h"
 #include "check/Requisites.h"
 #include "check/Snils.h"
@@ -7,6 +8,8 @@
 #include "store/Recipient.h"
 #include "store/RecordIdentity.h"
 #include "store/ValueHelpers.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -127,10 +130,11 @@ constexpr int neededMeasureValues[] = {
 // The checks of one record, adding to the outcome.
 class RecordChecker {
 public:
-    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed)
+    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed,
+                  int firstRow)
         : records_(records), todayDate_(today),
           today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
-          organisations_(references.organisations, sprOrg_Name),
+          problems_(firstRow), organisations_(references.organisations, sprOrg_Name),
           measures_(references.measures, sprMera_Name) {}
 
     void check(int row) {
@@ -144,7 +148,7 @@ public:
             checkReferences();
     }
     // By row, then in the order of the checks.
-    std::vector<Problem> takeProblems() { return std::move(problems_); }
+    ProblemList takeProblems() { return std::move(problems_); }
     const std::vector<bool>& usedOrganisations() const { return organisations_.used(); }
 
 private:
@@ -307,33 +311,49 @@ private:
     QDate todayDate_; // for the dates outside the tables' form
     int today_;       // yyyymmdd
     bool completed_;
-    std::vector<Problem> problems_;
+    ProblemList problems_;
     ReferenceRows organisations_;
     ReferenceRows measures_;
     int row_ = 0;
     const RecordRow* record_ = nullptr;
 };
 
+// Looks at the cancel request every few thousand rows: some milliseconds of work apart.
+class Checkpoints {
+public:
+    explicit Checkpoints(const Progress* progress) : progress_(progress) {}
+    void pass(int row) const {
+        if (progress_ && row % 4096 == 0)
+            progress_->throwIfCancelled();
+    }
+
+private:
+    const Progress* progress_;
+};
+
 struct RecordWalk {
-    std::vector<Problem> problems; // by row
+    ProblemList problems;
     std::vector<bool> usedOrganisations;
 };
 
 // The problems of the records from `first` to before `last`, by row.
 RecordWalk walkRecords(const RecordTable& records, const References& references, QDate today, bool completed,
-                       int first, int last) {
-    RecordChecker checker(records, references, today, completed);
-    for (int row = first; row < last; ++row)
+                       int first, int last, Checkpoints checkpoints) {
+    RecordChecker checker(records, references, today, completed, first);
+    for (int row = first; row < last; ++row) {
+        checkpoints.pass(row);
         checker.check(row);
+    }
     return {checker.takeProblems(), checker.usedOrganisations()};
 }
 
 // Records that name by the digits of one SNILS another person than the first record with them,
 // each with that first record.
-std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today) {
+std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today, Checkpoints checkpoints) {
     std::vector<Problem> found;
     FirstRowOf<RecipientSnils> firstOfSnils(records, RecipientSnils{});
     for (int row = 0; row < records.rowCount(); ++row) {
+        checkpoints.pass(row);
         const int first = firstOfSnils.firstOf(row);
         if (first == row)
             continue;
@@ -347,10 +367,11 @@ std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today) {
 }
 
 // Records that state the same fact as an earlier one, each with the first of them.
-std::vector<Problem> findRepeats(const RecordTable& records, QDate today) {
+std::vector<Problem> findRepeats(const RecordTable& records, QDate today, Checkpoints checkpoints) {
     std::vector<Problem> repeats;
     FirstRowOf<RecordFact> firstOfFact(records, RecordFact{today});
     for (int row = 0; row < records.rowCount(); ++row) {
+        checkpoints.pass(row);
         if (const int first = firstOfFact.firstOf(row); first != row)
             repeats.push_back({row, -1, ProblemKind::Repeat, first});
     }
@@ -358,9 +379,9 @@ std::vector<Problem> findRepeats(const RecordTable& records, QDate today) {
 }
 
 // The problems of the record as a whole, by row: another person's SNILS before a repeat.
-std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today) {
-    const std::vector<Problem> otherPeople = findOtherPeople(records, today);
-    const std::vector<Problem> repeats = findRepeats(records, today);
+std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today, Checkpoints checkpoints) {
+    const std::vector<Problem> otherPeople = findOtherPeople(records, today, checkpoints);
+    const std::vector<Problem> repeats = findRepeats(records, today, checkpoints);
     std::vector<Problem> problems;
     problems.reserve(otherPeople.size() + repeats.size());
     std::merge(otherPeople.cbegin(), otherPeople.cend(), repeats.cbegin(), repeats.cend(),
@@ -409,17 +430,6 @@ void count(CheckOutcome& outcome) {
         ++(severityOf(problem.kind, problem.column) == Severity::Error
                ? outcome.errors
                : outcome.warnings)[static_cast<int>(problem.kind)];
-}
-
-// The problems of both walks by row, a record's problems as a whole after its other problems.
-std::vector<Problem> joined(const std::vector<Problem>& recordProblems,
-                            const std::vector<Problem>& wholeRecord) {
-    std::vector<Problem> problems;
-    problems.reserve(recordProblems.size() + wholeRecord.size());
-    std::merge(recordProblems.cbegin(), recordProblems.cend(), wholeRecord.cbegin(), wholeRecord.cend(),
-               std::back_inserter(problems),
-               [](const Problem& a, const Problem& b) { return a.row < b.row; });
-    return problems;
 }
 
 // Columns whose problems cannot make a package wrong: it leaves them out.
@@ -502,27 +512,30 @@ Severity severityOf(ProblemKind kind, int column) {
 }
 
 CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today,
-                          bool completed) {
+                          bool completed, const Progress* progress) {
     // The problems of the record as a whole are found in tables of all records filled in order;
     // every other check looks at one record alone. Two walks run side by side on two cores: the
     // whole-record problems and the last fifth of the records on one, which then takes about as
     // long as the other four fifths on the other.
     const int count = records.rowCount();
     const int split = count - count / 5;
+    const Checkpoints checkpoints(progress);
     std::vector<Problem> wholeRecord;
     RecordWalk lastPart;
     SideThread side([&] {
-        wholeRecord = wholeRecordProblems(records, today);
-        lastPart = walkRecords(records, references, today, completed, split, count);
+        wholeRecord = wholeRecordProblems(records, today, checkpoints);
+        lastPart = walkRecords(records, references, today, completed, split, count, checkpoints);
     });
-    RecordWalk walk = walkRecords(records, references, today, completed, 0, split);
+    RecordWalk walk = walkRecords(records, references, today, completed, 0, split, checkpoints);
     side.join();
-    walk.problems.insert(walk.problems.end(), lastPart.problems.cbegin(), lastPart.problems.cend());
+    walk.problems.append(lastPart.problems);
+    for (const Problem& problem : wholeRecord)
+        walk.problems.push_back(problem);
     for (size_t row = 0; row < walk.usedOrganisations.size(); ++row)
         walk.usedOrganisations[row] = walk.usedOrganisations[row] || lastPart.usedOrganisations[row];
 
     CheckOutcome outcome;
-    outcome.problems = joined(walk.problems, wholeRecord);
+    outcome.problems = std::move(walk.problems);
     outcome.referenceProblems = organisationProblems(references.organisations, walk.usedOrganisations);
     check::count(outcome);
     return outcome;
@@ -543,16 +556,127 @@ QString describe(const ReferenceProblem& problem, const References& references) 
            references.organisations.cell(problem.organisation, sprOrg_Name) + u')';
 }
 
-QHash<QString, RecordNote> problemNotes(const CheckOutcome& outcome, const RecordTable& records) {
-    QHash<QString, RecordNote> notes;
-    for (const Problem& problem : outcome.problems) {
-        RecordNote& note = notes[records.cell(problem.row, Col_NomerZapisi)];
-        if (!note.text.isEmpty())
-            note.text += u'\n';
-        note.text += describe(problem, records);
-        note.error = note.error || severityOf(problem) == Severity::Error;
+// Notes by record number: the rows with a problem in the order of their numbers, found by a
+// binary search. The numbers the program gives are in row order already.
+class ProblemNotes : public RecordNotes {
+public:
+    ProblemNotes(std::shared_ptr<const CheckOutcome> outcome, const RecordTable& records)
+        : outcome_(std::move(outcome)), records_(records) {
+        int last = -1;
+        for (const Problem& problem : outcome_->problems) {
+            if (problem.row != last)
+                rows_.push_back(problem.row);
+            last = problem.row;
+        }
+        const auto byNumber = [this](int a, int b) { return numberBefore(number(a), number(b)); };
+        if (!std::is_sorted(rows_.cbegin(), rows_.cend(), byNumber))
+            std::stable_sort(rows_.begin(), rows_.end(), byNumber);
     }
-    return notes;
+
+    std::optional<RecordNote> noteOf(QByteArrayView recordNumber, bool withText) const override {
+        const auto found = std::lower_bound(
+            rows_.cbegin(), rows_.cend(), recordNumber,
+            [this](int row, QByteArrayView wanted) { return numberBefore(number(row), wanted); });
+        if (found == rows_.cend() || number(*found) != recordNumber)
+            return std::nullopt;
+        RecordNote note;
+        for (const Problem& problem : outcome_->problems.ofRow(*found)) {
+            note.error = note.error || severityOf(problem) == Severity::Error;
+            if (!withText)
+                continue;
+            if (!note.text.isEmpty())
+                note.text += u'\n';
+            note.text += describe(problem, records_);
+        }
+        return note;
+    }
+
+private:
+    QByteArrayView number(int row) const { return records_.cellUtf8(row, Col_NomerZapisi); }
+    // Shorter numbers first, so that "9" comes before "10".
+    static bool numberBefore(QByteArrayView a, QByteArrayView b) {
+        return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+    }
+
+    std::shared_ptr<const CheckOutcome> outcome_;
+    RecordTable records_;
+    std::vector<int> rows_;
+};
+
+std::shared_ptr<const RecordNotes> problemNotes(std::shared_ptr<const CheckOutcome> outcome,
+                                                const RecordTable& records) {
+    return std::make_shared<ProblemNotes>(std::move(outcome), records);
+}
+
+// A problem of a cell keeps its column in a byte; a record has far fewer columns.
+constexpr quint8 wholeRecordColumn = 0xFF;
+static_assert(storageDataColCount < wholeRecordColumn);
+
+void ProblemList::push_back(const Problem& problem) {
+    if (problem.earlierRow >= 0) {
+        wholeRecord_.push_back(problem);
+        return;
+    }
+    while (firstRow_ + static_cast<int>(rowStarts_.size()) <= problem.row)
+        rowStarts_.push_back(static_cast<quint32>(cells_.size()));
+    cells_.push_back({static_cast<quint8>(problem.kind),
+                      problem.column < 0 ? wholeRecordColumn : static_cast<quint8>(problem.column)});
+}
+
+void ProblemList::append(const ProblemList& later) {
+    for (const Problem& problem : later)
+        push_back(problem);
+}
+
+size_t ProblemList::rowStart(int row) const {
+    const auto index = static_cast<size_t>(std::max(row - firstRow_, 0));
+    return index < rowStarts_.size() ? rowStarts_[index] : cells_.size();
+}
+
+int ProblemList::rowOfCell(size_t cell, int row) const {
+    row = std::max(row, firstRow_);
+    while (rowStart(row + 1) <= cell && row - firstRow_ + 1 < static_cast<int>(rowStarts_.size()))
+        ++row;
+    return row;
+}
+
+ProblemList::const_iterator ProblemList::begin() const {
+    return const_iterator(this, 0, 0, firstRow_);
+}
+
+ProblemList::const_iterator ProblemList::end() const {
+    const int lastRow = firstRow_ + std::max(static_cast<int>(rowStarts_.size()) - 1, 0);
+    return const_iterator(this, cells_.size(), wholeRecord_.size(), lastRow);
+}
+
+ProblemList::Range ProblemList::ofRow(int row) const {
+    const auto byRow = [](const Problem& problem, int wanted) { return problem.row < wanted; };
+    const auto wholeFirst = std::lower_bound(wholeRecord_.cbegin(), wholeRecord_.cend(), row, byRow);
+    const auto wholeLast = std::lower_bound(wholeFirst, wholeRecord_.cend(), row + 1, byRow);
+    return {const_iterator(this, rowStart(row), static_cast<size_t>(wholeFirst - wholeRecord_.cbegin()), row),
+            const_iterator(this, rowStart(row + 1), static_cast<size_t>(wholeLast - wholeRecord_.cbegin()),
+                           row + 1)};
+}
+
+bool ProblemList::const_iterator::atCell() const {
+    return cell_ < list_->cells_.size() &&
+           (wholeRecord_ == list_->wholeRecord_.size() || cellRow_ <= list_->wholeRecord_[wholeRecord_].row);
+}
+
+Problem ProblemList::const_iterator::operator*() const {
+    if (!atCell())
+        return list_->wholeRecord_[wholeRecord_];
+    const CellProblem& cell = list_->cells_[cell_];
+    return {cellRow_, cell.column == wholeRecordColumn ? -1 : cell.column,
+            static_cast<ProblemKind>(cell.kind), -1};
+}
+
+ProblemList::const_iterator& ProblemList::const_iterator::operator++() {
+    if (atCell())
+        cellRow_ = list_->rowOfCell(++cell_, cellRow_);
+    else
+        ++wholeRecord_;
+    return *this;
 }
 
 } // namespace check

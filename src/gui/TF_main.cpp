@@ -369,8 +369,8 @@ void TF_main::connectOperations() {
     connect(&session_, &Session::filterListsChanged, this, &TF_main::refillFilterLists);
     connect(&session_, &Session::recordProblemsFound, this, &TF_main::markProblemRows);
     // The marks of a check hold until the tables change.
-    connect(&session_, &Session::storageChanged, this, [this] { markProblemRows({}); });
-    connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows({}); });
+    connect(&session_, &Session::storageChanged, this, [this] { markProblemRows(nullptr); });
+    connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows(nullptr); });
     Progress* progress = &session_.progress();
     connect(progress, &Progress::started, this, [this](int steps) {
         PB_Progress->setRange(0, steps);
@@ -433,7 +433,7 @@ void TF_main::connectButtons() {
     onClick(
         clearSelectionButton, [this] { return [this] { session_.clearSelection(); }; }, false);
     onClick(
-        B_checkRecords, [this] { return [this] { session_.checkRecords(); }; }, false);
+        B_checkRecords, [this] { return [this] { session_.checkRecords(); }; }, true);
     onClick(
         B_exportSelectDataToCSFile,
         [this] { return [this, code = E_ExportKodPIRuv->text()] { session_.exportPackage(code); }; }, true);
@@ -552,11 +552,11 @@ void TF_main::appendLogLine(const QString& line) {
 
 // Rows of records with a problem are tinted in both grids, red for an error, yellow for warnings
 // alone, and say what is wrong as a tooltip.
-void TF_main::markProblemRows(const QHash<QString, RecordNote>& notesByRecordNumber) {
+void TF_main::markProblemRows(const std::shared_ptr<const RecordNotes>& notes) {
     const QColor errorTint(255, 214, 214);
     const QColor warningTint(255, 243, 196);
-    storageModel->setRowNotes(notesByRecordNumber, errorTint, warningTint);
-    selectModel->setRowNotes(notesByRecordNumber, errorTint, warningTint);
+    storageModel->setRowNotes(notes, errorTint, warningTint);
+    selectModel->setRowNotes(notes, errorTint, warningTint);
 }
 
 void TF_main::refillFilterLists(const QStringList& organisations, const QStringList& measures) {

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QFileDialog;
@@ -19,7 +20,7 @@ class OperationRunner;
 class RecordGrid;
 class RecordTableModel;
 class Session;
-struct RecordNote;
+class RecordNotes;
 class UpdateChecker;
 struct UpdateResult;
 enum class RegionalSum;
@@ -61,7 +62,7 @@ private:
     RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);
-    void markProblemRows(const QHash<QString, RecordNote>& notesByRecordNumber);
+    void markProblemRows(const std::shared_ptr<const RecordNotes>& notes);
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
     void askAboutUpdate(const UpdateResult& result);

@@ -190,22 +190,28 @@ bool Session::checkRecords() {
         const RecordTable& records = wholeStorage ? storage_ : selection_;
         log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
                                   : QStringLiteral("Проверка записей выборки"));
-        const check::CheckOutcome outcome =
-            check::checkRecords(records, references_, chance_.today(), enriched_);
-        emit recordProblemsFound(check::problemNotes(outcome, records));
-        const bool noProblem = outcome.problems.empty() && outcome.referenceProblems.empty();
-        if (!enriched_ && !records.isEmpty())
-            log_.error(
-                QStringLiteral("Записи не дополнены данными из справочников, организации и меры не "
-                               "проверены: сначала нажмите «Добавить данные из справочников» (шаг enrich)"));
-        else if (noProblem)
-            log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
-        if (!noProblem) {
-            logProblemCounts(outcome);
-            saveCheckReport(outcome, records);
-        }
+        unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"),
+                        [&] { checkAndReport(records); });
         emit logTabRequested();
     });
+}
+
+// The notes for the grids go out once the report is written: a cancelled check marks nothing.
+void Session::checkAndReport(const RecordTable& records) {
+    const auto outcome = std::make_shared<const check::CheckOutcome>(
+        check::checkRecords(records, references_, chance_.today(), enriched_, &progress_));
+    const bool noProblem = outcome->problems.empty() && outcome->referenceProblems.empty();
+    if (!enriched_ && !records.isEmpty())
+        log_.error(
+            QStringLiteral("Записи не дополнены данными из справочников, организации и меры не "
+                           "проверены: сначала нажмите «Добавить данные из справочников» (шаг enrich)"));
+    else if (noProblem)
+        log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
+    if (!noProblem) {
+        logProblemCounts(*outcome);
+        saveCheckReport(*outcome, records);
+    }
+    emit recordProblemsFound(check::problemNotes(outcome, records));
 }
 
 // Errors by kind and the records with one (an error line: the package would be wrong), then
@@ -241,7 +247,7 @@ void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTa
     files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
-    const files::WriteResult written = check::writeReport(outcome, records, references_, path);
+    const files::WriteResult written = check::writeReport(outcome, records, references_, path, &progress_);
     if (written.error.isEmpty())
         log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
     else

@@ -11,9 +11,10 @@
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
-#include <QHash>
 #include <QObject>
 #include <QStringList>
+
+#include <memory>
 
 namespace csvimport {
 struct Layout;
@@ -30,8 +31,8 @@ struct CheckOutcome;
 //
 // A use case may run on a worker thread (the window's OperationRunner does so): then nothing
 // else calls the session until it ends, and the signals reach the window queued, in order.
-// Imports and exports stop at a cancel request of progress(): the log says so in one line and
-// the storage, the selection and the export folder are left as they were.
+// Imports, exports and the check stop at a cancel request of progress(): the log says so in one
+// line and the storage, the selection and the export folder are left as they were.
 class Session : public QObject {
     Q_OBJECT
 
@@ -62,7 +63,7 @@ public:
     // problems in the log and in a report file of the export folder. Changes no record;
     // returns false when it found an error (warnings alone leave it true).
     bool checkRecords();
-    // Whether the last import or export stopped at a cancel request, leaving nothing. One that had
+    // Whether the last import, export or check stopped at a cancel request, leaving nothing. One that had
     // done its work before it saw the request (a package already in place) was not cancelled.
     bool wasCancelled() const { return cancelled_; }
 
@@ -74,7 +75,7 @@ signals:
     // The log tab should come to the front.
     void logTabRequested();
     // A check found problems (or none): the records' problems in words, by record number.
-    void recordProblemsFound(const QHash<QString, RecordNote>& notesByRecordNumber);
+    void recordProblemsFound(std::shared_ptr<const RecordNotes> notes);
 
 private:
     // Runs a use case and tells whether it added no error line to the log.
@@ -82,6 +83,7 @@ private:
     // Runs a use case that stops at a cancel request; false when it was cancelled.
     template <typename UseCase> bool unlessCancelled(const QString& cancelledLine, UseCase&& useCase);
     bool importRecords(const csvimport::Layout& layout, const QString& path);
+    void checkAndReport(const RecordTable& records);
     void logProblemCounts(const check::CheckOutcome& outcome);
     void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.

@@ -42,11 +42,11 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : storageDataColCount;
 }
 
-void RecordTableModel::setRowNotes(const QHash<QString, RecordNote>& notesByRecordNumber,
-                                   const QVariant& errorBackground, const QVariant& warningBackground) {
-    if (notes_.isEmpty() && notesByRecordNumber.isEmpty())
+void RecordTableModel::setRowNotes(std::shared_ptr<const RecordNotes> notes, const QVariant& errorBackground,
+                                   const QVariant& warningBackground) {
+    if (!notes_ && !notes)
         return;
-    notes_ = notesByRecordNumber;
+    notes_ = std::move(notes);
     errorBackground_ = errorBackground;
     warningBackground_ = warningBackground;
     if (shown_.rowCount() > 0)
@@ -59,10 +59,11 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (role == Qt::DisplayRole)
         return shown_.cell(index.row(), index.column());
-    if ((role != Qt::ToolTipRole && role != Qt::BackgroundRole) || notes_.isEmpty())
+    if ((role != Qt::ToolTipRole && role != Qt::BackgroundRole) || !notes_)
         return QVariant();
-    const auto note = notes_.constFind(shown_.cell(index.row(), Col_NomerZapisi));
-    if (note == notes_.cend())
+    const std::optional<RecordNote> note =
+        notes_->noteOf(shown_.cellUtf8(index.row(), Col_NomerZapisi), role == Qt::ToolTipRole);
+    if (!note)
         return QVariant();
     if (role == Qt::ToolTipRole)
         return note->text;

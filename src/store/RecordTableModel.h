@@ -3,14 +3,26 @@
 #include "store/RecordTable.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
 
 // What a grid shows over a record the check found a problem with: the problems in words, and
 // whether one of them is an error (or all are warnings).
 struct RecordNote {
     QString text;
     bool error = false;
+};
+
+// The notes of the records a check found problems with, by record number. A note is made when
+// a grid asks for it: a million records with problems hold no million texts.
+class RecordNotes {
+public:
+    virtual ~RecordNotes() = default;
+    // The note of the record of that number, if it has one; its text only when `withText`: the
+    // grid asks for the tint of every cell it paints, for the text only under the pointer.
+    virtual std::optional<RecordNote> noteOf(QByteArrayView recordNumber, bool withText) const = 0;
 };
 
 // A grid's view of a record table. Rendering is a model reset over a snapshot of the table:
@@ -28,8 +40,8 @@ public:
     void render(const RecordTable& table);
 
     // Marks the records with a problem: their rows take `errorBackground` or `warningBackground`
-    // and show their note as the tooltip. Empty notes take the marks away.
-    void setRowNotes(const QHash<QString, RecordNote>& notesByRecordNumber, const QVariant& errorBackground,
+    // and show their note as the tooltip. No notes take the marks away.
+    void setRowNotes(std::shared_ptr<const RecordNotes> notes, const QVariant& errorBackground,
                      const QVariant& warningBackground);
 
     // Pixel width of a column: 10 per character of its caption, whatever the cells hold.
@@ -44,7 +56,7 @@ public:
 
 private:
     RecordTable shown_;
-    QHash<QString, RecordNote> notes_; // by record number
+    std::shared_ptr<const RecordNotes> notes_;
     QVariant errorBackground_;
     QVariant warningBackground_;
 };

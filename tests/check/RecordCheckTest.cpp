@@ -6,12 +6,18 @@
 #include "check/Requisites.h"
 #include "check/Snils.h"
 
+#include "base/Progress.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -430,32 +436,87 @@ TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
               u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО)"_qs);
 }
 
+// The notes are found by record number whatever the order of the rows ("10" after "9").
 TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
     RecordTable records;
+    QStringList warned = goodRecord(u"10"_qs);
+    warned[Col_Poluchatel_Pol] = u"Ж"_qs;
+    warned[Col_Mera_Summa] = u"0"_qs;
+    records.appendRow(warned);
     records.appendRow(goodRecord(u"7"_qs));
     QStringList bad = goodRecord(u"8"_qs);
     bad[Col_Poluchatel_SNILS] = u"112-233-445 96"_qs;
     bad[Col_Mera_Summa] = u"-1"_qs;
     records.appendRow(bad);
     records.appendRow(goodRecord(u"9"_qs));
-    QStringList warned = goodRecord(u"10"_qs);
-    warned[Col_Poluchatel_Pol] = u"Ж"_qs;
-    warned[Col_Mera_Summa] = u"0"_qs;
-    records.appendRow(warned);
 
-    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
-    EXPECT_EQ(outcome.recordsWithError, 2);
-    EXPECT_EQ(outcome.recordsWithWarning, 1);
-    const QHash<QString, RecordNote> notes = check::problemNotes(outcome, records);
-    ASSERT_EQ(notes.size(), 3);
-    EXPECT_EQ(notes[u"8"_qs].text, u"Получатель_СНИЛС: неверное контрольное число СНИЛС\n"
-                                   u"Мера_Сумма: отрицательное число"_qs);
-    EXPECT_TRUE(notes[u"8"_qs].error);
-    EXPECT_EQ(notes[u"9"_qs].text, u"повтор записи № 7"_qs);
-    EXPECT_TRUE(notes[u"9"_qs].error);
-    EXPECT_EQ(notes[u"10"_qs].text,
-              u"Получатель_Пол: пол не Male и не Female\nМера_Сумма: сумма равна нулю"_qs);
-    EXPECT_FALSE(notes[u"10"_qs].error);
+    const auto outcome = std::make_shared<const check::CheckOutcome>(
+        check::checkRecords(records, sampleReferences(), today, true));
+    EXPECT_EQ(outcome->recordsWithError, 2);
+    EXPECT_EQ(outcome->recordsWithWarning, 1);
+    const std::shared_ptr<const RecordNotes> notes = check::problemNotes(outcome, records);
+    const auto text = [&](const char* number) {
+        return notes->noteOf(number, true).value_or(RecordNote()).text;
+    };
+    for (const char* number : {"7", "1", "100", ""})
+        EXPECT_FALSE(notes->noteOf(number, true)) << number;
+    EXPECT_EQ(text("8"), u"Получатель_СНИЛС: неверное контрольное число СНИЛС\n"
+                         u"Мера_Сумма: отрицательное число"_qs);
+    EXPECT_EQ(text("9"), u"повтор записи № 7"_qs);
+    EXPECT_EQ(text("10"), u"Получатель_Пол: пол не Male и не Female\nМера_Сумма: сумма равна нулю"_qs);
+    // The tint of a cell needs no text.
+    for (const auto& [number, error] : {std::pair{"8", true}, {"9", true}, {"10", false}}) {
+        const std::optional<RecordNote> note = notes->noteOf(number, false);
+        ASSERT_TRUE(note) << number;
+        EXPECT_EQ(note->error, error) << number;
+        EXPECT_TRUE(note->text.isEmpty()) << number;
+    }
+}
+
+// The problems come back as they were added, a record's problems as a whole after its cells', also
+// across rows without problems, rows with only a whole-record problem and a list appended after.
+TEST(ProblemList, GivesBackTheProblemsByRow) {
+    const std::vector<check::Problem> first = {
+        {1, 3, ProblemKind::NotADate, -1}, {1, -1, ProblemKind::Repeat, 0},
+        {1, 5, ProblemKind::Missing, -1},  {2, -1, ProblemKind::SnilsOfOtherPerson, 0},
+        {2, -1, ProblemKind::Repeat, 0},   {4, 41, ProblemKind::ZeroSum, -1}};
+    const std::vector<check::Problem> later = {{6, 0, ProblemKind::ForeignCharacters, -1},
+                                               {9, 2, ProblemKind::SnilsForm, -1}};
+    check::ProblemList list;
+    for (const check::Problem& problem : first)
+        list.push_back(problem);
+    check::ProblemList laterList(5);
+    for (const check::Problem& problem : later)
+        laterList.push_back(problem);
+    list.append(laterList);
+
+    const std::vector<check::Problem> expected = {first[0], first[2], first[1], first[3],
+                                                  first[4], first[5], later[0], later[1]};
+    EXPECT_EQ(std::vector<check::Problem>(list.begin(), list.end()), expected);
+    EXPECT_EQ(list.size(), expected.size());
+    for (int row = 0; row <= 10; ++row) {
+        std::vector<check::Problem> ofRow;
+        std::copy_if(expected.cbegin(), expected.cend(), std::back_inserter(ofRow),
+                     [row](const check::Problem& problem) { return problem.row == row; });
+        const check::ProblemList::Range range = list.ofRow(row);
+        EXPECT_EQ(std::vector<check::Problem>(range.begin(), range.end()), ofRow) << row;
+    }
+    EXPECT_TRUE(check::ProblemList().empty());
+    EXPECT_EQ(check::ProblemList().begin(), check::ProblemList().end());
+}
+
+// A cancel asked for before the report is written leaves no file.
+TEST(CheckReport, ACancelLeavesNoFile) {
+    RecordTable records;
+    records.appendRow(goodRecord());
+    check::CheckOutcome outcome;
+    outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
+    QTemporaryDir folder;
+    Progress progress;
+    progress.requestCancel();
+    EXPECT_THROW(check::writeReport(outcome, records, References(), folder.filePath(u"r.csv"_qs), &progress),
+                 OperationCancelled);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // Values from imported files that a spreadsheet would take for a formula are written as text.

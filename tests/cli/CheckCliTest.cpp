@@ -4,6 +4,11 @@
 #include "cli/CliTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace {
 
@@ -79,6 +84,45 @@ TEST(CliCheck, WarningsAloneStopNothing) {
     ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
     EXPECT_TRUE(files[0].endsWith(u"_resh-1_fact-1.csv"_qs)) << files[0].toStdString();
     EXPECT_TRUE(files[1].startsWith(u"Проверка_"_qs)) << files[1].toStdString();
+}
+
+// Ctrl+C while the report of a check with many problems is being written: the report stops, no
+// part of it is left, the log says the check was cancelled and the status is that of a cancel.
+TEST(CliCheck, CtrlCDuringTheReportLeavesNoReport) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "sends SIGINT";
+#else
+    CliHome home;
+    home.copySampleReferences();
+    // Each record of the fixture a few thousand times over: every copy is a repeat besides.
+    const QByteArray problems = [] {
+        QFile file(fixture("problems.csv"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const qsizetype header = problems.indexOf('\n') + 1;
+    const QString input =
+        home.write(u"many.csv"_qs, problems.left(header) + problems.mid(header).repeated(6000));
+    const QDir exportDir(home.filePath(u"Выгрузки данных"_qs));
+    const auto reportFiles = [&] { return exportDir.entryInfoList(QDir::Files | QDir::Hidden); };
+
+    QProcess cli;
+    cli.start(QStringLiteral(TARVOLIN_CLI),
+              {u"--home"_qs, home.path(), u"import-egisso"_qs, input, u"enrich"_qs, u"check"_qs});
+    ASSERT_TRUE(cli.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!(reportFiles().size() == 1 && reportFiles().first().size() > 0) && waited.elapsed() < 120000)
+        ASSERT_FALSE(cli.waitForFinished(1)) << "ended before its report was begun";
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QStringList log = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(log.mid(log.size() - 2),
+              (QStringList{u"Проверка отменена оператором, отчёт о проверке не оставлен"_qs, QString()}));
+    EXPECT_TRUE(reportFiles().isEmpty());
+#endif
 }
 
 } // namespace

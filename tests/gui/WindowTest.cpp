@@ -41,13 +41,14 @@
 
 namespace {
 
-// Holds the worker at the next progress step of an operation until the test lets it go on, so that
-// the test can act while the operation runs. The connection ends with the hold.
+// Holds the worker at the next signal of an operation (a progress step, a log line) until the test
+// lets it go on, so that the test can act while the operation runs. The connection ends with the
+// hold.
 class WorkerHold {
 public:
-    explicit WorkerHold(Progress& progress) {
+    template <typename Sender, typename Signal> WorkerHold(Sender* sender, Signal signal) {
         QObject::connect(
-            &progress, &Progress::stepped, &context_,
+            sender, signal, &context_,
             [this] {
                 if (!holding_)
                     return;
@@ -136,6 +137,7 @@ private slots:
     void importRunsOnAWorkerOnceAndCanBeCancelled();
     void closingWhileAnOperationRunsCancelsIt();
     void checkTintsTheRowsWithAProblem();
+    void checkCanBeCancelled();
     void gridKeepsTheNumberInViewAndShowsCutText();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
@@ -595,6 +597,35 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
     QCOMPARE(tinted(storage), unknownOrganisation + QList<int>{warned});
 }
 
+// "Отменить" stops a check: its log says so, no report is written and no row is tinted.
+void WindowTest::checkCanBeCancelled() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
+
+    // The worker is held at the first log line of the check until cancel is pressed.
+    WorkerHold hold(&session->log(), &Log::lineAdded);
+    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    control<QPushButton>("B_checkRecords")->click();
+    QVERIFY(hold.reached());
+    QVERIFY(control<QPushButton>("B_Progress_cancel")->isVisible());
+    control<QPushButton>("B_Progress_cancel")->click();
+    hold.release();
+    QVERIFY(finished.wait(30000));
+
+    QCOMPARE(session->log().lines().last(),
+             QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"));
+    QVERIFY(QDir(home->filePath(QStringLiteral("Выгрузки данных")))
+                .entryList(QDir::Files | QDir::Hidden)
+                .isEmpty());
+    QAbstractItemModel* storage = control<QTableView>("SG_StorageData")->model();
+    for (int row = 0; row < storage->rowCount(); ++row)
+        QVERIFY(!storage->data(storage->index(row, 3), Qt::BackgroundRole).isValid());
+}
+
 // Scrolled right and down, the grid still shows the numbers of the records in view, and clicking
 // one selects its record without scrolling back. A cell whose text is cut shows it whole as its
 // tooltip, unless the record has a problem: that note wins.
@@ -676,7 +707,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(records > 1000);
 
     // The worker is held at a progress step of the next import until the test lets it go on.
-    WorkerHold hold(session->progress());
+    WorkerHold hold(&session->progress(), &Progress::stepped);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -722,7 +753,7 @@ void WindowTest::closingWhileAnOperationRunsCancelsIt() {
     openWindow(QString(), true);
     waitForStart();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(largeSample());
-    WorkerHold hold(session->progress());
+    WorkerHold hold(&session->progress(), &Progress::stepped);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
     {

@@ -67,12 +67,15 @@ TEST(SessionCheck, ReportsEachKindOfProblemAndWritesTheReport) {
     EXPECT_EQ(fileBytes(report), fileBytes(fixture("problems.expected.csv")));
 
     ASSERT_EQ(notes.size(), 1);
-    const auto byNumber = notes.at(0).at(0).value<QHash<QString, RecordNote>>();
-    EXPECT_EQ(byNumber.size(), 17);
-    EXPECT_FALSE(byNumber.contains(u"1"_qs));
-    EXPECT_EQ(byNumber.value(u"15"_qs).text, u"повтор записи № 1"_qs);
-    EXPECT_TRUE(byNumber.value(u"15"_qs).error);
-    EXPECT_FALSE(byNumber.value(u"9"_qs).error);
+    const auto byNumber = notes.at(0).at(0).value<std::shared_ptr<const RecordNotes>>();
+    int noted = 0;
+    for (int number = 1; number <= 18; ++number)
+        noted += byNumber->noteOf(QByteArray::number(number), false) ? 1 : 0;
+    EXPECT_EQ(noted, 17);
+    EXPECT_FALSE(byNumber->noteOf("1", true));
+    EXPECT_EQ(byNumber->noteOf("15", true)->text, u"повтор записи № 1"_qs);
+    EXPECT_TRUE(byNumber->noteOf("15", true)->error);
+    EXPECT_FALSE(byNumber->noteOf("9", true)->error);
     // The check changes no record.
     EXPECT_EQ(run.session.storage().rowCount(), 18);
     EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
@@ -103,6 +106,32 @@ TEST(SessionCheck, ChecksTheSelectionWhenThereIsOne) {
     EXPECT_EQ(clean.linesSince(cleanBefore), (QStringList{QString(), rule, u"Проверка всех записей"_qs, rule,
                                                           u"Все записи прошли проверку: 1"_qs}));
     EXPECT_TRUE(clean.exportedFiles().isEmpty());
+}
+
+// Cancelled while the records are checked, or once they are and the report is to be written: one
+// line says so, no report is left, no record is marked, and the session says it was cancelled.
+TEST(SessionCheck, ACancelledCheckLeavesNoReport) {
+    for (const QString& cancelAfter : {QString(), u"Записей с предупреждениями: 3"_qs}) {
+        SessionRun run;
+        load(run, "problems.csv");
+        QSignalSpy notes(&run.session, &Session::recordProblemsFound);
+        Progress& progress = run.session.progress();
+        if (cancelAfter.isEmpty())
+            progress.requestCancel();
+        QObject::connect(&run.session.log(), &Log::lineAdded, &run.session, [&](const QString& line) {
+            if (line == cancelAfter)
+                progress.requestCancel();
+        });
+
+        run.session.checkRecords();
+
+        EXPECT_EQ(run.session.log().lines().last(),
+                  u"Проверка отменена оператором, отчёт о проверке не оставлен"_qs);
+        EXPECT_TRUE(run.session.wasCancelled());
+        const QStringList left = QDir(run.exportDir()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_EQ(notes.size(), 0);
+    }
 }
 
 } // namespace
