@@ -79,8 +79,8 @@ public:
         else
             held_ = errno != ENOENT;
 #else
-        const QFileInfo entry(path);
-        held_ = entry.isDir() && !entry.isSymLink();
+        Q_UNUSED(path);
+        held_ = true;  // see removeAbandonedTemporaryFiles: nothing is tidied there
 #endif
     }
     ~TidyingHold() {
@@ -325,6 +325,13 @@ WriteResult TemporaryFolder::moveToUnusedName(const QString& wantedPath) {
 }
 
 void removeAbandonedTemporaryFiles(const QString& folder, Log& log) {
+#ifndef Q_OS_UNIX
+    // Without a lock that tells a live writer's file from an abandoned one, even looking through
+    // a folder other instances are writing into is not worth the risk: nothing is tidied.
+    Q_UNUSED(folder);
+    Q_UNUSED(log);
+    return;
+#endif
     QMap<QString, QStringList> byStem;
     const QDir dir(folder);
     for (const QString& name :

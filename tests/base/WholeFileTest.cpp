@@ -127,6 +127,9 @@ namespace {
 // A writer killed mid-way leaves its hidden temporary files; the next writer into the folder
 // removes them, but never one a live writer still holds, nor anything else.
 TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "only Unix tells a live writer's temporary file by its lock";
+#endif
     put(u".~k1lled.tmp"_qs, "половина пакета");
     put(u".~k1lled.tmp.Xy12Ab"_qs, "книга"); // the workbook library's own, beside ours
     put(u".~0.tmp"_qs, QByteArray());
