@@ -12,7 +12,7 @@
 // anew; the gaps are watched until 300 ms later, past the first paint. Rounds take turns at
 // which way goes first. WINDOW_BENCH_SHOW_GAPS_MS=N lists every gap longer than N ms.
 
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"

@@ -1,7 +1,7 @@
 // tarvolin: the desktop program, one window over one session.
 
 #include "gui/QtTranslations.h"
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 #include "session/Session.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "base/OperationError.h"
 #include "gui/QtTranslations.h"
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"

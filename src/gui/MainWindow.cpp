@@ -1,4 +1,4 @@
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
