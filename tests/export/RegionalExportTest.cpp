@@ -85,14 +85,12 @@ protected:
     void exportRegional() {
         logStart = run.log.lines().size();
         errorsBefore = run.log.errorCount();
-        regional::exportRegional(
+        const exports::ExportOutcome outcome = regional::exportRegional(
             {run.selection, run.references, enriched, {templatePath(), exportDir()}, &run.progress}, request,
-            run.chance, run.log, [this] { clearSelection(); });
-    }
-    // Empties the selection as the session does, so that the log shows when the export asked to.
-    void clearSelection() {
-        run.selection.clear();
-        run.log.line(u"Выборка записей очищена"_qs);
+            run.chance, run.log);
+        // The selection is emptied as the session does when the export asks for it.
+        if (outcome.selectionToEmpty)
+            run.selection.clear();
     }
     // The errors the last export reported.
     int reportedErrors() const { return run.log.errorCount() - errorsBefore; }
