@@ -115,7 +115,7 @@ void importThroughWindow(const QStringList& files) {
     QTemporaryDir home;
     placeReferences(home);
     Session session(home.path());
-    TF_main window(session);
+    MainWindow window(session);
     window.findChild<UpdateChecker*>()->setEndpoint(QString()); // no network: the check ends at once
     auto* runner = window.findChild<OperationRunner*>();
     window.show();

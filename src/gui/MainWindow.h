@@ -1,8 +1,11 @@
 #pragma once
 
+#include "export/RegionalExport.h"
+
 #include <QHash>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -23,16 +26,16 @@ class Session;
 class RecordNotes;
 class UpdateChecker;
 struct UpdateResult;
-enum class RegionalSum;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
-// no work of their own but call the session's use cases with the controls' values. Every control carries its
-// name as objectName, so the tests find it the way the operator knows it.
-class TF_main : public QMainWindow {
+// no work of their own but call the session's use cases with the controls' values. Every control
+// carries the name the operator knows it by as objectName (gui/ObjectNames.h), so the tests find
+// it that way.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TF_main(Session& session, QWidget* parent = nullptr);
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
 protected:
     // While an operation runs, the operator is asked whether to cancel it; the window closes
@@ -42,7 +45,7 @@ protected:
 private:
     QWidget* buildLogTab();
     QWidget* buildStorageTab();
-    QWidget* buildSelectTab();
+    QWidget* buildSelectionTab();
     QWidget* buildImportTab();
     QWidget* buildProcessingTab();
     QWidget* buildExportTab();
@@ -70,53 +73,50 @@ private:
     Session& session_;
     UpdateChecker* updateChecker_;
     OperationRunner* runner_;
-    QList<QWidget*> operationControls;
-    bool storageChanged = false;
-    bool selectionChanged = false;
-    bool closeWhenIdle = false;
-    QString runningOperation;
+    QList<QWidget*> operationControls_;
+    bool storageChanged_ = false;
+    bool selectionChanged_ = false;
+    bool closeWhenIdle_ = false;
+    QString runningOperation_;
 
-    QTabWidget* PC_data = nullptr;
-    QWidget* TS_Log = nullptr;
-    QPlainTextEdit* M_Log = nullptr;
-    bool logStarted = false;
-    RecordGrid* SG_StorageData = nullptr;
-    QLabel* L_StorageData_StatLabel = nullptr;
-    RecordGrid* SG_SelectData = nullptr;
-    QLabel* L_SelectData_StatLabel = nullptr;
-    RecordTableModel* storageModel = nullptr;
-    RecordTableModel* selectModel = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* logTab_ = nullptr;
+    QPlainTextEdit* logView_ = nullptr;
+    bool logStarted_ = false;
+    RecordGrid* storageGrid_ = nullptr;
+    QLabel* storageCountLabel_ = nullptr;
+    RecordGrid* selectionGrid_ = nullptr;
+    QLabel* selectionCountLabel_ = nullptr;
+    RecordTableModel* storageModel_ = nullptr;
+    RecordTableModel* selectionModel_ = nullptr;
 
-    QLineEdit* E_ImportCsv1_openFile = nullptr;
-    QPushButton* B_ImportCsv1_openFile = nullptr;
-    QPushButton* B_ImportCsv1_run = nullptr;
-    QLineEdit* E_ImportCsv2_openFile = nullptr;
-    QPushButton* pickSfrFileButton = nullptr;
-    QPushButton* importSfrButton = nullptr;
-    QFileDialog* OD_ImportCsv1_openFile = nullptr;
-    QFileDialog* OD_ImportCsv2_openFile = nullptr;
+    QLineEdit* egissoPathEdit_ = nullptr;
+    QPushButton* pickEgissoFileButton_ = nullptr;
+    QPushButton* importEgissoButton_ = nullptr;
+    QLineEdit* sfrPathEdit_ = nullptr;
+    QPushButton* pickSfrFileButton_ = nullptr;
+    QPushButton* importSfrButton_ = nullptr;
+    QFileDialog* egissoFileDialog_ = nullptr;
+    QFileDialog* sfrFileDialog_ = nullptr;
 
-    QPushButton* B_addSprInfo = nullptr;
-    QComboBox* CB_filter_ONMSZ = nullptr;
-    QComboBox* CB_filter_Mera = nullptr;
-    QLineEdit* E_filter_SNILS = nullptr;
-    QPushButton* selectButton = nullptr;
-    QPushButton* clearSelectionButton = nullptr;
-    QPushButton* B_checkRecords = nullptr;
+    QPushButton* enrichButton_ = nullptr;
+    QComboBox* organisationFilter_ = nullptr;
+    QComboBox* measureFilter_ = nullptr;
+    QLineEdit* snilsFilterEdit_ = nullptr;
+    QPushButton* selectButton_ = nullptr;
+    QPushButton* clearSelectionButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
 
-    QLineEdit* E_ExportKodPIRuv = nullptr;
-    QPushButton* B_exportSelectDataToCSFile = nullptr;
-    QLineEdit* E_ExportKodRegiona = nullptr;
-    QRadioButton* RB_export_summ1 = nullptr;
-    QRadioButton* RB_export_summ2 = nullptr;
-    QRadioButton* RB_export_summ3 = nullptr;
-    QRadioButton* RB_export_summ4 = nullptr;
-    QPushButton* B_exportSelectDataTo5Xlsx = nullptr;
-    QPushButton* B_OpenOffSite = nullptr;
+    QLineEdit* supplierCodeEdit_ = nullptr;
+    QPushButton* exportPackageButton_ = nullptr;
+    QLineEdit* regionCodeEdit_ = nullptr;
+    std::array<QRadioButton*, regionalSumChoiceCount> sumChoices_{}; // in the order they are numbered
+    QPushButton* exportRegionalButton_ = nullptr;
+    QPushButton* openSiteButton_ = nullptr;
 
-    QWidget* P_Progress = nullptr;
-    QLabel* L_Progress = nullptr;
-    QProgressBar* PB_Progress = nullptr;
-    QPushButton* B_Progress_cancel = nullptr;
-    QTimer* startDelay = nullptr;
+    QWidget* progressPanel_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QTimer* startDelay_ = nullptr;
 };
