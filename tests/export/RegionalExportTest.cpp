@@ -641,6 +641,16 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
               (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"2024-05-20 00:00:00"_qs, u"960400.0"_qs}));
 }
 
+// The window's radio buttons and the command line's --sum number the choices alike.
+TEST(RegionalSumChoice, NumbersTheChoicesFromOneInTheOrderOffered) {
+    EXPECT_EQ(regionalSumChoice(1), RegionalSum::Amount);
+    EXPECT_EQ(regionalSumChoice(2), RegionalSum::Equivalent);
+    EXPECT_EQ(regionalSumChoice(3), RegionalSum::Product);
+    EXPECT_EQ(regionalSumChoice(regionalSumChoiceCount), RegionalSum::Nothing);
+    for (int outside : {0, -1, regionalSumChoiceCount + 1})
+        EXPECT_THROW(regionalSumChoice(outside), std::invalid_argument) << outside;
+}
+
 TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {
     CliHome home;
     const CliResult cli = home.run({u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"5"_qs});
