@@ -58,7 +58,7 @@ public:
     Outcome enrich();
     Outcome select(const SelectionFilter& filter);
     Outcome clearSelection();
-    // The package written, if any; it reported no error when its file is named.
+    // The package written, if any, with its decision and payment counts.
     package::PackageOutcome exportPackage(const QString& supplierCode);
     Outcome exportRegional(const RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
