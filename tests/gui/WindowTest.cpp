@@ -3,8 +3,8 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/OperationError.h"
+#include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
-#include "gui/TF_main.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
@@ -163,7 +163,7 @@ private:
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<LocalHttpServer> server;
     std::unique_ptr<Session> session;
-    std::unique_ptr<TF_main> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 void WindowTest::init() {
@@ -190,7 +190,7 @@ void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, 
             QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home->filePath(name)));
     }
     session = std::make_unique<Session>(home->path());
-    window = std::make_unique<TF_main>(*session);
+    window = std::make_unique<MainWindow>(*session);
     // The window asks for updates only once its start sequence runs, after it is shown.
     auto* updateChecker = window->findChild<UpdateChecker*>();
     QVERIFY(updateChecker);

@@ -1,8 +1,9 @@
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
 #include "config/BuildSettings.h"
+#include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
@@ -137,10 +138,10 @@ void refill(QComboBox* list, const QStringList& items) {
 
 } // namespace
 
-TF_main::TF_main(Session& session, QWidget* parent)
+MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)),
       runner_(new OperationRunner(session, this)) {
-    setObjectName(QStringLiteral("F_main"));
+    setObjectName(QString::fromLatin1(objectNames::mainWindow));
     setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
     setWindowIcon(QIcon(QStringLiteral(":/tarvolin.png")));
     resize(842, 669);
@@ -149,75 +150,79 @@ TF_main::TF_main(Session& session, QWidget* parent)
     windowFont.setPixelSize(13);
     setFont(windowFont);
 
-    PC_data = named(new QTabWidget, "PC_data");
-    PC_data->addTab(buildLogTab(), QStringLiteral("Логи"));
-    PC_data->addTab(buildStorageTab(), QStringLiteral("Все записи"));
-    PC_data->addTab(buildSelectTab(), QStringLiteral("Выборка записей"));
-    PC_data->addTab(buildImportTab(), QStringLiteral("Импорт данных"));
-    PC_data->addTab(buildProcessingTab(), QStringLiteral("Обработка данных"));
-    PC_data->addTab(buildExportTab(), QStringLiteral("Экспорт данных"));
-    PC_data->addTab(buildAboutTab(), QStringLiteral("О программе"));
-    PC_data->setCurrentWidget(TS_Log);
+    tabs_ = named(new QTabWidget, objectNames::tabs);
+    tabs_->addTab(buildLogTab(), QStringLiteral("Логи"));
+    tabs_->addTab(buildStorageTab(), QStringLiteral("Все записи"));
+    tabs_->addTab(buildSelectionTab(), QStringLiteral("Выборка записей"));
+    tabs_->addTab(buildImportTab(), QStringLiteral("Импорт данных"));
+    tabs_->addTab(buildProcessingTab(), QStringLiteral("Обработка данных"));
+    tabs_->addTab(buildExportTab(), QStringLiteral("Экспорт данных"));
+    tabs_->addTab(buildAboutTab(), QStringLiteral("О программе"));
+    tabs_->setCurrentWidget(logTab_);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PC_data);
+    layout->addWidget(tabs_);
     layout->addWidget(buildProgressPanel());
     setCentralWidget(central);
 
     connectOperations();
     connectButtons();
 
-    startDelay = named(new QTimer(this), "T_update");
-    startDelay->setSingleShot(true);
-    startDelay->setInterval(500);
-    connect(startDelay, &QTimer::timeout, this, &TF_main::startSequence);
-    startDelay->start();
+    startDelay_ = named(new QTimer(this), objectNames::startDelay);
+    startDelay_->setSingleShot(true);
+    startDelay_->setInterval(500);
+    connect(startDelay_, &QTimer::timeout, this, &MainWindow::startSequence);
+    startDelay_->start();
 }
 
-QWidget* TF_main::buildLogTab() {
-    M_Log = named(new QPlainTextEdit, "M_Log");
-    useInfoBackground(M_Log);
-    M_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    M_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    M_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+QWidget* MainWindow::buildLogTab() {
+    logView_ = named(new QPlainTextEdit, objectNames::logView);
+    useInfoBackground(logView_);
+    logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    TS_Log = named(new QWidget, "TS_Log");
-    auto* layout = new QVBoxLayout(TS_Log);
+    logTab_ = named(new QWidget, objectNames::logTab);
+    auto* layout = new QVBoxLayout(logTab_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(M_Log);
-    return TS_Log;
+    layout->addWidget(logView_);
+    return logTab_;
 }
 
-QWidget* TF_main::buildStorageTab() {
-    storageModel = new RecordTableModel(this);
-    SG_StorageData = makeGrid("SG_StorageData", storageModel, true);
-    L_StorageData_StatLabel = named(new QLabel, "L_StorageData_StatLabel");
-    return named(gridPage(SG_StorageData, "P_StorageData_Stat", L_StorageData_StatLabel), "TS_StorageData");
+QWidget* MainWindow::buildStorageTab() {
+    storageModel_ = new RecordTableModel(this);
+    storageGrid_ = makeGrid(objectNames::storageGrid, storageModel_, true);
+    storageCountLabel_ = named(new QLabel, objectNames::storageCountLabel);
+    return named(gridPage(storageGrid_, objectNames::storageCountStrip, storageCountLabel_),
+                 objectNames::storageTab);
 }
 
-QWidget* TF_main::buildSelectTab() {
-    selectModel = new RecordTableModel(this);
-    SG_SelectData = makeGrid("SG_SelectData", selectModel, false);
-    L_SelectData_StatLabel = named(new QLabel, "L_SelectData_StatLabel");
-    return named(gridPage(SG_SelectData, "P_SelectData_Stat", L_SelectData_StatLabel), "TS_SelectData");
+QWidget* MainWindow::buildSelectionTab() {
+    selectionModel_ = new RecordTableModel(this);
+    selectionGrid_ = makeGrid(objectNames::selectionGrid, selectionModel_, false);
+    selectionCountLabel_ = named(new QLabel, objectNames::selectionCountLabel);
+    return named(gridPage(selectionGrid_, objectNames::selectionCountStrip, selectionCountLabel_),
+                 objectNames::selectionTab);
 }
 
-QWidget* TF_main::buildImportTab() {
+QWidget* MainWindow::buildImportTab() {
     auto* layout = new QVBoxLayout;
 
-    E_ImportCsv1_openFile = named(new QLineEdit, "E_ImportCsv1_openFile");
-    B_ImportCsv1_openFile = named(new QPushButton(QStringLiteral("Открыть")), "B_ImportCsv1_openFile");
-    B_ImportCsv1_run = named(new QPushButton(QStringLiteral("Импортировать")), "B_ImportCsv1_run");
+    egissoPathEdit_ = named(new QLineEdit, objectNames::egissoPathEdit);
+    pickEgissoFileButton_ =
+        named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickEgissoFileButton);
+    importEgissoButton_ =
+        named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importEgissoButton);
     fileImportGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout,
-                    E_ImportCsv1_openFile, B_ImportCsv1_openFile, B_ImportCsv1_run);
+                    egissoPathEdit_, pickEgissoFileButton_, importEgissoButton_);
 
-    E_ImportCsv2_openFile = named(new QLineEdit, "E_ImportCsv2_openFile");
-    pickSfrFileButton = named(new QPushButton(QStringLiteral("Открыть")), "BitBtn4");
-    importSfrButton = named(new QPushButton(QStringLiteral("Импортировать")), "BitBtn3");
+    sfrPathEdit_ = named(new QLineEdit, objectNames::sfrPathEdit);
+    pickSfrFileButton_ = named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickSfrFileButton);
+    importSfrButton_ = named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importSfrButton);
     QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout,
-                                     E_ImportCsv2_openFile, pickSfrFileButton, importSfrButton);
+                                     sfrPathEdit_, pickSfrFileButton_, importSfrButton_);
     for (const QString& warning :
          {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
           QStringLiteral("Использовать на свой страх и риск!!!")}) {
@@ -226,92 +231,96 @@ QWidget* TF_main::buildImportTab() {
         row(sfr)->addWidget(label);
     }
 
-    OD_ImportCsv1_openFile = named(new QFileDialog(this), "OD_ImportCsv1_openFile");
-    OD_ImportCsv1_openFile->setNameFilter(QStringLiteral("CSV файлы (*.csv)"));
-    OD_ImportCsv2_openFile = named(new QFileDialog(this), "OD_ImportCsv2_openFile");
-    for (QFileDialog* dialog : {OD_ImportCsv1_openFile, OD_ImportCsv2_openFile})
+    egissoFileDialog_ = named(new QFileDialog(this), objectNames::egissoFileDialog);
+    egissoFileDialog_->setNameFilter(QStringLiteral("CSV файлы (*.csv)"));
+    sfrFileDialog_ = named(new QFileDialog(this), objectNames::sfrFileDialog);
+    for (QFileDialog* dialog : {egissoFileDialog_, sfrFileDialog_})
         dialog->setFileMode(QFileDialog::ExistingFile);
-    return named(pageOf(layout), "TS_Import");
+    return named(pageOf(layout), objectNames::importTab);
 }
 
-QWidget* TF_main::buildProcessingTab() {
+QWidget* MainWindow::buildProcessingTab() {
     auto* layout = new QVBoxLayout;
 
     QGroupBox* references = topGroup(QStringLiteral("Обработка справочников"), layout);
-    B_addSprInfo = named(new QPushButton(QStringLiteral("Добавить данные из справочников")), "B_addSprInfo");
-    row(references)->addWidget(B_addSprInfo);
+    enrichButton_ =
+        named(new QPushButton(QStringLiteral("Добавить данные из справочников")), objectNames::enrichButton);
+    row(references)->addWidget(enrichButton_);
 
     QGroupBox* selection = topGroup(QStringLiteral("Добавление записей в выборку"), layout);
     row(selection)->addWidget(new QLabel(QStringLiteral("Добавить записи в выборку")));
-    CB_filter_ONMSZ = named(new QComboBox, "CB_filter_ONMSZ");
-    CB_filter_Mera = named(new QComboBox, "CB_filter_Mera");
-    for (QComboBox* list : {CB_filter_ONMSZ, CB_filter_Mera}) {
+    organisationFilter_ = named(new QComboBox, objectNames::organisationFilter);
+    measureFilter_ = named(new QComboBox, objectNames::measureFilter);
+    for (QComboBox* list : {organisationFilter_, measureFilter_}) {
         list->setEditable(true);
         list->setEditText(allItemsText.toString());
     }
-    E_filter_SNILS = named(new QLineEdit, "E_filter_SNILS");
+    snilsFilterEdit_ = named(new QLineEdit, objectNames::snilsFilterEdit);
     QHBoxLayout* organisation = row(selection);
     organisation->addWidget(new QLabel(QStringLiteral("ОНМСЗ:")));
-    organisation->addWidget(CB_filter_ONMSZ, 1);
+    organisation->addWidget(organisationFilter_, 1);
     QHBoxLayout* measure = row(selection);
     measure->addWidget(new QLabel(QStringLiteral("Мера:")));
-    measure->addWidget(CB_filter_Mera, 1);
+    measure->addWidget(measureFilter_, 1);
     QHBoxLayout* snils = row(selection);
     snils->addWidget(new QLabel(QStringLiteral("СНИЛС:")));
-    snils->addWidget(E_filter_SNILS);
+    snils->addWidget(snilsFilterEdit_);
     snils->addWidget(new QLabel(QStringLiteral("* Если пусто то будут выбраны все")));
     snils->addStretch();
-    selectButton = named(new QPushButton(QStringLiteral("Добавить записи в выборку")), "BitBtn2");
-    row(selection)->addWidget(selectButton);
+    selectButton_ =
+        named(new QPushButton(QStringLiteral("Добавить записи в выборку")), objectNames::selectButton);
+    row(selection)->addWidget(selectButton_);
 
     QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
-    clearSelectionButton = named(new QPushButton(QStringLiteral("Отчистить выборку записей")), "BitBtn1");
-    row(clearing)->addWidget(clearSelectionButton);
+    clearSelectionButton_ = named(new QPushButton(QStringLiteral("Отчистить выборку записей")),
+                                  objectNames::clearSelectionButton);
+    row(clearing)->addWidget(clearSelectionButton_);
 
     QGroupBox* checking = topGroup(QStringLiteral("Проверка записей перед выгрузкой"), layout);
-    B_checkRecords = named(new QPushButton(QStringLiteral("Проверить записи")), "B_checkRecords");
+    checkButton_ = named(new QPushButton(QStringLiteral("Проверить записи")), objectNames::checkButton);
     QHBoxLayout* checkRow = row(checking);
-    checkRow->addWidget(B_checkRecords);
+    checkRow->addWidget(checkButton_);
     checkRow->addWidget(new QLabel(QStringLiteral("* Проверяется выборка, а если она пуста, то все записи")));
     checkRow->addStretch();
-    return named(pageOf(layout), "TS_Processing");
+    return named(pageOf(layout), objectNames::processingTab);
 }
 
-QWidget* TF_main::buildExportTab() {
+QWidget* MainWindow::buildExportTab() {
     auto* layout = new QVBoxLayout;
 
     QGroupBox* package =
         topGroup(QStringLiteral("Выгрузка данных исторических сведений в обычном режиме"), layout);
     row(package)->addWidget(new QLabel(QStringLiteral("Укажите код поставщика РУВ:")));
-    E_ExportKodPIRuv = named(new QLineEdit, "E_ExportKodPIRuv");
-    row(package)->addWidget(E_ExportKodPIRuv);
-    B_exportSelectDataToCSFile = named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в пакет")),
-                                       "B_exportSelectDataToCSFile");
-    row(package)->addWidget(B_exportSelectDataToCSFile);
+    supplierCodeEdit_ = named(new QLineEdit, objectNames::supplierCodeEdit);
+    row(package)->addWidget(supplierCodeEdit_);
+    exportPackageButton_ = named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в пакет")),
+                                 objectNames::exportPackageButton);
+    row(package)->addWidget(exportPackageButton_);
 
     QGroupBox* regional =
-        named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout), "GroupBox7");
+        named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout),
+              objectNames::regionalGroup);
     row(regional)->addWidget(new QLabel(QStringLiteral("Укажите код региона:")));
-    E_ExportKodRegiona = named(new QLineEdit(QStringLiteral("29")), "E_ExportKodRegiona");
-    row(regional)->addWidget(E_ExportKodRegiona);
+    regionCodeEdit_ = named(new QLineEdit(QStringLiteral("29")), objectNames::regionCodeEdit);
+    row(regional)->addWidget(regionCodeEdit_);
     row(regional)->addWidget(new QLabel(QStringLiteral("Что использовать в качестве суммы в записях?")));
-    RB_export_summ1 = named(new QRadioButton(QStringLiteral("Ставить сумму")), "RB_export_summ1");
-    RB_export_summ2 = named(new QRadioButton(QStringLiteral("Ставить сумму-эквивалнет")), "RB_export_summ2");
-    RB_export_summ3 =
-        named(new QRadioButton(QStringLiteral("Ставить перемноженную сумму на сумму эквивалент")),
-              "RB_export_summ3");
-    RB_export_summ4 = named(new QRadioButton(QStringLiteral("Ничего не ставить")), "RB_export_summ4");
-    RB_export_summ4->setChecked(true);
-    for (QRadioButton* choice : {RB_export_summ1, RB_export_summ2, RB_export_summ3, RB_export_summ4})
-        row(regional)->addWidget(choice);
-    B_exportSelectDataTo5Xlsx =
+    const std::array<QString, regionalSumChoiceCount> sumCaptions = {
+        QStringLiteral("Ставить сумму"), QStringLiteral("Ставить сумму-эквивалнет"),
+        QStringLiteral("Ставить перемноженную сумму на сумму эквивалент"),
+        QStringLiteral("Ничего не ставить")};
+    for (int choice = 0; choice < regionalSumChoiceCount; ++choice) {
+        sumChoices_[choice] = named(new QRadioButton(sumCaptions[choice]), objectNames::sumChoices[choice]);
+        row(regional)->addWidget(sumChoices_[choice]);
+    }
+    sumChoices_.back()->setChecked(true);
+    exportRegionalButton_ =
         named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")),
-              "B_exportSelectDataTo5Xlsx");
-    row(regional)->addWidget(B_exportSelectDataTo5Xlsx);
-    return named(pageOf(layout), "TS_Export");
+              objectNames::exportRegionalButton);
+    row(regional)->addWidget(exportRegionalButton_);
+    return named(pageOf(layout), objectNames::exportTab);
 }
 
-QWidget* TF_main::buildAboutTab() {
+QWidget* MainWindow::buildAboutTab() {
     auto* layout = new QVBoxLayout;
     layout->addWidget(wrappingLabel(
         QStringLiteral(
@@ -319,7 +328,7 @@ QWidget* TF_main::buildAboutTab() {
             "сведений в ЕЦП"),
         Qt::darkBlue));
     layout->addWidget(new QLabel(QStringLiteral("Разработчик:")));
-    auto* contacts = named(new QLabel(QStringLiteral(TARVOLIN_CONTACT_LINES)), "L_About_contacts");
+    auto* contacts = named(new QLabel(QStringLiteral(TARVOLIN_CONTACT_LINES)), objectNames::aboutContacts);
     contacts->setIndent(20);
     layout->addWidget(contacts);
     layout->addWidget(
@@ -327,72 +336,73 @@ QWidget* TF_main::buildAboutTab() {
                                      "правильность предоставляемых сведений, всю ответственность "
                                      "несёт только пользователь!"),
                       Qt::red));
-    layout->addWidget(
-        named(new QLabel(QStringLiteral("Версия программы: ") + appVersion.toString()), "L_About_version"));
-    layout->addWidget(
-        named(new QLabel(QStringLiteral("Дата сборки: ") + appBuildDate.toString()), "L_About_dataBuild"));
+    layout->addWidget(named(new QLabel(QStringLiteral("Версия программы: ") + appVersion.toString()),
+                            objectNames::aboutVersion));
+    layout->addWidget(named(new QLabel(QStringLiteral("Дата сборки: ") + appBuildDate.toString()),
+                            objectNames::aboutBuildDate));
     layout->addWidget(new QLabel(QStringLiteral("Сайт: ") + appOffSite.toString()));
-    B_OpenOffSite = named(new QPushButton(QStringLiteral("Открыть сайт")), "B_OpenOffSite");
-    layout->addWidget(B_OpenOffSite, 0, Qt::AlignLeft);
-    return named(pageOf(layout), "TS_About");
+    openSiteButton_ = named(new QPushButton(QStringLiteral("Открыть сайт")), objectNames::openSiteButton);
+    layout->addWidget(openSiteButton_, 0, Qt::AlignLeft);
+    return named(pageOf(layout), objectNames::aboutTab);
 }
 
-QWidget* TF_main::buildProgressPanel() {
-    P_Progress = named(new QWidget, "P_Progress");
-    P_Progress->setFixedHeight(53);
-    auto* layout = new QVBoxLayout(P_Progress);
-    L_Progress = named(new QLabel(QStringLiteral("Индикатор процесса выполнения")), "L_Progress");
-    PB_Progress = named(new QProgressBar, "PB_Progress");
-    PB_Progress->setRange(0, 100);
-    B_Progress_cancel = named(new QPushButton(QStringLiteral("Отменить")), "B_Progress_cancel");
-    connect(B_Progress_cancel, &QPushButton::clicked, runner_, &OperationRunner::cancel);
-    layout->addWidget(L_Progress);
+QWidget* MainWindow::buildProgressPanel() {
+    progressPanel_ = named(new QWidget, objectNames::progressPanel);
+    progressPanel_->setFixedHeight(53);
+    auto* layout = new QVBoxLayout(progressPanel_);
+    progressLabel_ =
+        named(new QLabel(QStringLiteral("Индикатор процесса выполнения")), objectNames::progressLabel);
+    progressBar_ = named(new QProgressBar, objectNames::progressBar);
+    progressBar_->setRange(0, 100);
+    cancelButton_ = named(new QPushButton(QStringLiteral("Отменить")), objectNames::cancelButton);
+    connect(cancelButton_, &QPushButton::clicked, runner_, &OperationRunner::cancel);
+    layout->addWidget(progressLabel_);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(PB_Progress, 1);
-    bar->addWidget(B_Progress_cancel);
+    bar->addWidget(progressBar_, 1);
+    bar->addWidget(cancelButton_);
     layout->addLayout(bar);
-    P_Progress->hide();
-    return P_Progress;
+    progressPanel_->hide();
+    return progressPanel_;
 }
 
-void TF_main::connectOperations() {
-    connect(&session_.log(), &Log::lineAdded, this, &TF_main::appendLogLine);
-    connect(&session_, &Session::logTabRequested, this, [this] { PC_data->setCurrentWidget(TS_Log); });
+void MainWindow::connectOperations() {
+    connect(&session_.log(), &Log::lineAdded, this, &MainWindow::appendLogLine);
+    connect(&session_, &Session::logTabRequested, this, [this] { tabs_->setCurrentWidget(logTab_); });
     connect(&session_, &Session::storageChanged, this, [this] {
-        storageChanged = true;
+        storageChanged_ = true;
         renderChangedGrids();
     });
     connect(&session_, &Session::selectionChanged, this, [this] {
-        selectionChanged = true;
+        selectionChanged_ = true;
         renderChangedGrids();
     });
-    connect(&session_, &Session::filterListsChanged, this, &TF_main::refillFilterLists);
-    connect(&session_, &Session::recordProblemsFound, this, &TF_main::markProblemRows);
+    connect(&session_, &Session::filterListsChanged, this, &MainWindow::refillFilterLists);
+    connect(&session_, &Session::recordProblemsFound, this, &MainWindow::markProblemRows);
     // The marks of a check hold until the tables change.
     connect(&session_, &Session::storageChanged, this, [this] { markProblemRows(nullptr); });
     connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows(nullptr); });
     Progress* progress = &session_.progress();
     connect(progress, &Progress::started, this, [this](int steps) {
-        PB_Progress->setRange(0, steps);
-        PB_Progress->setValue(0);
-        P_Progress->show();
+        progressBar_->setRange(0, steps);
+        progressBar_->setValue(0);
+        progressPanel_->show();
     });
     connect(progress, &Progress::stepped, this, [this](int position, const QString& label) {
-        PB_Progress->setValue(position);
-        L_Progress->setText(label);
+        progressBar_->setValue(position);
+        progressLabel_->setText(label);
     });
     // The panel stays until the operation ends: a part of it may be done without a count.
     connect(progress, &Progress::finished, this, [this] {
         if (!runner_->isRunning())
-            P_Progress->hide();
+            progressPanel_->hide();
     });
-    connect(runner_, &OperationRunner::started, this, &TF_main::operationStarted);
-    connect(runner_, &OperationRunner::failed, this, &TF_main::showFailure);
-    connect(runner_, &OperationRunner::finished, this, &TF_main::operationFinished);
-    connect(updateChecker_, &UpdateChecker::finished, this, &TF_main::askAboutUpdate);
+    connect(runner_, &OperationRunner::started, this, &MainWindow::operationStarted);
+    connect(runner_, &OperationRunner::failed, this, &MainWindow::showFailure);
+    connect(runner_, &OperationRunner::finished, this, &MainWindow::operationFinished);
+    connect(updateChecker_, &UpdateChecker::finished, this, &MainWindow::askAboutUpdate);
 }
 
-void TF_main::connectButtons() {
+void MainWindow::connectButtons() {
     // `prepare` reads the controls on the window's thread when the button is pressed and gives
     // the use case to run on the worker. The use case is named in a failure message by the
     // caption of its group and button.
@@ -404,113 +414,113 @@ void TF_main::connectButtons() {
                              QStringLiteral("»");
         connect(button, &QPushButton::clicked, this,
                 [this, what, prepare, cancellable] { run(what, prepare(), cancellable); });
-        operationControls.append(button);
+        operationControls_.append(button);
     };
-    connect(B_ImportCsv1_openFile, &QPushButton::clicked, this,
-            [this] { pickFile(OD_ImportCsv1_openFile, E_ImportCsv1_openFile); });
-    connect(pickSfrFileButton, &QPushButton::clicked, this,
-            [this] { pickFile(OD_ImportCsv2_openFile, E_ImportCsv2_openFile); });
+    connect(pickEgissoFileButton_, &QPushButton::clicked, this,
+            [this] { pickFile(egissoFileDialog_, egissoPathEdit_); });
+    connect(pickSfrFileButton_, &QPushButton::clicked, this,
+            [this] { pickFile(sfrFileDialog_, sfrPathEdit_); });
     // Enter in a path field starts the import of that field.
-    connect(E_ImportCsv1_openFile, &QLineEdit::returnPressed, B_ImportCsv1_run, &QPushButton::click);
-    connect(E_ImportCsv2_openFile, &QLineEdit::returnPressed, importSfrButton, &QPushButton::click);
+    connect(egissoPathEdit_, &QLineEdit::returnPressed, importEgissoButton_, &QPushButton::click);
+    connect(sfrPathEdit_, &QLineEdit::returnPressed, importSfrButton_, &QPushButton::click);
     onClick(
-        B_ImportCsv1_run,
-        [this] { return [this, path = E_ImportCsv1_openFile->text()] { session_.importEgisso(path); }; },
-        true);
+        importEgissoButton_,
+        [this] { return [this, path = egissoPathEdit_->text()] { session_.importEgisso(path); }; }, true);
     onClick(
-        importSfrButton,
-        [this] { return [this, path = E_ImportCsv2_openFile->text()] { session_.importSfr(path); }; }, true);
+        importSfrButton_,
+        [this] { return [this, path = sfrPathEdit_->text()] { session_.importSfr(path); }; }, true);
     onClick(
-        B_addSprInfo, [this] { return [this] { session_.enrich(); }; }, false);
+        enrichButton_, [this] { return [this] { session_.enrich(); }; }, false);
     onClick(
-        selectButton,
+        selectButton_,
         [this] {
-            return
-                [this, filter = SelectionFilter{CB_filter_ONMSZ->currentText(), CB_filter_Mera->currentText(),
-                                                E_filter_SNILS->text()}] { session_.select(filter); };
+            return [this, filter = SelectionFilter{organisationFilter_->currentText(),
+                                                   measureFilter_->currentText(), snilsFilterEdit_->text()}] {
+                session_.select(filter);
+            };
         },
         false);
     onClick(
-        clearSelectionButton, [this] { return [this] { session_.clearSelection(); }; }, false);
+        clearSelectionButton_, [this] { return [this] { session_.clearSelection(); }; }, false);
     onClick(
-        B_checkRecords, [this] { return [this] { session_.checkRecords(); }; }, true);
+        checkButton_, [this] { return [this] { session_.checkRecords(); }; }, true);
     onClick(
-        B_exportSelectDataToCSFile,
-        [this] { return [this, code = E_ExportKodPIRuv->text()] { session_.exportPackage(code); }; }, true);
+        exportPackageButton_,
+        [this] { return [this, code = supplierCodeEdit_->text()] { session_.exportPackage(code); }; }, true);
     onClick(
-        B_exportSelectDataTo5Xlsx,
+        exportRegionalButton_,
         [this] {
-            return [this, request = RegionalRequest{E_ExportKodRegiona->text(), chosenRegionalSum()}] {
+            return [this, request = RegionalRequest{regionCodeEdit_->text(), chosenRegionalSum()}] {
                 session_.exportRegional(request);
             };
         },
         true);
-    connect(B_OpenOffSite, &QPushButton::clicked, this,
+    connect(openSiteButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
 // A failure a use case cannot handle is shown in a message box; the window goes on. A click
 // made while an operation runs is dropped, never run afterwards.
-void TF_main::run(const QString& what, const std::function<void()>& useCase, bool cancellable) {
+void MainWindow::run(const QString& what, const std::function<void()>& useCase, bool cancellable) {
     runner_->start(what, cancellable, useCase);
 }
 
 // The controls that start operations wait until this one has ended.
-void TF_main::operationStarted(const QString& what, bool cancellable) {
-    for (QWidget* control : operationControls)
+void MainWindow::operationStarted(const QString& what, bool cancellable) {
+    for (QWidget* control : operationControls_)
         control->setEnabled(false);
-    runningOperation = what;
-    L_Progress->setText(what);
-    PB_Progress->setRange(0, 0); // busy until the operation counts its steps
-    B_Progress_cancel->setVisible(cancellable);
-    B_Progress_cancel->setEnabled(cancellable);
-    P_Progress->show();
+    runningOperation_ = what;
+    progressLabel_->setText(what);
+    progressBar_->setRange(0, 0); // busy until the operation counts its steps
+    cancelButton_->setVisible(cancellable);
+    cancelButton_->setEnabled(cancellable);
+    progressPanel_->show();
 }
 
-void TF_main::operationFinished() {
+void MainWindow::operationFinished() {
     renderChangedGrids();
-    P_Progress->hide();
-    for (QWidget* control : operationControls)
+    progressPanel_->hide();
+    for (QWidget* control : operationControls_)
         control->setEnabled(true);
-    if (closeWhenIdle)
+    if (closeWhenIdle_)
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TF_main::renderChangedGrids() {
+void MainWindow::renderChangedGrids() {
     if (runner_->isRunning())
         return;
-    if (storageChanged)
-        renderGrid(SG_StorageData, storageModel, L_StorageData_StatLabel, session_.storage());
-    if (selectionChanged)
-        renderGrid(SG_SelectData, selectModel, L_SelectData_StatLabel, session_.selection());
-    storageChanged = selectionChanged = false;
+    if (storageChanged_)
+        renderGrid(storageGrid_, storageModel_, storageCountLabel_, session_.storage());
+    if (selectionChanged_)
+        renderGrid(selectionGrid_, selectionModel_, selectionCountLabel_, session_.selection());
+    storageChanged_ = selectionChanged_ = false;
 }
 
-void TF_main::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!runner_->isRunning()) {
         event->accept();
         return;
     }
     event->ignore();
-    if (closeWhenIdle)
+    if (closeWhenIdle_)
         return;
     QMessageBox question(
         QMessageBox::Question, appName.toString(),
-        QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?").arg(runningOperation),
+        QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?").arg(runningOperation_),
         QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName(QStringLiteral("closeWhileRunning"));
+    question.setObjectName(QString::fromLatin1(objectNames::closeWhileRunningQuestion));
     question.setTextFormat(Qt::PlainText);
     if (question.exec() != QMessageBox::Yes)
         return;
     // An operation that cannot be cancelled is waited for; the window stays responsive meanwhile.
-    closeWhenIdle = true;
+    closeWhenIdle_ = true;
     runner_->cancel();
     if (!runner_->isRunning()) // it ended while the question was open
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // The message may name text from a file: it is shown as plain text, never as markup.
-void TF_main::showFailure(const QString& message) {
+void MainWindow::showFailure(const QString& message) {
     QMessageBox box(QMessageBox::Critical, appName.toString(), visibleText(message, LineBreaks::Kept),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -518,66 +528,63 @@ void TF_main::showFailure(const QString& message) {
 }
 
 // The sum choices are exclusive and one of them is always checked.
-RegionalSum TF_main::chosenRegionalSum() const {
-    const std::array<QRadioButton*, 4> choices = {RB_export_summ1, RB_export_summ2, RB_export_summ3,
-                                                  RB_export_summ4};
+RegionalSum MainWindow::chosenRegionalSum() const {
     const auto checked =
-        std::find_if(choices.begin(), choices.end(), [](QRadioButton* b) { return b->isChecked(); });
-    return static_cast<RegionalSum>(checked - choices.begin() + 1);
+        std::find_if(sumChoices_.begin(), sumChoices_.end(), [](QRadioButton* b) { return b->isChecked(); });
+    return regionalSumChoice(static_cast<int>(checked - sumChoices_.begin()) + 1);
 }
 
-// Runs once, when the window is already on screen. The references load on the worker, and the
+// Runs once, when the window is already on screen. The start runs on the worker, and the
 // operation controls wait for them like for any operation.
-void TF_main::startSequence() {
-    session_.logStartParameters();
-    storageChanged = selectionChanged = true;
+void MainWindow::startSequence() {
+    storageChanged_ = selectionChanged_ = true;
     // The update block follows the references in the log, as it always has: the request goes
     // out once they are loaded, and its answer is logged whenever it comes.
     connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
             Qt::SingleShotConnection);
-    run(QStringLiteral("запуск программы"), [this] { session_.loadReferences(); });
+    run(QStringLiteral("запуск программы"), [this] { session_.start(); });
 }
 
 // Every line is a block of its own: the first one too, even when it is empty.
-void TF_main::appendLogLine(const QString& line) {
-    QTextCursor cursor(M_Log->document());
+void MainWindow::appendLogLine(const QString& line) {
+    QTextCursor cursor(logView_->document());
     cursor.movePosition(QTextCursor::End);
-    if (logStarted)
+    if (logStarted_)
         cursor.insertBlock();
     cursor.insertText(line);
-    logStarted = true;
-    QScrollBar* scroll = M_Log->verticalScrollBar();
+    logStarted_ = true;
+    QScrollBar* scroll = logView_->verticalScrollBar();
     scroll->setValue(scroll->maximum());
 }
 
 // Rows of records with a problem are tinted in both grids, red for an error, yellow for warnings
 // alone, and say what is wrong as a tooltip.
-void TF_main::markProblemRows(const std::shared_ptr<const RecordNotes>& notes) {
+void MainWindow::markProblemRows(const std::shared_ptr<const RecordNotes>& notes) {
     const QColor errorTint(255, 214, 214);
     const QColor warningTint(255, 243, 196);
-    storageModel->setRowNotes(notes, errorTint, warningTint);
-    selectModel->setRowNotes(notes, errorTint, warningTint);
+    storageModel_->setRowNotes(notes, errorTint, warningTint);
+    selectionModel_->setRowNotes(notes, errorTint, warningTint);
 }
 
-void TF_main::refillFilterLists(const QStringList& organisations, const QStringList& measures) {
-    refill(CB_filter_ONMSZ, organisations);
-    refill(CB_filter_Mera, measures);
+void MainWindow::refillFilterLists(const QStringList& organisations, const QStringList& measures) {
+    refill(organisationFilter_, organisations);
+    refill(measureFilter_, measures);
 }
 
 // A dismissed dialog keeps the path the edit already holds.
-void TF_main::pickFile(QFileDialog* dialog, QLineEdit* target) {
+void MainWindow::pickFile(QFileDialog* dialog, QLineEdit* target) {
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         target->setText(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
 }
 
 // A newer version is offered; once the operator accepts and the address passes the check, it is
 // handed to the browser and the program ends.
-void TF_main::askAboutUpdate(const UpdateResult& result) {
+void MainWindow::askAboutUpdate(const UpdateResult& result) {
     if (result.offer.isEmpty())
         return;
     QMessageBox question(QMessageBox::Question, appName.toString(), result.offer,
                          QMessageBox::Ok | QMessageBox::Cancel, this);
-    question.setObjectName(QStringLiteral("updateOffer"));
+    question.setObjectName(QString::fromLatin1(objectNames::updateOfferQuestion));
     // The offer holds the server's texts: shown as they are, never read as markup.
     question.setTextFormat(Qt::PlainText);
     if (question.exec() != QMessageBox::Ok)
