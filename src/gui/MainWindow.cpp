@@ -367,7 +367,6 @@ QWidget* MainWindow::buildProgressPanel() {
 
 void MainWindow::connectOperations() {
     connect(&session_.log(), &Log::lineAdded, this, &MainWindow::appendLogLine);
-    connect(&session_, &Session::logTabRequested, this, [this] { tabs_->setCurrentWidget(logTab_); });
     connect(&session_, &Session::storageChanged, this, [this] {
         storageChanged_ = true;
         renderChangedGrids();
@@ -406,14 +405,14 @@ void MainWindow::connectButtons() {
     // `prepare` reads the controls on the window's thread when the button is pressed and gives
     // the use case to run on the worker. The use case is named in a failure message by the
     // caption of its group and button.
-    using UseCase = std::function<void()>;
-    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, bool cancellable) {
+    using UseCase = OperationRunner::UseCase;
+    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, Cancelling cancelling) {
         const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
         const QString what = QStringLiteral("«") +
                              (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
                              QStringLiteral("»");
         connect(button, &QPushButton::clicked, this,
-                [this, what, prepare, cancellable] { run(what, prepare(), cancellable); });
+                [this, what, prepare, cancelling] { run(what, prepare(), cancelling); });
         operationControls_.append(button);
     };
     connect(pickEgissoFileButton_, &QPushButton::clicked, this,
@@ -425,44 +424,54 @@ void MainWindow::connectButtons() {
     connect(sfrPathEdit_, &QLineEdit::returnPressed, importSfrButton_, &QPushButton::click);
     onClick(
         importEgissoButton_,
-        [this] { return [this, path = egissoPathEdit_->text()] { session_.importEgisso(path); }; }, true);
+        [this] { return [this, path = egissoPathEdit_->text()] { return session_.importEgisso(path); }; },
+        Cancelling::LeavesTab);
     onClick(
         importSfrButton_,
-        [this] { return [this, path = sfrPathEdit_->text()] { session_.importSfr(path); }; }, true);
+        [this] { return [this, path = sfrPathEdit_->text()] { return session_.importSfr(path); }; },
+        Cancelling::LeavesTab);
     onClick(
-        enrichButton_, [this] { return [this] { session_.enrich(); }; }, false);
+        enrichButton_, [this] { return [this] { return session_.enrich(); }; }, Cancelling::Impossible);
     onClick(
         selectButton_,
         [this] {
             return [this, filter = SelectionFilter{organisationFilter_->currentText(),
                                                    measureFilter_->currentText(), snilsFilterEdit_->text()}] {
-                session_.select(filter);
+                return session_.select(filter);
             };
         },
-        false);
+        Cancelling::Impossible);
     onClick(
-        clearSelectionButton_, [this] { return [this] { session_.clearSelection(); }; }, false);
+        clearSelectionButton_, [this] { return [this] { return session_.clearSelection(); }; },
+        Cancelling::Impossible);
     onClick(
-        checkButton_, [this] { return [this] { session_.checkRecords(); }; }, true);
+        checkButton_, [this] { return [this] { return session_.checkRecords(); }; }, Cancelling::ShowsLog);
     onClick(
         exportPackageButton_,
-        [this] { return [this, code = supplierCodeEdit_->text()] { session_.exportPackage(code); }; }, true);
+        [this] {
+            return [this, code = supplierCodeEdit_->text()] { return Outcome(session_.exportPackage(code)); };
+        },
+        Cancelling::ShowsLog);
     onClick(
         exportRegionalButton_,
         [this] {
             return [this, request = RegionalRequest{regionCodeEdit_->text(), chosenRegionalSum()}] {
-                session_.exportRegional(request);
+                return session_.exportRegional(request);
             };
         },
-        true);
+        Cancelling::ShowsLog);
     connect(openSiteButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
 // A failure a use case cannot handle is shown in a message box; the window goes on. A click
 // made while an operation runs is dropped, never run afterwards.
-void MainWindow::run(const QString& what, const std::function<void()>& useCase, bool cancellable) {
-    runner_->start(what, cancellable, useCase);
+void MainWindow::run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
+                     bool showsLog) {
+    if (runner_->start(what, cancelling != Cancelling::Impossible, useCase)) {
+        runningCancelling_ = cancelling;
+        runningShowsLog_ = showsLog;
+    }
 }
 
 // The controls that start operations wait until this one has ended.
@@ -477,7 +486,11 @@ void MainWindow::operationStarted(const QString& what, bool cancellable) {
     progressPanel_->show();
 }
 
-void MainWindow::operationFinished() {
+// The log comes to the front with what the operation said; a cancelled import leaves the window
+// where it was, as it left the records as they were.
+void MainWindow::operationFinished(const Outcome& outcome) {
+    if (runningShowsLog_ && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
+        tabs_->setCurrentWidget(logTab_);
     renderChangedGrids();
     progressPanel_->hide();
     for (QWidget* control : operationControls_)
@@ -542,7 +555,7 @@ void MainWindow::startSequence() {
     // out once they are loaded, and its answer is logged whenever it comes.
     connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
             Qt::SingleShotConnection);
-    run(QStringLiteral("запуск программы"), [this] { session_.start(); });
+    run(QStringLiteral("запуск программы"), [this] { return session_.start(); }, Cancelling::Impossible, false);
 }
 
 // Every line is a block of its own: the first one too, even when it is empty.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/RegionalExport.h"
+#include "session/OperationRunner.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -19,7 +20,6 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
-class OperationRunner;
 class RecordGrid;
 class RecordTableModel;
 class Session;
@@ -54,11 +54,14 @@ private:
     void connectOperations();
     void connectButtons();
 
+    // Whether an operation can be cancelled, and whether its log comes to the front when it was.
+    enum class Cancelling { Impossible, ShowsLog, LeavesTab };
     // Runs the use case of one button (or the start) named by `what` on the worker, unless
-    // an operation is running.
-    void run(const QString& what, const std::function<void()>& useCase, bool cancellable = false);
+    // an operation is running. The log comes to the front after a button's operation.
+    void run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
+             bool showsLog = true);
     void operationStarted(const QString& what, bool cancellable);
-    void operationFinished();
+    void operationFinished(const Outcome& outcome);
     // Draws the grids whose tables changed, once no worker writes them.
     void renderChangedGrids();
     void showFailure(const QString& message);
@@ -78,6 +81,8 @@ private:
     bool selectionChanged_ = false;
     bool closeWhenIdle_ = false;
     QString runningOperation_;
+    Cancelling runningCancelling_ = Cancelling::Impossible;
+    bool runningShowsLog_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QWidget* logTab_ = nullptr;

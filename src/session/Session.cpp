@@ -115,7 +115,6 @@ Outcome Session::importRecords(const csvimport::Layout& layout, const QString& p
         }
         log_.line(QStringLiteral("В таблице ") + QString::number(storage_.rowCount()) +
                   QStringLiteral(" записей"));
-        emit logTabRequested();
         return outcome;
     });
 }
@@ -130,7 +129,6 @@ bool Session::refusedAsImported(const QString& path, const FileFingerprint& fing
                earlier->path + QStringLiteral(", уже импортированным в этом сеансе (импорт № ") +
                QString::number(earlier - importedFiles_.cbegin() + 1) +
                QStringLiteral("), записи файла не добавлены"));
-    emit logTabRequested();
     return true;
 }
 
@@ -140,7 +138,6 @@ Outcome Session::enrich() {
         enriched_ = true;
         emit storageChanged();
         emit selectionChanged();
-        emit logTabRequested();
         emptySelection();
         return Outcome{};
     });
@@ -162,7 +159,6 @@ Outcome Session::select(const SelectionFilter& filter) {
             log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
                       QString::number(selected.alreadySelected));
         emit selectionChanged();
-        emit logTabRequested();
         return Outcome{.records = selected.added};
     });
 }
@@ -178,7 +174,6 @@ void Session::emptySelection() {
     selection_.clear();
     emit selectionChanged();
     log_.line(selectionClearedLine());
-    emit logTabRequested();
 }
 
 // The export has said in the log that the selection is emptied.
@@ -187,7 +182,6 @@ void Session::emptySelectionIfAsked(const exports::ExportOutcome& outcome) {
         return;
     selection_.clear();
     emit selectionChanged();
-    emit logTabRequested();
 }
 
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
@@ -199,7 +193,6 @@ package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
                 log_);
         });
         emptySelectionIfAsked(outcome);
-        emit logTabRequested();
         return outcome;
     });
 }
@@ -216,7 +209,6 @@ Outcome Session::exportRegional(const RegionalRequest& request) {
                                                request, chance_, log_);
         });
         emptySelectionIfAsked(outcome);
-        emit logTabRequested();
         return Outcome(outcome);
     });
 }
@@ -230,7 +222,6 @@ Outcome Session::checkRecords() {
                                   : QStringLiteral("Проверка записей выборки"));
         unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"), outcome,
                         [&] { checkAndReport(records, outcome); });
-        emit logTabRequested();
         return outcome;
     });
 }

@@ -76,8 +76,6 @@ signals:
     void selectionChanged();
     // The organisation and measure filter lists, "Все" first.
     void filterListsChanged(const QStringList& organisations, const QStringList& measures);
-    // The log tab should come to the front.
-    void logTabRequested();
     // A check found problems (or none): the records' problems in words, by record number.
     void recordProblemsFound(std::shared_ptr<const RecordNotes> notes);
 

@@ -606,6 +606,7 @@ void WindowTest::checkCanBeCancelled() {
     clickAndWait("B_ImportCsv1_run");
     clickAndWait("B_addSprInfo");
 
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Processing"));
     // The worker is held at the first log line of the check until cancel is pressed.
     WorkerHold hold(&session->log(), &Log::lineAdded);
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
@@ -618,6 +619,7 @@ void WindowTest::checkCanBeCancelled() {
 
     QCOMPARE(session->log().lines().last(),
              QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"));
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
     QVERIFY(QDir(home->filePath(QStringLiteral("Выгрузки данных")))
                 .entryList(QDir::Files | QDir::Hidden)
                 .isEmpty());
@@ -718,6 +720,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(second.open(QIODevice::Append) && second.write("\n") == 1);
     second.close();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(second.fileName());
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Import"));
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
@@ -741,6 +744,8 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
                                                 QStringLiteral(" отменён, записи файла не добавлены"));
     QVERIFY(control<QPushButton>("B_ImportCsv1_run")->isEnabled());
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
+    // Nothing was imported: the window stays where the operator was.
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Import"));
 
     // The same file again is refused: storage keeps one copy.
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);
