@@ -29,7 +29,7 @@ CliStep convertStep() {
                                     "select, (check,) export"),
             .run =
                 [](Session& session, const StepArguments& args) {
-                    return onNamedFile(args.files[0], [&] {
+                    return onNamedFile(session.log(), args.files[0], [&] {
                         return session.convert(args.files[0], args.options.value(supplierOption),
                                                args.options.contains(QStringLiteral("--check")));
                     });

@@ -6,14 +6,15 @@
 
 #include <QFileInfo>
 
-Outcome onNamedFile(const QString& path, const std::function<Outcome()>& useCase) {
-    const bool fileThere = QFileInfo(path).isFile();
-    const Outcome outcome = useCase();
-    if (!fileThere) {
+Outcome onNamedFile(Log& log, const QString& path, const std::function<Outcome()>& useCase) {
+    if (QFileInfo(path).isFile())
+        return useCase();
+    const QMetaObject::Connection echo = QObject::connect(&log, &Log::errorAdded, [](const QString& line) {
         std::fflush(stdout);
-        for (const QString& error : outcome.errors)
-            printLine(stderr, error);
-    }
+        printLine(stderr, line);
+    });
+    const Outcome outcome = useCase();
+    QObject::disconnect(echo);
     return outcome;
 }
 
@@ -25,7 +26,7 @@ CliStep importEgissoStep() {
             .usage = QStringLiteral(
                 "import-egisso ФАЙЛ             импортировать CSV-файл, подготовленный для ЕГИССО"),
             .run = [](Session& session, const StepArguments& args) {
-                return onNamedFile(args.files[0], [&] { return session.importEgisso(args.files[0]); });
+                return onNamedFile(session.log(), args.files[0], [&] { return session.importEgisso(args.files[0]); });
             }};
 }
 
@@ -34,6 +35,6 @@ CliStep importSfrStep() {
             .fileCount = 1,
             .usage = QStringLiteral("import-sfr ФАЙЛ                импортировать CSV-выгрузку из СФР"),
             .run = [](Session& session, const StepArguments& args) {
-                return onNamedFile(args.files[0], [&] { return session.importSfr(args.files[0]); });
+                return onNamedFile(session.log(), args.files[0], [&] { return session.importSfr(args.files[0]); });
             }};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Log.h"
 #include "base/Outcome.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 
 // Runs a use case on a file named on the command line. A file that is not there is a slip of
-// the command line: the use case's error lines go to standard error too, after the log printed
-// so far. Returns the use case's outcome.
-Outcome onNamedFile(const QString& path, const std::function<Outcome()>& useCase);
+// the command line: the error lines the use case logs go to standard error too, each as it is
+// logged, so that it stands after the log's lines before it wherever the two streams meet.
+// Returns the use case's outcome.
+Outcome onNamedFile(Log& log, const QString& path, const std::function<Outcome()>& useCase);
