@@ -18,11 +18,12 @@ struct StepArguments {
 struct CliStep {
     using Runner = std::function<void(Session&, const StepArguments&)>;
 
-    CliStep(QString name, int fileCount, QStringList options, QStringList requiredOptions, QString usage,
-            Runner run, QHash<QString, QStringList> optionChoices = {}, QStringList flags = {})
-        : name(std::move(name)), fileCount(fileCount), options(std::move(options)),
-          requiredOptions(std::move(requiredOptions)), usage(std::move(usage)), run(std::move(run)),
-          optionChoices(std::move(optionChoices)), flags(std::move(flags)) {}
+    CliStep(QString stepName, int stepFileCount, QStringList stepOptions, QStringList stepRequiredOptions,
+            QString stepUsage, Runner stepRun, QHash<QString, QStringList> stepOptionChoices = {},
+            QStringList stepFlags = {})
+        : name(std::move(stepName)), fileCount(stepFileCount), options(std::move(stepOptions)),
+          requiredOptions(std::move(stepRequiredOptions)), usage(std::move(stepUsage)),
+          run(std::move(stepRun)), optionChoices(std::move(stepOptionChoices)), flags(std::move(stepFlags)) {}
 
     QString name;
     int fileCount = 0;   // FILE arguments right after the name
