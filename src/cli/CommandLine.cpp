@@ -141,12 +141,12 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
             planned.arguments.options.insert(arg, args[at]);
         } else if (arg.startsWith(QStringLiteral("--"))) {
             // An option of the whole run mistyped after a step is meant for the run.
-            const QStringList known = step->options + step->flags + globalOptions;
+            const QStringList accepted = step->options + step->flags + globalOptions;
             if (step->options.isEmpty() && step->flags.isEmpty() &&
-                editDistance(arg, closestOf(arg, known)) > maxTypingSlips)
+                editDistance(arg, closestOf(arg, accepted)) > maxTypingSlips)
                 return prefix + QStringLiteral("шаг не принимает параметров, а указан ") + arg + u'.' +
                        helpHint;
-            return prefix + QStringLiteral("неизвестный параметр ") + arg + closestOptionHint(arg, known);
+            return prefix + QStringLiteral("неизвестный параметр ") + arg + closestOptionHint(arg, accepted);
         } else if (planned.arguments.files.size() < step->fileCount) {
             planned.arguments.files.append(arg);
         } else {

@@ -483,9 +483,9 @@ void parsePart(const XlsxPackage& package, const QString& partName, unsigned opt
         void operator()(char* buffer) const { pugi::get_memory_deallocation_function()(buffer); }
     };
     std::unique_ptr<char, PugiFree> buffer;
-    const std::size_t size = package.readInto(partName, [&buffer](std::size_t size) {
+    const std::size_t size = package.readInto(partName, [&buffer](std::size_t partSize) {
         buffer.reset(
-            static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1))));
+            static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(partSize, 1))));
         if (!buffer)
             throw std::bad_alloc();
         return buffer.get();

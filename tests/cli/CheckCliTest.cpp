@@ -4,11 +4,6 @@
 #include "cli/CliTestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
 
 namespace {
 
@@ -106,15 +101,10 @@ TEST(CliCheck, CtrlCDuringTheReportLeavesNoReport) {
     const auto reportFiles = [&] { return exportDir.entryInfoList(QDir::Files | QDir::Hidden); };
 
     QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI),
-              {u"--home"_qs, home.path(), u"import-egisso"_qs, input, u"enrich"_qs, u"check"_qs});
-    ASSERT_TRUE(cli.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    while (!(reportFiles().size() == 1 && reportFiles().first().size() > 0) && waited.elapsed() < 120000)
-        ASSERT_FALSE(cli.waitForFinished(1)) << "ended before its report was begun";
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(interruptCli(
+        cli, {u"--home"_qs, home.path(), u"import-egisso"_qs, input, u"enrich"_qs, u"check"_qs},
+        [&] { return reportFiles().size() == 1 && reportFiles().first().size() > 0; }, "its report was begun",
+        SIGINT));
 
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 130);

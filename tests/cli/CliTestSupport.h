@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 struct CliResult {
     int exitCode = -1;
     QString output; // the log
@@ -55,3 +61,21 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+#ifdef Q_OS_UNIX
+// Starts tarvolin-cli with `args`, watches it until `due` holds, sends it `signal` (SIGINT as
+// Ctrl+C sends it, SIGKILL as a crash ends a run) and waits until it has ended. It waits for the
+// moment however long the run takes to get there, so a slow machine does not signal it early; a
+// run that ends first fails the test, naming the `moment` it never reached.
+inline void interruptCli(QProcess& cli, const QStringList& args, const std::function<bool()>& due,
+                         const char* moment, int signal) {
+    cli.start(QStringLiteral(TARVOLIN_CLI), args);
+    ASSERT_TRUE(cli.waitForStarted());
+    while (!due())
+        ASSERT_FALSE(cli.waitForFinished(1)) << "ended before " << moment;
+    const auto pid = static_cast<pid_t>(cli.processId());
+    ASSERT_GT(pid, 0) << "ended before " << moment; // kill(0) would signal the test itself
+    ::kill(pid, signal);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+}
+#endif

@@ -4,14 +4,9 @@
 #include "cli/CliTestSupport.h"
 #include "export/PackageTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -263,15 +258,11 @@ TEST(Convert, CtrlCDuringTheImportEndsTheConversionThere) {
     const QString big = home.write(u"big.csv"_qs, lines[0] + '\n' + (lines[1] + '\n').repeated(200000));
 
     QProcess cli;
-    cli.start(QStringLiteral(TARVOLIN_CLI), {u"--home"_qs, home.path(), u"import-egisso"_qs, small,
-                                             u"convert"_qs, big, u"--supplier"_qs, u"2900101"_qs});
-    ASSERT_TRUE(cli.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    while (!holdsOpen(cli.processId(), big) && waited.elapsed() < 30000)
-        ASSERT_FALSE(cli.waitForFinished(1)) << "ended before its import began";
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(interruptCli(
+        cli,
+        {u"--home"_qs, home.path(), u"import-egisso"_qs, small, u"convert"_qs, big, u"--supplier"_qs,
+         u"2900101"_qs},
+        [&] { return holdsOpen(cli.processId(), big); }, "its import began", SIGINT));
 
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 130);

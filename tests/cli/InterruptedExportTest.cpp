@@ -4,16 +4,9 @@
 #include "cli/CliTestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <functional>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
 
 namespace {
 
@@ -34,10 +27,10 @@ protected:
         input = home.write(u"egisso.csv"_qs, egissoHeader + egissoRecord.repeated(100000));
     }
 
-    void startConvert() {
-        cli.start(QStringLiteral(TARVOLIN_CLI),
-                  {u"--home"_qs, home.path(), u"convert"_qs, input, u"--supplier"_qs, u"2900101"_qs});
-        ASSERT_TRUE(cli.waitForStarted());
+    // Converts the records and sends `signal` once `due` holds.
+    void interruptConvert(const std::function<bool()>& due, int signal) {
+        interruptCli(cli, {u"--home"_qs, home.path(), u"convert"_qs, input, u"--supplier"_qs, u"2900101"_qs},
+                     due, "the export came that far", signal);
     }
     // The export folder's files, hidden ones too.
     QFileInfoList exportedFiles() const {
@@ -47,20 +40,6 @@ protected:
     QFileInfoList exportedEntries() const {
         return QDir(home.filePath(u"Выгрузки данных"_qs))
             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-    // Waits, looking every millisecond, until the export folder shows what is wanted.
-    void waitForFiles(const std::function<bool(const QFileInfoList&)>& wanted,
-                      const std::function<QFileInfoList()>& listed = {}) {
-        const auto entries = listed ? listed : [this] { return exportedFiles(); };
-        QElapsedTimer waited;
-        waited.start();
-        while (!wanted(entries()) && waited.elapsed() < 60000)
-            ASSERT_FALSE(cli.waitForFinished(1)) << "ended before the export came that far";
-    }
-    void signal(int number) {
-        const auto pid = static_cast<pid_t>(cli.processId());
-        ASSERT_GT(pid, 0) << "the export has ended already"; // kill(0) would signal the test itself
-        ::kill(pid, number);
     }
 
     CliHome home;
@@ -77,12 +56,12 @@ bool isTemporary(const QFileInfo& file) {
 // late to stop the export, and once the package has its name the export is done: the run ends as
 // written, not as cancelled (which would tell a script to send the same payments again).
 TEST_F(InterruptedExport, CtrlCAfterItsLastCheckpointEndsTheRunAsWritten) {
-    startConvert();
-    waitForFiles([](const QFileInfoList& files) {
-        return files.size() == 1 && isTemporary(files.first()) && files.first().size() > 0;
-    });
-    signal(SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(interruptConvert(
+        [this] {
+            const QFileInfoList files = exportedFiles();
+            return files.size() == 1 && isTemporary(files.first()) && files.first().size() > 0;
+        },
+        SIGINT));
 
     EXPECT_EQ(cli.exitCode(), 0);
     const QString log = QString::fromUtf8(cli.readAllStandardOutput());
@@ -94,10 +73,12 @@ TEST_F(InterruptedExport, CtrlCAfterItsLastCheckpointEndsTheRunAsWritten) {
 // A killed export leaves its hidden temporary file; the next export into the folder removes it
 // and says so.
 TEST_F(InterruptedExport, WhatAKilledExportLeftIsRemovedByTheNextOne) {
-    startConvert();
-    waitForFiles([](const QFileInfoList& files) { return files.size() == 1 && isTemporary(files.first()); });
-    signal(SIGKILL);
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(interruptConvert(
+        [this] {
+            const QFileInfoList files = exportedFiles();
+            return files.size() == 1 && isTemporary(files.first());
+        },
+        SIGKILL));
     ASSERT_EQ(exportedFiles().size(), 1);
 
     const CliResult next = home.run({u"convert"_qs, home.write(u"small.csv"_qs, egissoHeader + egissoRecord),
@@ -120,15 +101,15 @@ TEST_F(InterruptedExport, WhatAKilledRegionalExportLeftIsRemovedByTheNextOne) {
         records += QByteArray(egissoRecord).replace("111-222-333 44", QByteArray::number(100000000 + i));
     const QStringList regional{u"enrich"_qs, u"select"_qs, u"export-regional"_qs, u"--region"_qs, u"29"_qs,
                                u"--sum"_qs,  u"1"_qs};
-    cli.start(QStringLiteral(TARVOLIN_CLI), QStringList{u"--home"_qs, home.path(), u"import-egisso"_qs,
-                                                        home.write(u"many.csv"_qs, records)} +
-                                                regional);
-    ASSERT_TRUE(cli.waitForStarted());
-    ASSERT_NO_FATAL_FAILURE(waitForFiles(
-        [](const QFileInfoList& entries) { return entries.size() == 1 && entries.first().isDir(); },
-        [this] { return exportedEntries(); }));
-    ASSERT_NO_FATAL_FAILURE(signal(SIGKILL));
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(interruptCli(
+        cli,
+        QStringList{u"--home"_qs, home.path(), u"import-egisso"_qs, home.write(u"many.csv"_qs, records)} +
+            regional,
+        [this] {
+            const QFileInfoList entries = exportedEntries();
+            return entries.size() == 1 && entries.first().isDir();
+        },
+        "the export came that far", SIGKILL));
     QFileInfoList entries = exportedEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(isTemporary(entries.first())) << entries.first().fileName().toStdString();

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
             u"212"_qs,
             u"Ни одна запись выборки не может быть выгружена, выгружать нечего: не найдены в "
             u"справочниках организация или мера: 1, не указан СНИЛС получателя: 1"_qs}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The supplier code stands in the package line among comma-separated fields: blanks around it
 // are dropped, and a code that would break the line stops the export before anything is counted.
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         TwoPeopleCase{"SurnameInCapitalsWithBlanks", {Col_Poluchatel_Family, u" ИВАНОВ "_qs}, true},
         TwoPeopleCase{"BirthDateWrittenShort", {Col_Poluchatel_BirthDate, u"5.3.1980"_qs}, true},
         TwoPeopleCase{"OtherPatronymic", {Col_Poluchatel_SurName, u"Петрович"_qs}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PackageExport, EveryLineIs107FieldsForACsvReaderWhateverTheValuesHold) {
     SKIP_WITHOUT_PYTHON();

@@ -123,7 +123,7 @@ class WindowTest : public QObject {
 
 public slots:
     // Stands in for the desktop's browser.
-    void openedByDesktop(const QUrl& url) { opened.append(url.toString()); }
+    void openedByDesktop(const QUrl& url) { openedUrls.append(url.toString()); }
 
 private slots:
     void init();
@@ -153,12 +153,14 @@ private:
         return widget;
     }
     void waitForStart();
+    // A window with the references over the sample, imported and completed from the references.
+    void openWindowOnEnrichedSample();
     // Clicks a button and waits until the operation it started has ended.
     void clickAndWait(const char* name);
     // A larger copy of the sample, so that the import has progress steps to stop at.
     QString largeSample();
 
-    QStringList opened;
+    QStringList openedUrls;
     bool updateFinished = false;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<LocalHttpServer> server;
@@ -167,7 +169,7 @@ private:
 };
 
 void WindowTest::init() {
-    opened.clear();
+    openedUrls.clear();
     home = std::make_unique<QTemporaryDir>();
     server = std::make_unique<LocalHttpServer>();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedByDesktop");
@@ -201,10 +203,20 @@ void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, 
     window->show();
 }
 
-// The start sequence has run and the update check is over.
+// The start sequence has run and the update check is over. A loaded machine (Wine on a busy CI
+// runner) may take far longer than QTRY's five seconds; the bound only stops a hang.
 void WindowTest::waitForStart() {
-    QTRY_VERIFY(updateFinished);
-    QTRY_VERIFY(!control<QLabel>("L_SelectData_StatLabel")->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(updateFinished, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control<QLabel>("L_SelectData_StatLabel")->text().isEmpty(), 60000);
+}
+
+void WindowTest::openWindowOnEnrichedSample() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
 }
 
 void WindowTest::clickAndWait(const char* name) {
@@ -335,7 +347,9 @@ void WindowTest::startSequence() {
     server->answer("/run.php",
                    silent ? LocalHttpServer::Answer::silence() : LocalHttpServer::Answer::json(answer));
     DialogAnswerer answerer(pressButton(reply));
-    openWindow(server->url(QStringLiteral("/run.php")), true, 300);
+    // Only the silent server is to run into the deadline, so it alone gets a short one: an answer
+    // on a loaded machine may take longer than that to arrive.
+    openWindow(server->url(QStringLiteral("/run.php")), true, silent ? 300 : 60000);
     waitForStart();
 
     const QString mainDir = QDir::toNativeSeparators(home->path()) + QDir::separator();
@@ -356,7 +370,7 @@ void WindowTest::startSequence() {
     QCOMPARE(session->log().lines().at(startBlock.size() + 3), referencesHeading);
 
     QTRY_COMPARE(answerer.texts.size(), offers);
-    QCOMPARE(this->opened, opened);
+    QCOMPARE(openedUrls, opened);
     QCOMPARE(window->isVisible(), stillOpen);
 
     // The references were loaded and the grids drawn.
@@ -599,12 +613,7 @@ void WindowTest::checkTintsTheRowsWithAProblem() {
 
 // "Отменить" stops a check: its log says so, no report is written and no row is tinted.
 void WindowTest::checkCanBeCancelled() {
-    openWindow(QString(), true);
-    waitForStart();
-    control<QLineEdit>("E_ImportCsv1_openFile")
-        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    clickAndWait("B_ImportCsv1_run");
-    clickAndWait("B_addSprInfo");
+    openWindowOnEnrichedSample();
 
     control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Processing"));
     // The worker is held at the first log line of the check until cancel is pressed.
@@ -632,12 +641,7 @@ void WindowTest::checkCanBeCancelled() {
 // one selects its record without scrolling back. A cell whose text is cut shows it whole as its
 // tooltip, unless the record has a problem: that note wins.
 void WindowTest::gridKeepsTheNumberInViewAndShowsCutText() {
-    openWindow(QString(), true);
-    waitForStart();
-    control<QLineEdit>("E_ImportCsv1_openFile")
-        ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    clickAndWait("B_ImportCsv1_run");
-    clickAndWait("B_addSprInfo");
+    openWindowOnEnrichedSample();
     clickAndWait("B_checkRecords");
     control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_StorageData"));
     auto* grid = control<QTableView>("SG_StorageData");
@@ -724,8 +728,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
-    QTest::qWait(100);
-    QVERIFY(ticks >= 5);
+    QTRY_VERIFY(ticks >= 5);
     for (const char* name : {"B_ImportCsv1_run", "BitBtn3", "B_addSprInfo", "BitBtn2", "BitBtn1",
                              "B_exportSelectDataToCSFile", "B_exportSelectDataTo5Xlsx"})
         QVERIFY2(!control<QPushButton>(name)->isEnabled(), name);

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingWrite{
                         "damagedPart", "bad_checksum.xlsx", "out.xlsx", 1, 5,
                         "Файл «%1» повреждён: часть «xl/styles.xml» не распаковывается (CRC error)"}),
-    [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailingWrite>& instance) { return std::string(instance.param.name); });
 
 // A template whose sheet unpacks to gigabytes would be copied into every workbook written from it.
 TEST(XlsxTemplateFillerLimits, hugeSheetIsRefusedWithItsSize) {
