@@ -7,6 +7,7 @@
 #include "base/SideThread.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
+#include "export/ExportValues.h"
 #include "export/PackageLines.h"
 #include "store/FirstRowOf.h"
 #include "store/ValueHelpers.h"
@@ -128,7 +129,7 @@ void countPayments(const RecordTable& selection, std::span<const PackageKey> gro
     for (const PackageKey& key : group) {
         const RecordRow& row = selection.row(key.row);
         const QByteArrayView summ = row.utf8(Col_Mera_Summa);
-        if (values::isSumm(summ)) {
+        if (exports::isSum(summ)) {
             ++plan.factCount;
             continue;
         }
@@ -177,17 +178,17 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
 // group (today when none lies before today), then the payment lines in selection order.
 void appendGroup(QByteArray& out, const package::LineBuilder& lines, const RecordTable& selection,
                  std::span<const PackageKey> group, QDate today) {
-    QDate reshDate = today;
+    QDate decisionDate = today;
     for (const PackageKey& key : group) {
         const std::optional<QDate> date =
             values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
-        if (date && *date < reshDate)
-            reshDate = *date;
+        if (date && *date < decisionDate)
+            decisionDate = *date;
     }
-    lines.appendReshenieLine(out, selection.row(group.back().row), reshDate, true);
+    lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true);
     package::appendLineEnd(out);
     for (const PackageKey& key : group) {
-        if (lines.appendPayline(out, selection.row(key.row)))
+        if (lines.appendPaymentLines(out, selection.row(key.row)))
             package::appendLineEnd(out);
     }
 }
@@ -215,7 +216,7 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
         buffer.append("\xEF\xBB\xBF");
         package::appendHeaderLine(buffer);
         package::appendLineEnd(buffer);
-        lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
+        lines.appendPackageLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
         package::appendLineEnd(buffer);
         const std::span<const PackageKey> records(plan.records);
         size_t prefetched = 0;

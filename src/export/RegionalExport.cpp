@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
+#include "export/ExportValues.h"
 #include "store/FirstRowOf.h"
 #include "store/Recipient.h"
 #include "store/ValueHelpers.h"
@@ -154,7 +155,7 @@ std::optional<values::Decimal> summTerm(const RecordRow& row, RegionalSum sum) {
 // record adds nothing to its group's total.
 bool holdsNoNumber(const RecordRow& row, int column) {
     const QByteArrayView text = row.utf8(column);
-    return !text.isEmpty() && !values::isSumm(text);
+    return !text.isEmpty() && !exports::isSum(text);
 }
 
 // The records whose chosen sum is written but is no number, named in the log: the totals
@@ -193,8 +194,8 @@ xlsx::CellContent groupSumm(const RecordTable& selection, std::span<const Region
     if (!total)
         return {};
     xlsx::Number number;
-    values::appendSumm(number.digits,
-                       QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
+    exports::appendTwoDecimalSum(number.digits,
+                                 QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
     return number;
 }
 
@@ -260,12 +261,12 @@ QString cleanName(QByteArrayView utf8) {
         ++begin;
     while (end > begin && name[end - 1] <= u' ')
         --end;
-    return values::folderName(name.sliced(begin, end - begin));
+    return exports::folderName(name.sliced(begin, end - begin));
 }
 
 QString reshNumber(const TimeAndChance& chance) {
     QByteArray number;
-    values::appendReshNumber(number, chance.randomBelow);
+    exports::appendDecisionNumber(number, chance.randomBelow);
     return QString::fromLatin1(number);
 }
 
@@ -320,15 +321,15 @@ private:
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
     const RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
-    const QString onmszMeraDir =
+    const QString organisationMeasureFolder =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
-    const QString madeError = files::makeFolder(onmszMeraDir);
+    const QString madeError = files::makeFolder(organisationMeasureFolder);
     if (!madeError.isEmpty()) {
-        run.error = folderError(onmszMeraDir, madeError);
+        run.error = folderError(organisationMeasureFolder, madeError);
         return;
     }
     // Two measures whose names clean to the same text get "_2", "_3", ...: they never share a file.
-    const QString exportfileLink = onmszMeraDir + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
+    const QString exportfileLink = organisationMeasureFolder + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
                                    QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                    QStringLiteral(".xlsx");
     try {
@@ -400,7 +401,7 @@ QString inputError(const QString& templatePath, const RegionalRequest& request) 
     QString error;
     if (!QFileInfo::exists(templatePath))
         error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
-    if (request.regionCode.isEmpty() || !values::isInteger(request.regionCode.toUtf8()))
+    if (request.regionCode.isEmpty() || !exports::isInteger(request.regionCode.toUtf8()))
         error = QStringLiteral(" Не указан код региона");
     return error;
 }
