@@ -10,12 +10,12 @@
 #include "export/ExportValues.h"
 #include "export/PackageLines.h"
 #include "store/FirstRowOf.h"
+#include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -40,29 +40,20 @@ public:
 
     // The place of a name, or -1 when no reference row has it.
     int orderOf(QByteArrayView name) {
-        // Records completed from the references read the name from the reference row itself,
-        // so where the text lies tells the name without hashing it.
-        const auto place = reinterpret_cast<quintptr>(name.data()) >> 3;
-        Remembered& remembered = remembered_[place % remembered_.size()];
-        if (remembered.data == name.data() && remembered.size == name.size())
-            return remembered.order;
+        if (const int* order = byAddress_.find(name))
+            return *order;
         auto seen = seen_.constFind(name);
         if (seen == seen_.cend())
             seen = seen_.insert(name, referenceOrder_.value(name, -1));
-        remembered = {name.data(), name.size(), seen.value()};
+        byAddress_.remember(name, seen.value());
         return seen.value();
     }
     int distinctCount() const { return static_cast<int>(seen_.size()); }
 
 private:
-    struct Remembered {
-        const char* data = nullptr;
-        qsizetype size = -1;
-        int order = -1;
-    };
     QHash<QByteArrayView, int> referenceOrder_;
     QHash<QByteArrayView, int> seen_;
-    std::array<Remembered, 64> remembered_{};
+    TextAddressCache<int, 64> byAddress_;
 };
 
 // A record's place in the package: organisation in reference order, measure in reference
