@@ -76,8 +76,8 @@ struct PackagePlan {
     int groupCount = 0;
     int factCount = 0;
     exports::LeftOutRecords leftOut;
-    exports::LeftOut withoutSumm;
-    exports::LeftOut unreadableSumm;
+    exports::LeftOut withoutSum;
+    exports::LeftOut unreadableSum;
     exports::LeftOut groundsPersonWithoutPayment;
 };
 
@@ -119,12 +119,12 @@ void collectRecords(const RecordTable& selection, const References& references, 
 void countPayments(const RecordTable& selection, std::span<const PackageKey> group, PackagePlan& plan) {
     for (const PackageKey& key : group) {
         const RecordRow& row = selection.row(key.row);
-        const QByteArrayView summ = row.utf8(Col_Mera_Summa);
-        if (exports::isSum(summ)) {
+        const QByteArrayView sumText = row.utf8(Col_Mera_Summa);
+        if (exports::isSum(sumText)) {
             ++plan.factCount;
             continue;
         }
-        (summ.isEmpty() ? plan.withoutSumm : plan.unreadableSumm).add(row);
+        (sumText.isEmpty() ? plan.withoutSum : plan.unreadableSum).add(row);
         // The related person's line stands under the payment line, so it goes with it.
         if (!row.isEmpty(Col_LicoOsnovanie_SNILS))
             plan.groundsPersonWithoutPayment.add(row);
@@ -236,9 +236,9 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
 QString savePackage(const package::PackageRequest& request, const PackagePlan& plan,
                     const TimeAndChance& chance, Log& log, package::PackageOutcome& outcome) {
     plan.leftOut.report(log);
-    plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
-    plan.unreadableSumm.report(log,
-                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
+    plan.withoutSum.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
+    plan.unreadableSum.report(log,
+                              QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
     plan.groundsPersonWithoutPayment.report(
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
 
