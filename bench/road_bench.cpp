@@ -59,10 +59,7 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer total;
     total.start();
-    timed("start (references)", [&] {
-        session.logStartParameters();
-        session.loadReferences();
-    });
+    timed("start (references)", [&] { session.start(); });
     timed("import-egisso", [&] { session.importEgisso(file); });
     timed("enrich", [&] { session.enrich(); });
     timed("select all", [&] { session.select({}); });

@@ -12,7 +12,7 @@
 // anew; the gaps are watched until 300 ms later, past the first paint. Rounds take turns at
 // which way goes first. WINDOW_BENCH_SHOW_GAPS_MS=N lists every gap longer than N ms.
 
-#include "gui/TF_main.h"
+#include "gui/MainWindow.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
@@ -115,7 +115,7 @@ void importThroughWindow(const QStringList& files) {
     QTemporaryDir home;
     placeReferences(home);
     Session session(home.path());
-    TF_main window(session);
+    MainWindow window(session);
     window.findChild<UpdateChecker*>()->setEndpoint(QString()); // no network: the check ends at once
     auto* runner = window.findChild<OperationRunner*>();
     window.show();

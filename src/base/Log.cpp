@@ -2,9 +2,18 @@
 
 #include "base/VisibleText.h"
 
+#include <algorithm>
+
 namespace {
 const QString ruleLine = QString(114, u'-');
+
+QStringList linesSince(const QStringList& lines, const QList<qsizetype>& marked, qsizetype from) {
+    QStringList found;
+    for (auto at = std::lower_bound(marked.cbegin(), marked.cend(), from); at != marked.cend(); ++at)
+        found.append(lines[*at]);
+    return found;
 }
+} // namespace
 
 // A line may carry text from outside (a file, a server, the command line): it is shown, never
 // obeyed, and stays one line.
@@ -17,14 +26,35 @@ void Log::line(const QString& text) {
 
 void Log::error(const QString& text) {
     const QMutexLocker lock(&mutex_);
-    ++errorCount_;
+    errorLines_.append(lines_.size());
     line(text);
     emit errorAdded(lines_.last());
 }
 
+void Log::warning(const QString& text) {
+    const QMutexLocker lock(&mutex_);
+    warningLines_.append(lines_.size());
+    line(text);
+}
+
+qsizetype Log::lineCount() const {
+    const QMutexLocker lock(&mutex_);
+    return lines_.size();
+}
+
 int Log::errorCount() const {
     const QMutexLocker lock(&mutex_);
-    return errorCount_;
+    return static_cast<int>(errorLines_.size());
+}
+
+QStringList Log::errorsSince(qsizetype from) const {
+    const QMutexLocker lock(&mutex_);
+    return linesSince(lines_, errorLines_, from);
+}
+
+QStringList Log::warningsSince(qsizetype from) const {
+    const QMutexLocker lock(&mutex_);
+    return linesSince(lines_, warningLines_, from);
 }
 
 // The four lines stay together even when another thread logs meanwhile.

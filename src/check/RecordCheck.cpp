@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <span>
 
@@ -120,11 +121,10 @@ constexpr int neededMeasureValues[] = {
 // The checks of one record, adding to the outcome.
 class RecordChecker {
 public:
-    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed,
-                  int firstRow)
+    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed)
         : records_(records), todayDate_(today),
           today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
-          problems_(firstRow), organisations_(references.organisations, sprOrg_Name),
+          organisations_(references.organisations, sprOrg_Name),
           measures_(references.measures, sprMera_Name) {}
 
     void check(int row) {
@@ -137,7 +137,9 @@ public:
         if (completed_)
             checkReferences();
     }
-    // By row, then in the order of the checks.
+    // The rows checked next begin at `firstRow`.
+    void startAt(int firstRow) { problems_ = ProblemList(firstRow); }
+    // The problems found since startAt, by row, then in the order of the checks.
     ProblemList takeProblems() { return std::move(problems_); }
     const std::vector<bool>& usedOrganisations() const { return organisations_.used(); }
 
@@ -321,62 +323,64 @@ private:
     const Progress* progress_;
 };
 
-struct RecordWalk {
-    ProblemList problems;
-    std::vector<bool> usedOrganisations;
+// The records in pieces that threads take in turn, so that each takes on as much as it has time
+// for however the work falls: a piece is some milliseconds of work.
+class Pieces {
+public:
+    explicit Pieces(int rowCount) : rowCount_(rowCount), problems_((rowCount + pieceRows - 1) / pieceRows) {}
+
+    // The number of the next piece no thread has taken yet, or nothing when all are taken.
+    std::optional<int> take() {
+        const int piece = next_.fetch_add(1);
+        return piece < pieceCount() ? std::optional<int>(piece) : std::nullopt;
+    }
+    int firstRow(int piece) const { return piece * pieceRows; }
+    int endRow(int piece) const { return std::min(firstRow(piece) + pieceRows, rowCount_); }
+    // Where the thread that took a piece leaves its problems.
+    ProblemList& problemsOf(int piece) { return problems_[static_cast<size_t>(piece)]; }
+    int pieceCount() const { return static_cast<int>(problems_.size()); }
+
+private:
+    static constexpr int pieceRows = 16384;
+    const int rowCount_;
+    std::atomic<int> next_{0};
+    std::vector<ProblemList> problems_;
 };
 
-// The problems of the records from `first` to before `last`, by row.
-RecordWalk walkRecords(const RecordTable& records, const References& references, QDate today, bool completed,
-                       int first, int last, Checkpoints checkpoints) {
-    RecordChecker checker(records, references, today, completed, first);
-    for (int row = first; row < last; ++row) {
-        checkpoints.pass(row);
-        checker.check(row);
+// Checks the pieces left until none is; returns which organisations the checked records use.
+std::vector<bool> checkPieces(const RecordTable& records, const References& references, QDate today,
+                              bool completed, Pieces& pieces, Checkpoints checkpoints) {
+    RecordChecker checker(records, references, today, completed);
+    while (const std::optional<int> piece = pieces.take()) {
+        checker.startAt(pieces.firstRow(*piece));
+        for (int row = pieces.firstRow(*piece); row < pieces.endRow(*piece); ++row) {
+            checkpoints.pass(row);
+            checker.check(row);
+        }
+        pieces.problemsOf(*piece) = checker.takeProblems();
     }
-    return {checker.takeProblems(), checker.usedOrganisations()};
+    return checker.usedOrganisations();
 }
 
-// Records that name by the digits of one SNILS another person than the first record with them,
-// each with that first record.
-std::vector<Problem> findOtherPeople(const RecordTable& records, QDate today, Checkpoints checkpoints) {
-    std::vector<Problem> found;
+// The problems of the record as a whole, by row: a record that names by the digits of one SNILS
+// another person than the first record with them, and a record that states the same fact as an
+// earlier one, each with that first record. Both tables are filled in one walk, so that each
+// record's text comes from memory once.
+std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today, Checkpoints checkpoints) {
+    std::vector<Problem> problems;
     FirstRowOf<RecipientSnils> firstOfSnils(records, RecipientSnils{});
-    for (int row = 0; row < records.rowCount(); ++row) {
-        checkpoints.pass(row);
-        const int first = firstOfSnils.firstOf(row);
-        if (first == row)
-            continue;
-        const RecordRow& record = records.row(row);
-        // A SNILS without a digit names no one, so its records are not one person's.
-        if (recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
-            !recipient::samePerson(records.row(first), record, today))
-            found.push_back({row, -1, ProblemKind::SnilsOfOtherPerson, first});
-    }
-    return found;
-}
-
-// Records that state the same fact as an earlier one, each with the first of them.
-std::vector<Problem> findRepeats(const RecordTable& records, QDate today, Checkpoints checkpoints) {
-    std::vector<Problem> repeats;
     FirstRowOf<RecordFact> firstOfFact(records, RecordFact{today});
     for (int row = 0; row < records.rowCount(); ++row) {
         checkpoints.pass(row);
+        const RecordRow& record = records.row(row);
+        // A SNILS without a digit names no one, so its records are not one person's.
+        if (const int first = firstOfSnils.firstOf(row);
+            first != row && recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
+            !recipient::samePerson(records.row(first), record, today))
+            problems.push_back({row, -1, ProblemKind::SnilsOfOtherPerson, first});
         if (const int first = firstOfFact.firstOf(row); first != row)
-            repeats.push_back({row, -1, ProblemKind::Repeat, first});
+            problems.push_back({row, -1, ProblemKind::Repeat, first});
     }
-    return repeats;
-}
-
-// The problems of the record as a whole, by row: another person's SNILS before a repeat.
-std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today, Checkpoints checkpoints) {
-    const std::vector<Problem> otherPeople = findOtherPeople(records, today, checkpoints);
-    const std::vector<Problem> repeats = findRepeats(records, today, checkpoints);
-    std::vector<Problem> problems;
-    problems.reserve(otherPeople.size() + repeats.size());
-    std::merge(otherPeople.cbegin(), otherPeople.cend(), repeats.cbegin(), repeats.cend(),
-               std::back_inserter(problems),
-               [](const Problem& a, const Problem& b) { return a.row < b.row; });
     return problems;
 }
 
@@ -503,30 +507,30 @@ Severity severityOf(ProblemKind kind, int column) {
 
 CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today,
                           bool completed, const Progress* progress) {
-    // The problems of the record as a whole are found in tables of all records filled in order;
-    // every other check looks at one record alone. Two walks run side by side on two cores: the
-    // whole-record problems and the last fifth of the records on one, which then takes about as
-    // long as the other four fifths on the other.
-    const int count = records.rowCount();
-    const int split = count - count / 5;
+    // The problems of the record as a whole are found in tables of all records filled in order,
+    // on a second thread, which then helps with the rest: every other check looks at one record
+    // alone, and the two threads share those in pieces.
     const Checkpoints checkpoints(progress);
+    Pieces pieces(records.rowCount());
     std::vector<Problem> wholeRecord;
-    RecordWalk lastPart;
+    std::vector<bool> usedBySide;
     SideThread side([&] {
         wholeRecord = wholeRecordProblems(records, today, checkpoints);
-        lastPart = walkRecords(records, references, today, completed, split, count, checkpoints);
+        usedBySide = checkPieces(records, references, today, completed, pieces, checkpoints);
     });
-    RecordWalk walk = walkRecords(records, references, today, completed, 0, split, checkpoints);
+    std::vector<bool> usedOrganisations = checkPieces(records, references, today, completed, pieces, checkpoints);
     side.join();
-    walk.problems.append(lastPart.problems);
+    ProblemList problems;
+    for (int piece = 0; piece < pieces.pieceCount(); ++piece)
+        problems.append(std::move(pieces.problemsOf(piece)));
     for (const Problem& problem : wholeRecord)
-        walk.problems.push_back(problem);
-    for (size_t row = 0; row < walk.usedOrganisations.size(); ++row)
-        walk.usedOrganisations[row] = walk.usedOrganisations[row] || lastPart.usedOrganisations[row];
+        problems.push_back(problem);
+    for (size_t row = 0; row < usedOrganisations.size(); ++row)
+        usedOrganisations[row] = usedOrganisations[row] || usedBySide[row];
 
     CheckOutcome outcome;
-    outcome.problems = std::move(walk.problems);
-    outcome.referenceProblems = organisationProblems(references.organisations, walk.usedOrganisations);
+    outcome.problems = std::move(problems);
+    outcome.referenceProblems = organisationProblems(references.organisations, usedOrganisations);
     check::count(outcome);
     return outcome;
 }
@@ -613,9 +617,15 @@ void ProblemList::push_back(const Problem& problem) {
                       problem.column < 0 ? wholeRecordColumn : static_cast<quint8>(problem.column)});
 }
 
-void ProblemList::append(const ProblemList& later) {
-    for (const Problem& problem : later)
-        push_back(problem);
+void ProblemList::append(ProblemList&& later) {
+    const auto cellsBefore = static_cast<quint32>(cells_.size());
+    while (firstRow_ + static_cast<int>(rowStarts_.size()) < later.firstRow_)
+        rowStarts_.push_back(cellsBefore);
+    for (const quint32 start : later.rowStarts_)
+        rowStarts_.push_back(cellsBefore + start);
+    cells_.insert(cells_.end(), later.cells_.cbegin(), later.cells_.cend());
+    wholeRecord_.insert(wholeRecord_.end(), later.wholeRecord_.cbegin(), later.wholeRecord_.cend());
+    later = ProblemList(); // its memory goes back before the next list is added
 }
 
 size_t ProblemList::rowStart(int row) const {

@@ -87,8 +87,9 @@ public:
 
     // Adds a problem after those of its row and the rows before it.
     void push_back(const Problem& problem);
-    // Adds the problems of `later`, all of rows after these.
-    void append(const ProblemList& later);
+    // Takes over the problems of `later`, all of rows after these, which begins at a row after
+    // the last of these.
+    void append(ProblemList&& later);
 
     size_t size() const { return cells_.size() + wholeRecord_.size(); }
     bool empty() const { return size() == 0; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,29 +16,34 @@ struct StepArguments {
     QHash<QString, QString> options;
 };
 
-// One step of the command line: its name, what it takes, and what it runs.
+// One step of the command line: its name, what it takes, and what it runs. The outcome of the
+// run decides the exit status.
 struct CliStep {
-    using Runner = std::function<void(Session&, const StepArguments&)>;
+    using Runner = std::function<Outcome(Session&, const StepArguments&)>;
 
-    CliStep(QString name, int fileCount, QStringList options, QStringList requiredOptions, QString usage,
-            Runner run, QHash<QString, QStringList> optionChoices = {}, QStringList flags = {})
-        : name(std::move(name)), fileCount(fileCount), options(std::move(options)),
-          requiredOptions(std::move(requiredOptions)), usage(std::move(usage)), run(std::move(run)),
-          optionChoices(std::move(optionChoices)), flags(std::move(flags)) {}
-
-    QString name;
-    int fileCount = 0;   // FILE arguments right after the name
-    QStringList options; // options that take one value, e.g. "--supplier"
-    QStringList requiredOptions;
-    QString usage; // one line of the help text
-    Runner run;
-    QHash<QString, QStringList> optionChoices; // options that take one of a few values
-    QStringList flags; // options that take no value, e.g. "--check"; given, they map to empty text
+    QString name{};
+    int fileCount = 0;     // FILE arguments right after the name
+    QStringList options{}; // options that take one value, e.g. "--supplier"
+    QStringList requiredOptions{};
+    QString usage{}; // one line of the help text
+    Runner run{};
+    QHash<QString, QStringList> optionChoices{}; // options that take one of a few values
+    QStringList flags{}; // options that take no value, e.g. "--check"; given, they map to empty text
 };
 
 // Every step the command line knows, in the order of the help text.
 const QList<CliStep>& cliSteps();
 
-// Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
-class RecordTable;
-void dumpRecordTable(const RecordTable& table, const QString& target);
+// The steps, each made in the unit of its subject.
+CliStep importEgissoStep();
+CliStep importSfrStep();
+CliStep enrichStep();
+CliStep selectStep();
+CliStep clearStep();
+CliStep exportStep();
+CliStep exportRegionalStep();
+CliStep checkUpdateStep();
+CliStep dumpStorageStep();
+CliStep dumpSelectionStep();
+CliStep convertStep();
+CliStep checkStep();

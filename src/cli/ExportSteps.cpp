@@ -1,5 +1,3 @@
-#include "cli/ExportSteps.h"
-
 #include "cli/CliSteps.h"
 #include "cli/ImportSteps.h"
 #include "session/Session.h"
@@ -8,19 +6,33 @@ namespace {
 const QString supplierOption = QStringLiteral("--supplier");
 }
 
-void runExport(Session& session, const StepArguments& args) {
-    session.exportPackage(args.options.value(supplierOption));
+// export --supplier CODE: the package export of the selection, the code taken as typed.
+CliStep exportStep() {
+    return {.name = QStringLiteral("export"),
+            .options = {supplierOption},
+            .requiredOptions = {supplierOption},
+            .usage = QStringLiteral(
+                "export --supplier КОД          выгрузить выборку в пакет в папку ПАПКА/Выгрузки данных/"),
+            .run = [](Session& session, const StepArguments& args) -> Outcome {
+                return session.exportPackage(args.options.value(supplierOption));
+            }};
 }
 
-// Each part runs only when the one before reported no error. After Ctrl+C nothing more runs:
-// the conversion ends as cancelled, whatever part it was in.
-void runConvert(Session& session, const StepArguments& args) {
-    const auto goesOn = [&session](bool noError) {
-        session.progress().throwIfCancelled();
-        return noError;
-    };
-    if (goesOn(importNamedFile(session, args.files[0], &Session::importEgisso)) && goesOn(session.enrich()) &&
-        goesOn(session.select({})) &&
-        (!args.options.contains(QStringLiteral("--check")) || goesOn(session.checkRecords())))
-        session.exportPackage(args.options.value(supplierOption));
+// convert FILE --supplier CODE [--check]: the session's conversion of a file prepared for
+// ЕГИССО to a package, the file named as for import-egisso.
+CliStep convertStep() {
+    return {.name = QStringLiteral("convert"),
+            .fileCount = 1,
+            .options = {supplierOption},
+            .requiredOptions = {supplierOption},
+            .usage = QStringLiteral("convert ФАЙЛ --supplier КОД [--check]  import-egisso ФАЙЛ, enrich, "
+                                    "select, (check,) export"),
+            .run =
+                [](Session& session, const StepArguments& args) {
+                    return onNamedFile(args.files[0], [&] {
+                        return session.convert(args.files[0], args.options.value(supplierOption),
+                                               args.options.contains(QStringLiteral("--check")));
+                    });
+                },
+            .flags = {QStringLiteral("--check")}};
 }

@@ -6,23 +6,34 @@
 
 #include <QFileInfo>
 
-bool importNamedFile(Session& session, const QString& path, bool (Session::*import)(const QString&)) {
-    if (QFileInfo(path).isFile())
-        return (session.*import)(path);
-    const QMetaObject::Connection echo =
-        QObject::connect(&session.log(), &Log::errorAdded, [](const QString& line) {
-            std::fflush(stdout);
-            printLine(stderr, line);
-        });
-    const bool imported = (session.*import)(path);
-    QObject::disconnect(echo);
-    return imported;
+Outcome onNamedFile(const QString& path, const std::function<Outcome()>& useCase) {
+    const bool fileThere = QFileInfo(path).isFile();
+    const Outcome outcome = useCase();
+    if (!fileThere) {
+        std::fflush(stdout);
+        for (const QString& error : outcome.errors)
+            printLine(stderr, error);
+    }
+    return outcome;
 }
 
-void runImportEgisso(Session& session, const StepArguments& args) {
-    importNamedFile(session, args.files[0], &Session::importEgisso);
+// import-egisso FILE and import-sfr FILE: the two CSV imports on the file given, as the
+// window runs them on the file named in its edit field.
+CliStep importEgissoStep() {
+    return {.name = QStringLiteral("import-egisso"),
+            .fileCount = 1,
+            .usage = QStringLiteral(
+                "import-egisso ФАЙЛ             импортировать CSV-файл, подготовленный для ЕГИССО"),
+            .run = [](Session& session, const StepArguments& args) {
+                return onNamedFile(args.files[0], [&] { return session.importEgisso(args.files[0]); });
+            }};
 }
 
-void runImportSfr(Session& session, const StepArguments& args) {
-    importNamedFile(session, args.files[0], &Session::importSfr);
+CliStep importSfrStep() {
+    return {.name = QStringLiteral("import-sfr"),
+            .fileCount = 1,
+            .usage = QStringLiteral("import-sfr ФАЙЛ                импортировать CSV-выгрузку из СФР"),
+            .run = [](Session& session, const StepArguments& args) {
+                return onNamedFile(args.files[0], [&] { return session.importSfr(args.files[0]); });
+            }};
 }

@@ -45,20 +45,19 @@ void reportOutOfMemory(Session& session, const QString& what) {
 // Runs the start and the steps; the first step that fails with an exception ends the run.
 int runSteps(Session& session, const CommandLine& commandLine) {
     QString running = QStringLiteral("запуск программы");
-    int startErrors = 0;
+    bool stepReportedError = false;
     try {
-        // The window's start, without the update request.
-        session.logStartParameters();
-        session.loadReferences();
-        // Problems of the start (a missing reference) are in the log; the status counts the steps.
-        startErrors = session.log().errorCount();
+        // The window's start, without the update request. Problems of the start (a missing
+        // reference) are in the log; the status follows the steps.
+        session.start();
         for (const PlannedStep& planned : commandLine.steps) {
             running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
-            planned.step->run(session, planned.arguments);
+            const Outcome outcome = planned.step->run(session, planned.arguments);
+            stepReportedError = stepReportedError || outcome.reportedError();
             // Ctrl+C stops the step it finds running and every step after it. A last step that had
             // done its work before it saw the request (its package is in place) ends the run as done.
             const bool lastStep = &planned == &commandLine.steps.constLast();
-            if (session.progress().cancelRequested() && (session.wasCancelled() || !lastStep))
+            if (session.progress().cancelRequested() && (outcome.cancelled || !lastStep))
                 throw OperationCancelled();
         }
     } catch (const OperationCancelled&) {
@@ -73,7 +72,7 @@ int runSteps(Session& session, const CommandLine& commandLine) {
         return StepFailed;
     }
     std::fflush(stdout);
-    return session.log().errorCount() > startErrors ? ErrorsReported : Success;
+    return stepReportedError ? ErrorsReported : Success;
 }
 
 } // namespace

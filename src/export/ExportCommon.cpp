@@ -2,6 +2,7 @@
 
 #include "base/WholeFile.h"
 #include "store/FirstRowOf.h"
+#include "store/Selection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ void LeftOut::report(Log& log, const QString& reason) const {
                    numbers_.join(QStringLiteral(", "));
     if (count_ > numbers_.size())
         line += QStringLiteral(", …");
-    log.line(line + u')');
+    log.warning(line + u')');
 }
 
 bool LeftOutRecords::leaveOut(const RecordRow& row, bool inReferences) {
@@ -94,12 +95,17 @@ bool hasRepeatedRecordNumbers(const RecordTable& selection) {
     return false;
 }
 
-QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, Log& log) {
+QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, ExportOutcome& outcome,
+                        Log& log) {
     log.line(QStringLiteral("Формирование разных выборок:"));
     log.line(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(counts.organisations));
     log.line(QStringLiteral("Количество найденных мер: ") + QString::number(counts.measures));
     log.line(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(counts.recipients));
-    return repeatedRecordNumbers ? QStringLiteral("Обнаружены дублирующиеся записи") : QString();
+    if (!repeatedRecordNumbers)
+        return QString();
+    log.line(selectionClearedLine());
+    outcome.selectionToEmpty = true;
+    return QStringLiteral("Обнаружены дублирующиеся записи");
 }
 
 QString emptySelectionError() {

@@ -4,6 +4,7 @@
 // the stamp of a run.
 
 #include "base/Log.h"
+#include "base/Outcome.h"
 #include "base/TimeAndChance.h"
 #include "store/Recipient.h"
 #include "store/RecordTable.h"
@@ -16,6 +17,12 @@
 #include <utility>
 
 namespace exports {
+
+// What an export did. A selection that holds a record twice is emptied by the caller once the
+// export returns: the export asks for it here and says so in the log where it found the repeat.
+struct ExportOutcome : Outcome {
+    bool selectionToEmpty = false;
+};
 
 // Records that an export leaves out, or treats apart, for one reason: reported in one warning
 // line with their count and the numbers of the first hundred.
@@ -85,8 +92,9 @@ struct SelectionCounts {
 bool hasRepeatedRecordNumbers(const RecordTable& selection);
 
 // Logs the counts both exports start with. Returns the error text when a record stands in the
-// selection twice, empty when it may be written.
-QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, Log& log);
+// selection twice, and asks for the selection to be emptied; empty when it may be written.
+QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, ExportOutcome& outcome,
+                        Log& log);
 
 // Why an export of an empty selection writes nothing, and what the operator does about it.
 QString emptySelectionError();

@@ -268,7 +268,10 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     }
     // Named once written: another export of the same second may have taken the first name.
     log.line(QStringLiteral("Файл выгрузки: ") + written.path);
-    outcome = {written.path, plan.groupCount, plan.factCount};
+    outcome.files = {written.path};
+    outcome.records = static_cast<int>(plan.records.size());
+    outcome.decisionCount = plan.groupCount;
+    outcome.paymentCount = plan.factCount;
     return QString();
 }
 
@@ -331,18 +334,16 @@ QString nothingToWriteError(const package::PackageRequest& request, const Packag
 // Plans the package, logs the counts and writes it when there is something to write. Returns
 // the error text.
 QString planAndSave(const package::PackageRequest& request, const TimeAndChance& chance, Log& log,
-                    const std::function<void()>& clearSelection, package::PackageOutcome& outcome) {
+                    package::PackageOutcome& outcome) {
     // Both walk the whole selection: a second core looks for repeated records meanwhile.
     bool repeatedRecordNumbers = false;
     SideThread numberCheck(
         [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
     const PackagePlan plan = planPackage(request.selection, request.references, chance.today());
     numberCheck.join();
-    QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, log);
-    if (!error.isEmpty()) {
-        clearSelection();
+    QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, outcome, log);
+    if (!error.isEmpty())
         return error;
-    }
     error = nothingToWriteError(request, plan);
     if (!error.isEmpty())
         return error;
@@ -352,7 +353,7 @@ QString planAndSave(const package::PackageRequest& request, const TimeAndChance&
 } // namespace
 
 package::PackageOutcome package::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
-                                               Log& log, const std::function<void()>& clearSelection) {
+                                               Log& log) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     PackageRequest trimmed = request;
@@ -360,7 +361,7 @@ package::PackageOutcome package::exportPackage(const PackageRequest& request, co
     QString error = supplierCodeError(trimmed.supplierCode);
     if (error.isEmpty()) {
         log.line(QStringLiteral("Определён код поставщика: ") + trimmed.supplierCode);
-        error = planAndSave(trimmed, chance, log, clearSelection, outcome);
+        error = planAndSave(trimmed, chance, log, outcome);
     }
 
     if (!error.isEmpty()) {

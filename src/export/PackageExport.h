@@ -2,9 +2,9 @@
 
 // The package export: the selection as one package file of 107-field lines.
 
-#include <QString>
+#include "export/ExportCommon.h"
 
-#include <functional>
+#include <QString>
 
 class Log;
 class Progress;
@@ -24,20 +24,22 @@ struct PackageRequest {
     Progress* progress = nullptr;
 };
 
-// What a package export wrote: the file (empty when none) and how many decision and payment
-// lines it holds.
-struct PackageOutcome {
-    QString file;
+// What a package export wrote: the file (none, or one) with the records in it, and how many
+// decision and payment lines it holds.
+struct PackageOutcome : exports::ExportOutcome {
     int decisionCount = 0;
     int paymentCount = 0;
+
+    // The package file; empty when none was written.
+    QString file() const { return files.value(0); }
 };
 
 // Writes the package of the selection into the export folder under a name that says when and
 // how much, and logs what it left out and the file's path, or why nothing was written. Nothing
 // is written when the supplier code is not fit for the package, when no record of the selection
-// can be written, or when the selection holds a record twice (`clearSelection` then empties it).
-// A cancel request throws OperationCancelled and leaves no file and no folder of this export.
-PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log,
-                             const std::function<void()>& clearSelection);
+// can be written, or when the selection holds a record twice (the outcome then asks for the
+// selection to be emptied). A cancel request throws OperationCancelled and leaves no file and no
+// folder of this export.
+PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log);
 
 } // namespace package

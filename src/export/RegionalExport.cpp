@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -242,8 +244,9 @@ struct RegionalRun {
     QString runFolderName; // the name the run folder takes, stamped with the run's start
     QString runDir{};      // the folder the run is built in, ending with the separator
     QString error{};
-    QStringList writtenFiles{};
+    QStringList writtenFiles{}; // in the folder the run is built in
     RunProgress* progress = nullptr;
+    exports::ExportOutcome outcome{};
 };
 
 QString folderError(const QString& folder, const QString& reason) {
@@ -372,8 +375,12 @@ QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, L
         return folderError(wanted, placed.error);
     const QString runDir = placed.path + QDir::separator();
     log.line(QStringLiteral("Папка выгрузки: ") + runDir);
-    for (const QString& workbook : run.writtenFiles)
-        log.line(QStringLiteral("Файл выгрузки: ") + runDir + workbook.mid(run.runDir.size()));
+    for (const QString& workbook : run.writtenFiles) {
+        const QString placedWorkbook = runDir + workbook.mid(run.runDir.size());
+        log.line(QStringLiteral("Файл выгрузки: ") + placedWorkbook);
+        run.outcome.files.append(placedWorkbook);
+    }
+    run.outcome.records = static_cast<int>(records.size());
     return QString();
 }
 
@@ -414,15 +421,13 @@ QString reportLeftOut(const RegionalSource& source, const RegionalPlan& plan, Lo
 
 // Plans the workbooks, logs the counts and what is left out, and writes them. Returns the error text.
 QString planAndWrite(const RegionalSource& source, const RegionalRequest& request,
-                     const TimeAndChance& chance, Log& log, const std::function<void()>& clearSelection,
-                     RegionalRun& run) {
+                     const TimeAndChance& chance, Log& log, RegionalRun& run) {
     const RecordTable& selection = source.selection;
     const RegionalPlan plan = planWorkbooks(selection, source.references, chance.today());
-    QString error = exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), log);
-    if (!error.isEmpty()) {
-        clearSelection();
+    QString error =
+        exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), run.outcome, log);
+    if (!error.isEmpty())
         return error;
-    }
     if (selection.isEmpty())
         return exports::emptySelectionError();
     error = reportLeftOut(source, plan, log);
@@ -441,9 +446,16 @@ QString planAndWrite(const RegionalSource& source, const RegionalRequest& reques
 
 } // namespace
 
-void regional::exportRegional(const RegionalSource& source, const RegionalRequest& request,
-                              const TimeAndChance& chance, Log& log,
-                              const std::function<void()>& clearSelection) {
+RegionalSum regionalSumChoice(int number) {
+    if (number < 1 || number > regionalSumChoiceCount)
+        throw std::invalid_argument("the regional sum choice is numbered 1.." +
+                                    std::to_string(regionalSumChoiceCount) + ", not " +
+                                    std::to_string(number));
+    return static_cast<RegionalSum>(number);
+}
+
+exports::ExportOutcome regional::exportRegional(const RegionalSource& source, const RegionalRequest& request,
+                                                const TimeAndChance& chance, Log& log) {
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
     RegionalRun run{.selection = source.selection,
                     .request = request,
@@ -453,7 +465,8 @@ void regional::exportRegional(const RegionalSource& source, const RegionalReques
                     .runFolderName = exports::runStamp(chance)};
     QString error = inputError(run.templatePath, request);
     if (error.isEmpty())
-        error = planAndWrite(source, request, chance, log, clearSelection, run);
+        error = planAndWrite(source, request, chance, log, run);
     if (!error.isEmpty())
         log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + error);
+    return run.outcome;
 }

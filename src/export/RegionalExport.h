@@ -3,9 +3,9 @@
 // The regional measures export: the selection written into copies of the regional template,
 // one workbook per organisation and measure, in a folder per run.
 
-#include <QString>
+#include "export/ExportCommon.h"
 
-#include <functional>
+#include <QString>
 
 class Log;
 class Progress;
@@ -15,6 +15,12 @@ struct TimeAndChance;
 
 // What the sum cell of a recipient's row holds, in the order the operator is offered them.
 enum class RegionalSum { Amount = 1, Equivalent, Product, Nothing };
+
+// The sum choices are offered numbered from 1: the window's radio buttons in their order, the
+// command line's --sum.
+constexpr int regionalSumChoiceCount = 4;
+// The sum of choice `number`; std::invalid_argument for a number outside 1..regionalSumChoiceCount.
+RegionalSum regionalSumChoice(int number);
 
 struct RegionalRequest {
     QString regionCode;
@@ -43,10 +49,11 @@ namespace regional {
 // measure no reference knows, a recipient without SNILS digits, one SNILS for different people),
 // the run folder and every workbook written, or why nothing was written. Recipients are told
 // apart by the digits of their SNILS. An empty selection writes nothing; when the selection holds
-// a record twice, nothing is written and `clearSelection` empties it. The run folder appears
-// with all its workbooks or not at all: a run that fails, or is cancelled (a cancel request
-// throws OperationCancelled), leaves no workbook and no folder of its own.
-void exportRegional(const RegionalSource& source, const RegionalRequest& request, const TimeAndChance& chance,
-                    Log& log, const std::function<void()>& clearSelection);
+// a record twice, nothing is written and the outcome asks for the selection to be emptied. The
+// run folder appears with all its workbooks or not at all: a run that fails, or is cancelled (a
+// cancel request throws OperationCancelled), leaves no workbook and no folder of its own. The
+// outcome names the workbooks written and counts their records.
+exports::ExportOutcome exportRegional(const RegionalSource& source, const RegionalRequest& request,
+                                      const TimeAndChance& chance, Log& log);
 
 } // namespace regional

@@ -1,7 +1,7 @@
 // tarvolin: the desktop program, one window over one session.
 
+#include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
-#include "gui/TF_main.h"
 #include "session/Session.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     installQtTranslations(app);
     Session session(QCoreApplication::applicationDirPath());
-    TF_main F_main(session);
-    F_main.show();
+    MainWindow window(session);
+    window.show();
     return app.exec();
 }

@@ -17,7 +17,7 @@ OperationRunner::~OperationRunner() {
     delete worker_;
 }
 
-bool OperationRunner::start(const QString& what, bool cancellable, std::function<void()> useCase) {
+bool OperationRunner::start(const QString& what, bool cancellable, UseCase useCase) {
     if (worker_)
         return false;
     session_.progress().clearCancelRequest();
@@ -35,9 +35,10 @@ void OperationRunner::cancel() {
 }
 
 // Runs on the worker. Nothing may leave the thread as an exception: it would end the program.
-void OperationRunner::runOnWorker(const QString& what, const std::function<void()>& useCase) {
+void OperationRunner::runOnWorker(const QString& what, const UseCase& useCase) {
+    outcome_ = Outcome();
     try {
-        useCase();
+        outcome_ = useCase();
     } catch (const std::bad_alloc&) {
         // Freeing what the use case held leaves room for the line and the message.
         const QString line = outOfMemoryText(what);
@@ -51,5 +52,5 @@ void OperationRunner::runOnWorker(const QString& what, const std::function<void(
 void OperationRunner::workerEnded() {
     worker_->deleteLater();
     worker_ = nullptr;
-    emit finished();
+    emit finished(outcome_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,10 +25,12 @@ public:
     // Asks a running operation to stop and waits for it: the worker must not outlive the session.
     ~OperationRunner() override;
 
+    using UseCase = std::function<Outcome()>;
+
     bool isRunning() const { return worker_ != nullptr; }
     // Starts `useCase` on a worker; false when an operation is running. `what` names it in a
     // failure message; `cancellable` says whether cancel() can stop it.
-    bool start(const QString& what, bool cancellable, std::function<void()> useCase);
+    bool start(const QString& what, bool cancellable, UseCase useCase);
     // Asks the running operation to stop at its next checkpoint.
     void cancel();
 
@@ -34,12 +38,14 @@ signals:
     void started(const QString& what, bool cancellable);
     // A failure the use case could not handle, as a message for the operator.
     void failed(const QString& message);
-    void finished();
+    // What the use case did; after a failure, an outcome that did nothing.
+    void finished(const Outcome& outcome);
 
 private:
-    void runOnWorker(const QString& what, const std::function<void()>& useCase);
+    void runOnWorker(const QString& what, const UseCase& useCase);
     void workerEnded();
 
     Session& session_;
     QThread* worker_ = nullptr;
+    Outcome outcome_; // written by the worker, read once it has ended
 };

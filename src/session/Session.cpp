@@ -17,10 +17,29 @@ const QString exportCancelledLine =
 Session::Session(const QString& programDir, TimeAndChance chance, QObject* parent)
     : QObject(parent), folder_(programDir), chance_(std::move(chance)) {}
 
-template <typename UseCase> bool Session::reportsNoError(UseCase&& useCase) {
-    const int errorsBefore = log_.errorCount();
-    useCase();
-    return log_.errorCount() == errorsBefore;
+template <typename UseCase> auto Session::recorded(UseCase&& useCase) {
+    const qsizetype from = log_.lineCount();
+    auto outcome = useCase();
+    outcome.errors = log_.errorsSince(from);
+    outcome.warnings = log_.warningsSince(from);
+    return outcome;
+}
+
+template <typename Part>
+void Session::unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part) {
+    try {
+        part();
+    } catch (const OperationCancelled&) {
+        log_.line(cancelledLine);
+        outcome.cancelled = true;
+    }
+}
+
+Outcome Session::start() {
+    return recorded([this] {
+        logStartParameters();
+        return loadReferences();
+    });
 }
 
 void Session::logStartParameters() {
@@ -36,31 +55,20 @@ void Session::logStartParameters() {
     log_.line(QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + folder_.exportDir);
 }
 
-bool Session::loadReferences() {
-    return reportsNoError([this] {
+Outcome Session::loadReferences() {
+    return recorded([this] {
         refs::loadReferences(folder_.organisationsWorkbook, folder_.measuresWorkbook, references_, log_);
         emit filterListsChanged(refs::filterItems(references_.organisations, sprOrg_Name),
                                 refs::filterItems(references_.measures, sprMera_Name));
+        return Outcome{};
     });
 }
 
-template <typename UseCase> bool Session::unlessCancelled(const QString& cancelledLine, UseCase&& useCase) {
-    cancelled_ = false;
-    try {
-        useCase();
-        return true;
-    } catch (const OperationCancelled&) {
-        log_.line(cancelledLine);
-        cancelled_ = true;
-        return false;
-    }
-}
-
-bool Session::importEgisso(const QString& path) {
+Outcome Session::importEgisso(const QString& path) {
     return importRecords(csvimport::egissoLayout(), path);
 }
 
-bool Session::importSfr(const QString& path) {
+Outcome Session::importSfr(const QString& path) {
     return importRecords(csvimport::sfrLayout(), path);
 }
 
@@ -69,8 +77,9 @@ bool Session::importSfr(const QString& path) {
 // not read or refused as imported before, and a cancelled import, change nothing, the
 // selection included: the operator's selection of a moment ago is not lost to a wrong path, and
 // the same payments twice in storage would go into the package twice under new record numbers.
-bool Session::importRecords(const csvimport::Layout& layout, const QString& path) {
-    return reportsNoError([&] {
+Outcome Session::importRecords(const csvimport::Layout& layout, const QString& path) {
+    return recorded([&] {
+        Outcome outcome;
         std::optional<FileFingerprint> fingerprint;
         bool refused = false;
         const csvimport::Admission admission = [&](const FileFingerprint& read) {
@@ -79,33 +88,34 @@ bool Session::importRecords(const csvimport::Layout& layout, const QString& path
             return !refused;
         };
         const int rowsBefore = storage_.rowCount();
-        const int errorsBefore = log_.errorCount();
+        const qsizetype importLines = log_.lineCount();
         QString errors;
-        const bool done = unlessCancelled(
-            QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
-            [&] {
-                errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_, progress_,
-                                               admission);
-            });
-        if (!done || refused)
-            return;
+        unlessCancelled(QStringLiteral("Импорт файла ") + path +
+                            QStringLiteral(" отменён, записи файла не добавлены"),
+                        outcome, [&] {
+                            errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_,
+                                                           progress_, admission);
+                        });
+        if (outcome.cancelled || refused)
+            return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
-        if (errors.isEmpty() && log_.errorCount() == errorsBefore) {
+        if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
+            outcome.records = storage_.rowCount() - rowsBefore;
             // New records are not completed yet.
-            if (storage_.rowCount() != rowsBefore)
+            if (outcome.records != 0)
                 enriched_ = false;
             if (fingerprint)
                 importedFiles_.append({*fingerprint, path});
             renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
-            clearSelection();
+            emptySelection();
             emit storageChanged();
         } else if (!errors.isEmpty()) {
             log_.error(QStringLiteral("Обнаружены следующие ошибки: ") + errors);
         }
         log_.line(QStringLiteral("В таблице ") + QString::number(storage_.rowCount()) +
                   QStringLiteral(" записей"));
-        emit logTabRequested();
+        return outcome;
     });
 }
 
@@ -119,88 +129,122 @@ bool Session::refusedAsImported(const QString& path, const FileFingerprint& fing
                earlier->path + QStringLiteral(", уже импортированным в этом сеансе (импорт № ") +
                QString::number(earlier - importedFiles_.cbegin() + 1) +
                QStringLiteral("), записи файла не добавлены"));
-    emit logTabRequested();
     return true;
 }
 
-bool Session::enrich() {
-    return reportsNoError([this] {
+Outcome Session::enrich() {
+    return recorded([this] {
         refs::enrich(storage_, references_, log_);
         enriched_ = true;
         emit storageChanged();
         emit selectionChanged();
-        emit logTabRequested();
-        clearSelection();
+        emptySelection();
+        return Outcome{};
     });
 }
 
-bool Session::select(const SelectionFilter& filter) {
-    const SelectionFilter wanted = filter.normalised();
-    log_.heading(QStringLiteral("Добавление данных в выборку"));
-    log_.line(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + wanted.organisation +
-              QStringLiteral(" Мера: ") + wanted.measure + QStringLiteral(" СНИЛС: ") + wanted.snils);
-    const SelectionOutcome outcome = selectRecords(storage_, wanted, selection_);
-    if (outcome.added == 0 && outcome.alreadySelected == 0)
-        log_.line(QStringLiteral("Выборка завершена: ни одна запись не подходит под условия выборки"));
-    else
-        log_.line(QStringLiteral("Выборка завершена, добавлено записей: ") + QString::number(outcome.added));
-    if (outcome.alreadySelected > 0)
-        log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
-                  QString::number(outcome.alreadySelected));
-    emit selectionChanged();
-    emit logTabRequested();
-    return true;
+Outcome Session::select(const SelectionFilter& filter) {
+    return recorded([&] {
+        const SelectionFilter wanted = filter.normalised();
+        log_.heading(QStringLiteral("Добавление данных в выборку"));
+        log_.line(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + wanted.organisation +
+                  QStringLiteral(" Мера: ") + wanted.measure + QStringLiteral(" СНИЛС: ") + wanted.snils);
+        const SelectionOutcome selected = selectRecords(storage_, wanted, selection_);
+        if (selected.added == 0 && selected.alreadySelected == 0)
+            log_.line(QStringLiteral("Выборка завершена: ни одна запись не подходит под условия выборки"));
+        else
+            log_.line(QStringLiteral("Выборка завершена, добавлено записей: ") +
+                      QString::number(selected.added));
+        if (selected.alreadySelected > 0)
+            log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
+                      QString::number(selected.alreadySelected));
+        emit selectionChanged();
+        return Outcome{.records = selected.added};
+    });
 }
 
-void Session::clearSelection() {
+Outcome Session::clearSelection() {
+    return recorded([this] {
+        emptySelection();
+        return Outcome{};
+    });
+}
+
+void Session::emptySelection() {
     selection_.clear();
     emit selectionChanged();
-    log_.line(QStringLiteral("Выборка записей очищена"));
-    emit logTabRequested();
+    log_.line(selectionClearedLine());
+}
+
+// The export has said in the log that the selection is emptied.
+void Session::emptySelectionIfAsked(const exports::ExportOutcome& outcome) {
+    if (!outcome.selectionToEmpty)
+        return;
+    selection_.clear();
+    emit selectionChanged();
 }
 
 package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
-    package::PackageOutcome outcome;
-    unlessCancelled(exportCancelledLine, [&] {
-        outcome = package::exportPackage(
-            {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_, log_,
-            [this] { clearSelection(); });
-    });
-    emit logTabRequested();
-    return outcome;
-}
-
-bool Session::exportRegional(const RegionalRequest& request) {
-    return reportsNoError([&] {
-        unlessCancelled(exportCancelledLine, [&] {
-            regional::exportRegional({selection_,
-                                      references_,
-                                      enriched_,
-                                      {folder_.regionalTemplate, folder_.exportDir},
-                                      &progress_},
-                                     request, chance_, log_, [this] { clearSelection(); });
+    return recorded([&] {
+        package::PackageOutcome outcome;
+        unlessCancelled(exportCancelledLine, outcome, [&] {
+            outcome = package::exportPackage(
+                {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_,
+                log_);
         });
-        emit logTabRequested();
+        emptySelectionIfAsked(outcome);
+        return outcome;
     });
 }
 
-bool Session::checkRecords() {
-    return reportsNoError([this] {
+Outcome Session::exportRegional(const RegionalRequest& request) {
+    return recorded([&] {
+        exports::ExportOutcome outcome;
+        unlessCancelled(exportCancelledLine, outcome, [&] {
+            outcome = regional::exportRegional({selection_,
+                                                references_,
+                                                enriched_,
+                                                {folder_.regionalTemplate, folder_.exportDir},
+                                                &progress_},
+                                               request, chance_, log_);
+        });
+        emptySelectionIfAsked(outcome);
+        return Outcome(outcome);
+    });
+}
+
+Outcome Session::checkRecords() {
+    return recorded([this] {
+        Outcome outcome;
         const bool wholeStorage = selection_.isEmpty();
         const RecordTable& records = wholeStorage ? storage_ : selection_;
         log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
                                   : QStringLiteral("Проверка записей выборки"));
-        unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"),
-                        [&] { checkAndReport(records); });
-        emit logTabRequested();
+        unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"), outcome,
+                        [&] { checkAndReport(records, outcome); });
+        return outcome;
+    });
+}
+
+Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst) {
+    return recorded([&] {
+        const auto goesOn = [this](Outcome& outcome) {
+            outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
+            return !outcome.cancelled && !outcome.reportedError();
+        };
+        Outcome outcome = importEgisso(path);
+        if (goesOn(outcome) && goesOn(outcome = enrich()) && goesOn(outcome = select({})) &&
+            (!checkFirst || goesOn(outcome = checkRecords())))
+            outcome = exportPackage(supplierCode);
+        return outcome;
     });
 }
 
 // The notes for the grids go out once the report is written: a cancelled check marks nothing.
-void Session::checkAndReport(const RecordTable& records) {
-    const auto outcome = std::make_shared<const check::CheckOutcome>(
+void Session::checkAndReport(const RecordTable& records, Outcome& outcome) {
+    const auto problems = std::make_shared<const check::CheckOutcome>(
         check::checkRecords(records, references_, chance_.today(), enriched_, &progress_));
-    const bool noProblem = outcome->problems.empty() && outcome->referenceProblems.empty();
+    const bool noProblem = problems->problems.empty() && problems->referenceProblems.empty();
     if (!enriched_ && !records.isEmpty())
         log_.error(
             QStringLiteral("Записи не дополнены данными из справочников, организации и меры не "
@@ -208,10 +252,13 @@ void Session::checkAndReport(const RecordTable& records) {
     else if (noProblem)
         log_.line(QStringLiteral("Все записи прошли проверку: ") + QString::number(records.rowCount()));
     if (!noProblem) {
-        logProblemCounts(*outcome);
-        saveCheckReport(*outcome, records);
+        logProblemCounts(*problems);
+        const QString report = saveCheckReport(*problems, records);
+        if (!report.isEmpty())
+            outcome.files.append(report);
     }
-    emit recordProblemsFound(check::problemNotes(outcome, records));
+    outcome.records = records.rowCount();
+    emit recordProblemsFound(check::problemNotes(problems, records));
 }
 
 // Errors by kind and the records with one (an error line: the package would be wrong), then
@@ -232,24 +279,26 @@ void Session::logProblemCounts(const check::CheckOutcome& outcome) {
         log_.error(QStringLiteral("Записей с ошибками: ") + QString::number(outcome.recordsWithError));
     logKinds(outcome.warnings, QStringLiteral("предупреждение: "));
     if (outcome.recordsWithWarning > 0)
-        log_.line(QStringLiteral("Записей с предупреждениями: ") +
-                  QString::number(outcome.recordsWithWarning));
+        log_.warning(QStringLiteral("Записей с предупреждениями: ") +
+                     QString::number(outcome.recordsWithWarning));
 }
 
 // The report lies in the export folder under the run's stamp, never over an earlier one.
-void Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
+QString Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
     const QString folderError = files::makeFolder(folder_.exportDir);
     if (!folderError.isEmpty()) {
         log_.error(QStringLiteral("Не удалось создать папку ") + folder_.exportDir + QStringLiteral(": ") +
                    folderError);
-        return;
+        return QString();
     }
     files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
     const files::WriteResult written = check::writeReport(outcome, records, references_, path, &progress_);
-    if (written.error.isEmpty())
-        log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
-    else
+    if (!written.error.isEmpty()) {
         log_.error(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + written.error);
+        return QString();
+    }
+    log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
+    return written.path;
 }

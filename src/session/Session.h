@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Log.h"
+#include "base/Outcome.h"
 #include "base/Progress.h"
 #include "base/TimeAndChance.h"
 #include "export/PackageExport.h"
@@ -26,8 +27,8 @@ struct CheckOutcome;
 // One run of the program: its folder, the references, the table of all records (storage), the
 // selection, the log and the source of time and chance. The window and the command line call
 // its use cases with the operator's values; each use case writes the log lines of its
-// operation in their order and says through the signals what the fronts should show anew.
-// A use case returns false when it reported an error in the log.
+// operation in their order, says through the signals what the fronts should show anew, and
+// returns its outcome: what it did, and the error and warning lines it logged.
 //
 // A use case may run on a worker thread (the window's OperationRunner does so): then nothing
 // else calls the session until it ends, and the signals reach the window queued, in order.
@@ -47,45 +48,53 @@ public:
     const RecordTable& selection() const { return selection_; }
     const References& references() const { return references_; }
 
-    void logStartParameters();
-    bool loadReferences();
-    bool importEgisso(const QString& path);
-    bool importSfr(const QString& path);
+    // The start of a run: the start parameters, then the references.
+    Outcome start();
+    Outcome loadReferences();
+    Outcome importEgisso(const QString& path);
+    Outcome importSfr(const QString& path);
     // Completes the records from the references and empties the selection, whose rows may be
     // copies of records the enrichment has just changed.
-    bool enrich();
-    bool select(const SelectionFilter& filter);
-    void clearSelection();
-    // The package written, if any; it reported no error when its file is named.
+    Outcome enrich();
+    Outcome select(const SelectionFilter& filter);
+    Outcome clearSelection();
+    // The package written, if any, with its decision and payment counts.
     package::PackageOutcome exportPackage(const QString& supplierCode);
-    bool exportRegional(const RegionalRequest& request);
+    Outcome exportRegional(const RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
-    // problems in the log and in a report file of the export folder. Changes no record;
-    // returns false when it found an error (warnings alone leave it true).
-    bool checkRecords();
-    // Whether the last import, export or check stopped at a cancel request, leaving nothing. One that had
-    // done its work before it saw the request (a package already in place) was not cancelled.
-    bool wasCancelled() const { return cancelled_; }
+    // problems in the log and in a report file of the export folder. Changes no record; an
+    // error found is an error of the outcome, warnings alone are its warnings.
+    Outcome checkRecords();
+    // A file prepared for ЕГИССО to a package in one go: import it, complete the records from
+    // the references, select them all, check them when asked, export the package. Each part
+    // runs only when the one before reported no error and no cancel was asked for meanwhile; a
+    // failed import writes no package. The outcome is the last part's, with every part's lines.
+    Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst);
 
 signals:
     void storageChanged();
     void selectionChanged();
     // The organisation and measure filter lists, "Все" first.
     void filterListsChanged(const QStringList& organisations, const QStringList& measures);
-    // The log tab should come to the front.
-    void logTabRequested();
     // A check found problems (or none): the records' problems in words, by record number.
     void recordProblemsFound(std::shared_ptr<const RecordNotes> notes);
 
 private:
-    // Runs a use case and tells whether it added no error line to the log.
-    template <typename UseCase> bool reportsNoError(UseCase&& useCase);
-    // Runs a use case that stops at a cancel request; false when it was cancelled.
-    template <typename UseCase> bool unlessCancelled(const QString& cancelledLine, UseCase&& useCase);
-    bool importRecords(const csvimport::Layout& layout, const QString& path);
-    void checkAndReport(const RecordTable& records);
+    // Runs a use case and gives its outcome the error and warning lines it logged.
+    template <typename UseCase> auto recorded(UseCase&& useCase);
+    // Runs the part of a use case that stops at a cancel request; a cancelled part logs
+    // `cancelledLine` and marks the outcome cancelled.
+    template <typename Part>
+    void unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part);
+    void logStartParameters();
+    Outcome importRecords(const csvimport::Layout& layout, const QString& path);
+    void emptySelection();
+    // Empties the selection when an export found a record in it twice.
+    void emptySelectionIfAsked(const exports::ExportOutcome& outcome);
+    void checkAndReport(const RecordTable& records, Outcome& outcome);
     void logProblemCounts(const check::CheckOutcome& outcome);
-    void saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
+    // The report's path; empty when it was not written.
+    QString saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
     bool refusedAsImported(const QString& path, const FileFingerprint& fingerprint);
 
@@ -101,7 +110,6 @@ private:
     References references_;
     RecordTable storage_;
     RecordTable selection_;
-    bool cancelled_ = false;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
 };

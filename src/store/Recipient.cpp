@@ -59,12 +59,18 @@ bool sameSnilsDigits(QByteArrayView a, QByteArrayView b) {
 }
 
 quint64 snilsDigitsHash(QByteArrayView snils) {
-    constexpr quint64 factor = 0x9E3779B97F4A7C15ULL;
-    quint64 hash = 0;
+    // The digits read as one number (wrapping past nineteen of them) and their count: one step of
+    // a multiplication by ten a digit instead of a full mixing, and the mixing once at the end.
+    quint64 number = 0;
+    quint64 digits = 0;
     for (const char c : snils) {
-        if (isDigit(c))
-            hash = (hash ^ static_cast<quint64>(c)) * factor;
+        if (isDigit(c)) {
+            number = number * 10 + static_cast<quint64>(c - '0');
+            ++digits;
+        }
     }
+    constexpr quint64 factor = 0x9E3779B97F4A7C15ULL;
+    const quint64 hash = (number ^ (digits << 58)) * factor;
     return hash ^ (hash >> 29);
 }
 

@@ -2,12 +2,17 @@
 
 #include "store/Recipient.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
-constexpr int nameColumns[] = {Col_Poluchatel_Family, Col_Poluchatel_Name, Col_Poluchatel_SurName,
-                               Col_ONMSZ_EGISSO_KodONMSZ, Col_Mera_EGISSO_IdentifikatorLMSZ};
+// The names of the recipient, the organisation and the measure, compared as text. Only the
+// organisation's and the measure's go into the hash: records alike in all but the recipient's name
+// are rare (one SNILS for two people), and the table compares the names whenever hashes agree.
+constexpr int personNameColumns[] = {Col_Poluchatel_Family, Col_Poluchatel_Name, Col_Poluchatel_SurName};
+constexpr int codeColumns[] = {Col_ONMSZ_EGISSO_KodONMSZ, Col_Mera_EGISSO_IdentifikatorLMSZ};
 constexpr int dateColumns[] = {Col_Mera_DataResheniyaONaznachenii, Col_Mera_DataNachalaDeystviya,
                                Col_Mera_DataOkonchaniyaDeistviya};
 constexpr int snilsColumns[] = {Col_Poluchatel_SNILS, Col_LicoOsnovanie_SNILS};
@@ -98,13 +103,18 @@ bool sameSum(QByteArrayView a, QByteArrayView b) {
     return a.trimmed() == b.trimmed();
 }
 
+bool sameTexts(const RecordRow& a, const RecordRow& b, std::span<const int> columns) {
+    return std::all_of(columns.begin(), columns.end(),
+                       [&](int column) { return cell(a, column).trimmed() == cell(b, column).trimmed(); });
+}
+
 } // namespace
 
 quint64 RecordFact::hash(const RecordRow& record) const {
     quint64 hash = 0;
     for (const int column : snilsColumns)
         hash = mixed(hash, recipient::snilsDigitsHash(cell(record, column)));
-    for (const int column : nameColumns)
+    for (const int column : codeColumns)
         hash = mixed(hash, textHash(cell(record, column)));
     for (const int column : dateColumns)
         hash = mixed(hash, dateHash(cell(record, column), today));
@@ -116,10 +126,8 @@ bool RecordFact::same(const RecordRow& a, const RecordRow& b) const {
         if (!recipient::sameSnilsDigits(cell(a, column), cell(b, column)))
             return false;
     }
-    for (const int column : nameColumns) {
-        if (cell(a, column).trimmed() != cell(b, column).trimmed())
-            return false;
-    }
+    if (!sameTexts(a, b, personNameColumns) || !sameTexts(a, b, codeColumns))
+        return false;
     for (const int column : dateColumns) {
         if (!sameDate(cell(a, column), cell(b, column), today))
             return false;

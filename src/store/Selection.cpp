@@ -98,6 +98,10 @@ SelectionOutcome selectRecords(const RecordTable& storage, const SelectionFilter
     return outcome;
 }
 
+QString selectionClearedLine() {
+    return QStringLiteral("Выборка записей очищена");
+}
+
 void renumberRecords(RecordTable& table) {
     for (int i = 0; i < table.rowCount(); ++i) {
         // The imports already give new rows their numbers; only rows out of place are rewritten.

@@ -28,5 +28,8 @@ struct SelectionOutcome {
 SelectionOutcome selectRecords(const RecordTable& storage, const SelectionFilter& filter,
                                RecordTable& selection);
 
+// The log line that says the selection was emptied.
+QString selectionClearedLine();
+
 // Gives every row its position (from 1) as its record number.
 void renumberRecords(RecordTable& table);

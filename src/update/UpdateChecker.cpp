@@ -66,23 +66,31 @@ QString offerText(const PublishedUpdate& published) {
            QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
+void writeUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+    log.line(QString());
+    log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
+    if (outcome.cancelled)
+        log.line(outcome.failure);
+    else if (!outcome.failure.isEmpty())
+        log.error(outcome.failure);
+    if (!outcome.showValues)
+        return;
+    log.line(QStringLiteral("Актуальная версия программы: ") + published.version);
+    log.line(QStringLiteral("Дата выпуска версии: : ") + published.date);
+    log.line(QStringLiteral("В последнем обновлении: : ") + published.description);
+    log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + published.downloadLink);
+}
+
 // The whole update block goes to the log at once: no line of an operation running on the worker
-// comes between.
-void logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+// comes between. Returns the error line it logged, if any.
+QStringList logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+    QStringList errors;
     log.together([&] {
-        log.line(QString());
-        log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
-        if (outcome.cancelled)
-            log.line(outcome.failure);
-        else if (!outcome.failure.isEmpty())
-            log.error(outcome.failure);
-        if (!outcome.showValues)
-            return;
-        log.line(QStringLiteral("Актуальная версия программы: ") + published.version);
-        log.line(QStringLiteral("Дата выпуска версии: : ") + published.date);
-        log.line(QStringLiteral("В последнем обновлении: : ") + published.description);
-        log.line(QStringLiteral("Ссылки на загрузку актуальных версий: ") + published.downloadLink);
+        const qsizetype from = log.lineCount();
+        writeUpdateBlock(log, outcome, published);
+        errors = log.errorsSince(from);
     });
+    return errors;
 }
 
 // Reads the document; the values are taken only when the entry is complete, so a half-read
@@ -183,7 +191,8 @@ void UpdateChecker::takeReply(QNetworkReply& reply, UpdateRequestState& state) {
     gatherAnswer(reply, state);
     UpdateResult result;
     const UpdateOutcome outcome = readReply(reply, state, timeoutMs_, result.published);
-    logUpdateBlock(log_, outcome, result.published);
+    result.errors = logUpdateBlock(log_, outcome, result.published);
+    result.cancelled = outcome.cancelled;
     const QString& version = result.published.version;
     if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
         result.offer = visibleText(offerText(result.published), LineBreaks::Kept);

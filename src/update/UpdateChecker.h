@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "config/U_config.h"
 #include "update/UpdateDocument.h"
 
@@ -15,8 +16,9 @@ struct UpdateRequestState;
 
 // What one update check found: the values the endpoint published for this program (empty when
 // the check failed), and the question to put to the operator when they name a newer version
-// (empty otherwise).
-struct UpdateResult {
+// (empty otherwise). As an outcome it holds the error line the check logged, or that the
+// operator stopped it.
+struct UpdateResult : Outcome {
     PublishedUpdate published;
     QString offer;
 };

@@ -376,6 +376,32 @@ TEST(RecordCheck, NamesOneSnilsForTwoPeople) {
     EXPECT_EQ(check::describe(*otherPerson, records), u"один СНИЛС у разных людей № 1"_qs);
 }
 
+// Tables of many records are checked in pieces on two threads: the problems still come back by
+// row, cell problems before the whole-record ones, wherever the pieces begin and end.
+TEST(RecordCheck, ManyRecordsComeBackByRow) {
+    RecordTable records;
+    std::vector<std::pair<int, ProblemKind>> expected;
+    for (int row = 0; row < 50'000; ++row) {
+        QStringList record = goodRecord(QString::number(row + 1));
+        record[Col_Mera_Summa] = QString::number(row % 9'001 == 1 ? row : row + 1); // a repeat of the row before
+        if (row % 7'001 == 0) {
+            record[Col_Poluchatel_Pol] = u"Unknown"_qs;
+            expected.emplace_back(row, ProblemKind::UnknownGender);
+        }
+        if (row % 9'001 == 1)
+            expected.emplace_back(row, ProblemKind::Repeat);
+        records.appendRow(record);
+    }
+    const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
+    std::vector<std::pair<int, ProblemKind>> found;
+    for (const check::Problem& problem : outcome.problems)
+        found.emplace_back(problem.row, problem.kind);
+    EXPECT_EQ(found, expected);
+    const check::ProblemList::Range ofRow = outcome.problems.ofRow(49'007);
+    ASSERT_EQ(std::distance(ofRow.begin(), ofRow.end()), 1);
+    EXPECT_EQ((*ofRow.begin()).kind, ProblemKind::UnknownGender);
+}
+
 // Before the enrichment no record is completed: the references are not looked at.
 TEST(RecordCheck, RecordsNotCompletedAreNotLookedUp) {
     RecordTable records;
@@ -488,7 +514,7 @@ TEST(ProblemList, GivesBackTheProblemsByRow) {
     check::ProblemList laterList(5);
     for (const check::Problem& problem : later)
         laterList.push_back(problem);
-    list.append(laterList);
+    list.append(std::move(laterList));
 
     const std::vector<check::Problem> expected = {first[0], first[2], first[1], first[3],
                                                   first[4], first[5], later[0], later[1]};

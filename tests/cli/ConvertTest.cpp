@@ -153,11 +153,15 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
 
 namespace {
 
+// A file not there is a slip of the command line: its error line goes to standard error too.
 TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
     CliHome home;
-    const CliResult cli =
-        home.run({u"convert"_qs, home.filePath(u"нет.csv"_qs), u"--supplier"_qs, u"2900101"_qs});
+    const QString missing = home.filePath(u"нет.csv"_qs);
+    const CliResult cli = home.run({u"convert"_qs, missing, u"--supplier"_qs, u"2900101"_qs});
     EXPECT_EQ(cli.exitCode, 1);
+    const QString notFound = u"Файл "_qs + missing + u"не найден, процедура импорта остановлена"_qs;
+    EXPECT_EQ(cli.errors, notFound + u'\n');
+    EXPECT_TRUE(cli.lines().contains(notFound));
     const QString log = cli.output;
     EXPECT_FALSE(log.contains(u"Выгрузка выборки записей в пакеты ЕЦП"_qs));
     EXPECT_FALSE(QDir(home.filePath(u"Выгрузки данных"_qs)).exists());

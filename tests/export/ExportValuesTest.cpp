@@ -29,7 +29,7 @@ QString summ(const QString& text) {
     return QString::fromLatin1(out);
 }
 
-QString reshNumber(const std::function<int(int)>& randomBelow) {
+QString decisionNumber(const std::function<int(int)>& randomBelow) {
     QByteArray out;
     exports::appendDecisionNumber(out, randomBelow);
     return QString::fromLatin1(out);
@@ -133,7 +133,7 @@ TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
     const TimeAndChance chance = TimeAndChance::system();
     std::set<QChar> digitsSeen;
     for (int i = 0; i < 200; ++i) {
-        const QString number = reshNumber(chance.randomBelow);
+        const QString number = decisionNumber(chance.randomBelow);
         ASSERT_EQ(number.size(), 20);
         EXPECT_EQ(number.left(3), QString::fromLatin1("PHC")); // Latin, not the look-alike Cyrillic letters
         EXPECT_EQ(number[6], u'-');
@@ -147,7 +147,7 @@ TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
 
 TEST(RandomValues, PinnedDrawsGiveTheDigitsInOrder) {
     QList<int> draws = {7, 123456789, 42};
-    EXPECT_EQ(reshNumber([&draws](int) { return draws.takeFirst(); }), u"PHC007-1234567890042"_qs);
+    EXPECT_EQ(decisionNumber([&draws](int) { return draws.takeFirst(); }), u"PHC007-1234567890042"_qs);
 }
 
 } // namespace

@@ -31,13 +31,12 @@ protected:
     // Exports the selection of `from` into `exportDir`, which other runs may share.
     static package::PackageOutcome exportFrom(TestRun& from, const QString& supplierCode,
                                               const QString& exportDir, bool enriched = true) {
-        // The selection is emptied as the session does, so that the log shows when the export asked to.
-        const auto clearSelection = [&from] {
+        package::PackageOutcome outcome = package::exportPackage(
+            {from.selection, from.references, supplierCode, exportDir, enriched}, from.chance, from.log);
+        // The selection is emptied as the session does when the export asks for it.
+        if (outcome.selectionToEmpty)
             from.selection.clear();
-            from.log.line(u"Выборка записей очищена"_qs);
-        };
-        return package::exportPackage({from.selection, from.references, supplierCode, exportDir, enriched},
-                                      from.chance, from.log, clearSelection);
+        return outcome;
     }
     void exportPackage() { outcome = exportFrom(run, supplierCode, exportDir, enriched); }
 
@@ -125,7 +124,7 @@ TEST_P(PackageNothingToWrite, WritesNoFileAndSaysWhy) {
                            u"Обнаружены ошибки:  "_qs + c.error, u"Выгрузка данных отменена"_qs}));
     EXPECT_EQ(run.log.errorCount(), 1);
     EXPECT_FALSE(QDir(exportDir).exists());
-    EXPECT_EQ(outcome.file, QString());
+    EXPECT_EQ(outcome.file(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +427,7 @@ TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
     const QByteArray firstBytes = run.exportedBytes(first);
     exportPackage();
     const QString second = stamp + u"_resh-1_fact-1_2.csv"_qs;
-    EXPECT_EQ(outcome.file, exportDir + second);
+    EXPECT_EQ(outcome.file(), exportDir + second);
     exportPackage();
 
     EXPECT_EQ(run.exportedFiles(), (QStringList{first, second, stamp + u"_resh-1_fact-1_3.csv"_qs}));
@@ -466,7 +465,7 @@ TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
     for (int i = 0; i < instances; ++i) {
         EXPECT_EQ(runs[i]->log.errorCount(), 0) << runs[i]->log.lines().join(u"\n"_qs).toStdString();
         const QString named = runs[i]->log.lines().last().mid(QStringLiteral("Файл выгрузки: ").size());
-        EXPECT_EQ(outcomes[i].file, named);
+        EXPECT_EQ(outcomes[i].file(), named);
         EXPECT_TRUE(run.exportedBytes(QFileInfo(named).fileName()).contains("код-" + QByteArray::number(i)))
             << named.toStdString();
     }
@@ -484,7 +483,7 @@ TEST_F(PackageExport, AFolderThatCannotBeMadeIsAnErrorAndLeavesNoFile) {
                                u": на месте папки стоит файл "_qs + QDir::toNativeSeparators(blocker),
                            u"Выгрузка данных отменена"_qs}));
     EXPECT_EQ(run.log.errorCount(), 1);
-    EXPECT_EQ(outcome.file, QString());
+    EXPECT_EQ(outcome.file(), QString());
     EXPECT_EQ(QDir(run.home.path()).entryList(QDir::Files), QStringList{u"занято"_qs});
 }
 
@@ -503,7 +502,7 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
     EXPECT_EQ(run.selection.rowCount(), 0);
     EXPECT_EQ(run.log.errorCount(), 1);
     EXPECT_FALSE(QDir(exportDir).exists());
-    EXPECT_EQ(outcome.file, QString());
+    EXPECT_EQ(outcome.file(), QString());
     EXPECT_EQ(outcome.paymentCount, 0);
     EXPECT_EQ(outcome.decisionCount, 0);
 }

@@ -85,14 +85,12 @@ protected:
     void exportRegional() {
         logStart = run.log.lines().size();
         errorsBefore = run.log.errorCount();
-        regional::exportRegional(
+        const exports::ExportOutcome outcome = regional::exportRegional(
             {run.selection, run.references, enriched, {templatePath(), exportDir()}, &run.progress}, request,
-            run.chance, run.log, [this] { clearSelection(); });
-    }
-    // Empties the selection as the session does, so that the log shows when the export asked to.
-    void clearSelection() {
-        run.selection.clear();
-        run.log.line(u"Выборка записей очищена"_qs);
+            run.chance, run.log);
+        // The selection is emptied as the session does when the export asks for it.
+        if (outcome.selectionToEmpty)
+            run.selection.clear();
     }
     // The errors the last export reported.
     int reportedErrors() const { return run.log.errorCount() - errorsBefore; }
@@ -636,11 +634,21 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
               (QStringList{u"123-456-789 01"_qs, u"2"_qs, u"2024-01-15 00:00:00"_qs, u"1533990.25"_qs}));
     EXPECT_EQ(written[u"kinds"_qs].toVariant().toStringList(),
               (QStringList{u"str"_qs, u"str"_qs, u"str"_qs, u"int"_qs, u"datetime"_qs, u"float"_qs}));
-    const QRegularExpression reshNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
-    EXPECT_TRUE(reshNumber.match(rows[4][0]).hasMatch() && reshNumber.match(rows[4][1]).hasMatch())
+    const QRegularExpression decisionNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
+    EXPECT_TRUE(decisionNumber.match(rows[4][0]).hasMatch() && decisionNumber.match(rows[4][1]).hasMatch())
         << rows[4][0].toStdString();
     EXPECT_EQ(sheetRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
               (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"2024-05-20 00:00:00"_qs, u"960400.0"_qs}));
+}
+
+// The window's radio buttons and the command line's --sum number the choices alike.
+TEST(RegionalSumChoice, NumbersTheChoicesFromOneInTheOrderOffered) {
+    EXPECT_EQ(regionalSumChoice(1), RegionalSum::Amount);
+    EXPECT_EQ(regionalSumChoice(2), RegionalSum::Equivalent);
+    EXPECT_EQ(regionalSumChoice(3), RegionalSum::Product);
+    EXPECT_EQ(regionalSumChoice(regionalSumChoiceCount), RegionalSum::Nothing);
+    for (int outside : {0, -1, regionalSumChoiceCount + 1})
+        EXPECT_THROW(regionalSumChoice(outside), std::invalid_argument) << outside;
 }
 
 TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {

@@ -3,8 +3,8 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/OperationError.h"
+#include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
-#include "gui/TF_main.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
@@ -163,7 +163,7 @@ private:
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<LocalHttpServer> server;
     std::unique_ptr<Session> session;
-    std::unique_ptr<TF_main> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 void WindowTest::init() {
@@ -190,7 +190,7 @@ void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, 
             QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home->filePath(name)));
     }
     session = std::make_unique<Session>(home->path());
-    window = std::make_unique<TF_main>(*session);
+    window = std::make_unique<MainWindow>(*session);
     // The window asks for updates only once its start sequence runs, after it is shown.
     auto* updateChecker = window->findChild<UpdateChecker*>();
     QVERIFY(updateChecker);
@@ -606,6 +606,7 @@ void WindowTest::checkCanBeCancelled() {
     clickAndWait("B_ImportCsv1_run");
     clickAndWait("B_addSprInfo");
 
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Processing"));
     // The worker is held at the first log line of the check until cancel is pressed.
     WorkerHold hold(&session->log(), &Log::lineAdded);
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
@@ -618,6 +619,7 @@ void WindowTest::checkCanBeCancelled() {
 
     QCOMPARE(session->log().lines().last(),
              QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"));
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
     QVERIFY(QDir(home->filePath(QStringLiteral("Выгрузки данных")))
                 .entryList(QDir::Files | QDir::Hidden)
                 .isEmpty());
@@ -718,6 +720,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(second.open(QIODevice::Append) && second.write("\n") == 1);
     second.close();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(second.fileName());
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Import"));
     QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
@@ -741,6 +744,8 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
                                                 QStringLiteral(" отменён, записи файла не добавлены"));
     QVERIFY(control<QPushButton>("B_ImportCsv1_run")->isEnabled());
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
+    // Nothing was imported: the window stays where the operator was.
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Import"));
 
     // The same file again is refused: storage keeps one copy.
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);

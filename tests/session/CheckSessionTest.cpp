@@ -123,11 +123,11 @@ TEST(SessionCheck, ACancelledCheckLeavesNoReport) {
                 progress.requestCancel();
         });
 
-        run.session.checkRecords();
+        const Outcome outcome = run.session.checkRecords();
 
         EXPECT_EQ(run.session.log().lines().last(),
                   u"Проверка отменена оператором, отчёт о проверке не оставлен"_qs);
-        EXPECT_TRUE(run.session.wasCancelled());
+        EXPECT_TRUE(outcome.cancelled);
         const QStringList left = QDir(run.exportDir()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
         EXPECT_EQ(notes.size(), 0);

@@ -73,7 +73,6 @@ protected:
 TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
     QSignalSpy storageChanged(&session, &Session::storageChanged);
     QSignalSpy selectionChanged(&session, &Session::selectionChanged);
-    QSignalSpy logTab(&session, &Session::logTabRequested);
     const QString otherFile = changedCopy(sfrFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
 
@@ -88,7 +87,6 @@ TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
               session.storage().cell(3, Col_Poluchatel_Family));
     EXPECT_EQ(storageChanged.size(), 1);
     EXPECT_GE(selectionChanged.size(), 1);
-    EXPECT_GE(logTab.size(), 1);
 }
 
 // An import that takes nothing changes nothing: the table, its numbers and the selection stay as

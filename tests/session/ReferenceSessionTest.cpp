@@ -32,7 +32,7 @@ TEST(ReferencesAtStart, RefillTheFilterListsFromTheProgramFolder) {
         Session session(run.home.path(), run.chance);
         QSignalSpy lists(&session, &Session::filterListsChanged);
 
-        EXPECT_EQ(session.loadReferences(), c.samples);
+        EXPECT_EQ(!session.loadReferences().reportedError(), c.samples);
 
         EXPECT_EQ(session.log().errorCount(), c.samples ? 0 : 2);
         ASSERT_EQ(lists.size(), 1);

@@ -46,14 +46,12 @@ TEST(SessionSelection, LogsTheFiltersAndAddsEachRecordOnce) {
                   selectionBlock(bySnils, {u"Выборка завершена, добавлено записей: 0"_qs,
                                            u"Пропущено записей, уже находящихся в выборке: 1"_qs}));
     EXPECT_EQ(run.selectionChanged.count(), 3);
-    EXPECT_EQ(run.logTabRequested.count(), 3);
 
     run.session.clearSelection();
     run.session.clearSelection();
     EXPECT_EQ(run.session.selection().rowCount(), 0);
     EXPECT_EQ(run.linesSince(before + 19), (QStringList{cleared, cleared}));
     EXPECT_EQ(run.selectionChanged.count(), 5);
-    EXPECT_EQ(run.logTabRequested.count(), 5);
     EXPECT_EQ(run.storageChanged.count(), 0);
     EXPECT_EQ(run.session.storage().rowCount(), 3);
     EXPECT_EQ(run.session.log().errorCount(), 0);

@@ -12,7 +12,6 @@ struct SessionRun : TestRun {
     Session session{home.path(), chance};
     QSignalSpy storageChanged{&session, &Session::storageChanged};
     QSignalSpy selectionChanged{&session, &Session::selectionChanged};
-    QSignalSpy logTabRequested{&session, &Session::logTabRequested};
 
     // The log lines written since `from` lines were there.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
@@ -20,7 +19,6 @@ struct SessionRun : TestRun {
     void forgetSignals() {
         storageChanged.clear();
         selectionChanged.clear();
-        logTabRequested.clear();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "base/WholeFile.h"
 #include "cli/ConsoleText.h"
 #include "config/U_config.h"
+#include "session/Session.h"
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
@@ -45,8 +46,7 @@ void writeToStandardOutput(const QByteArray& text) {
     }
 }
 
-} // namespace
-
+// Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
 void dumpRecordTable(const RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
     if (target == QStringLiteral("-")) {
@@ -58,4 +58,29 @@ void dumpRecordTable(const RecordTable& table, const QString& target) {
         target, files::Naming::Exact, [&text](QFileDevice& file) { return files::writeAll(file, text); });
     if (!written.error.isEmpty())
         throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
+}
+
+} // namespace
+
+CliStep dumpStorageStep() {
+    return {
+        .name = QStringLiteral("dump-storage"),
+        .fileCount = 1,
+        .usage = QStringLiteral(
+            "dump-storage ФАЙЛ|-            записать таблицу всех записей в CSV («-» - стандартный вывод)"),
+        .run = [](Session& session, const StepArguments& args) {
+            dumpRecordTable(session.storage(), args.files[0]);
+            return Outcome{.files = {args.files[0]}};
+        }};
+}
+
+CliStep dumpSelectionStep() {
+    return {.name = QStringLiteral("dump-selection"),
+            .fileCount = 1,
+            .usage = QStringLiteral(
+                "dump-selection ФАЙЛ|-          записать выборку в CSV («-» - стандартный вывод)"),
+            .run = [](Session& session, const StepArguments& args) {
+                dumpRecordTable(session.selection(), args.files[0]);
+                return Outcome{.files = {args.files[0]}};
+            }};
 }

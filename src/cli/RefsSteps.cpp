@@ -1,7 +1,0 @@
-#include "cli/RefsSteps.h"
-
-#include "session/Session.h"
-
-void runEnrich(Session& session, const StepArguments&) {
-    session.enrich();
-}

@@ -1,0 +1,610 @@
+#include "gui/MainWindow.h"
+
+#include "base/OperationError.h"
+#include "base/VisibleText.h"
+#include "config/BuildSettings.h"
+#include "gui/ObjectNames.h"
+#include "gui/RecordGrid.h"
+#include "session/OperationRunner.h"
+#include "session/Session.h"
+#include "store/RecordTableModel.h"
+#include "update/UpdateChecker.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The caption row turns into a coloured header once the grid holds rows.
+const QString fixedRowStyle = QStringLiteral("QHeaderView::section { background-color: rgb(255, 169, 92); }");
+
+template <class Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* wrappingLabel(const QString& text, const QColor& colour) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(15);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// The info (tooltip) colour behind the log and the grids.
+void useInfoBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    widget->setPalette(palette);
+}
+
+// A group of controls docked at the top of its tab: the rows are added by the caller.
+QGroupBox* topGroup(const QString& title, QVBoxLayout* page) {
+    auto* group = new QGroupBox(title);
+    group->setLayout(new QVBoxLayout);
+    page->addWidget(group);
+    return group;
+}
+
+QHBoxLayout* row(QGroupBox* group) {
+    auto* layout = new QHBoxLayout;
+    static_cast<QVBoxLayout*>(group->layout())->addLayout(layout);
+    return layout;
+}
+
+// A file import group: the path edit under its label, then the open and import buttons.
+QGroupBox* fileImportGroup(const QString& title, QVBoxLayout* page, QLineEdit* path, QPushButton* open,
+                           QPushButton* import) {
+    QGroupBox* group = topGroup(title, page);
+    row(group)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
+    row(group)->addWidget(path);
+    QHBoxLayout* buttons = row(group);
+    buttons->addWidget(open);
+    buttons->addWidget(import);
+    buttons->addStretch();
+    return group;
+}
+
+// A tab page whose groups sit at the top, the rest of the page left empty.
+QWidget* pageOf(QVBoxLayout* layout) {
+    layout->addStretch();
+    auto* page = new QWidget;
+    page->setLayout(layout);
+    return page;
+}
+
+RecordGrid* makeGrid(const char* name, RecordTableModel* model, bool resizable) {
+    auto* grid = named(new RecordGrid(resizable), name);
+    grid->setModel(model);
+    useInfoBackground(grid);
+    return grid;
+}
+
+// Shows the table anew: captions, widths from the captions, the count under the grid.
+void renderGrid(RecordGrid* grid, RecordTableModel* model, QLabel* count, const RecordTable& table) {
+    model->render(table);
+    grid->showCaptions(model->rowCount() > 0 ? fixedRowStyle : QString());
+    for (int column = 0; column < model->columnCount(); ++column)
+        grid->setColumnWidth(column, RecordTableModel::columnWidth(column));
+    count->setText(model->countText());
+}
+
+QWidget* gridPage(QTableView* grid, const char* stripName, QLabel* count) {
+    auto* strip = named(new QWidget, stripName);
+    strip->setFixedHeight(22);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(4, 0, 4, 0);
+    stripLayout->addWidget(count);
+    stripLayout->addStretch();
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    layout->addWidget(strip);
+    return page;
+}
+
+void refill(QComboBox* list, const QStringList& items) {
+    list->clear();
+    list->addItems(items);
+    list->setEditText(allItemsText.toString());
+}
+
+} // namespace
+
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)),
+      runner_(new OperationRunner(session, this)) {
+    setObjectName(QString::fromLatin1(objectNames::mainWindow));
+    setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
+    setWindowIcon(QIcon(QStringLiteral(":/tarvolin.png")));
+    resize(842, 669);
+    setWindowState(Qt::WindowMaximized);
+    QFont windowFont(QStringLiteral("MS Reference Sans Serif"));
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+
+    tabs_ = named(new QTabWidget, objectNames::tabs);
+    tabs_->addTab(buildLogTab(), QStringLiteral("Логи"));
+    tabs_->addTab(buildStorageTab(), QStringLiteral("Все записи"));
+    tabs_->addTab(buildSelectionTab(), QStringLiteral("Выборка записей"));
+    tabs_->addTab(buildImportTab(), QStringLiteral("Импорт данных"));
+    tabs_->addTab(buildProcessingTab(), QStringLiteral("Обработка данных"));
+    tabs_->addTab(buildExportTab(), QStringLiteral("Экспорт данных"));
+    tabs_->addTab(buildAboutTab(), QStringLiteral("О программе"));
+    tabs_->setCurrentWidget(logTab_);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+    layout->addWidget(buildProgressPanel());
+    setCentralWidget(central);
+
+    connectOperations();
+    connectButtons();
+
+    startDelay_ = named(new QTimer(this), objectNames::startDelay);
+    startDelay_->setSingleShot(true);
+    startDelay_->setInterval(500);
+    connect(startDelay_, &QTimer::timeout, this, &MainWindow::startSequence);
+    startDelay_->start();
+}
+
+QWidget* MainWindow::buildLogTab() {
+    logView_ = named(new QPlainTextEdit, objectNames::logView);
+    useInfoBackground(logView_);
+    logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    logTab_ = named(new QWidget, objectNames::logTab);
+    auto* layout = new QVBoxLayout(logTab_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(logView_);
+    return logTab_;
+}
+
+QWidget* MainWindow::buildStorageTab() {
+    storageModel_ = new RecordTableModel(this);
+    storageGrid_ = makeGrid(objectNames::storageGrid, storageModel_, true);
+    storageCountLabel_ = named(new QLabel, objectNames::storageCountLabel);
+    return named(gridPage(storageGrid_, objectNames::storageCountStrip, storageCountLabel_),
+                 objectNames::storageTab);
+}
+
+QWidget* MainWindow::buildSelectionTab() {
+    selectionModel_ = new RecordTableModel(this);
+    selectionGrid_ = makeGrid(objectNames::selectionGrid, selectionModel_, false);
+    selectionCountLabel_ = named(new QLabel, objectNames::selectionCountLabel);
+    return named(gridPage(selectionGrid_, objectNames::selectionCountStrip, selectionCountLabel_),
+                 objectNames::selectionTab);
+}
+
+QWidget* MainWindow::buildImportTab() {
+    auto* layout = new QVBoxLayout;
+
+    egissoPathEdit_ = named(new QLineEdit, objectNames::egissoPathEdit);
+    pickEgissoFileButton_ =
+        named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickEgissoFileButton);
+    importEgissoButton_ =
+        named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importEgissoButton);
+    fileImportGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout,
+                    egissoPathEdit_, pickEgissoFileButton_, importEgissoButton_);
+
+    sfrPathEdit_ = named(new QLineEdit, objectNames::sfrPathEdit);
+    pickSfrFileButton_ = named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickSfrFileButton);
+    importSfrButton_ = named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importSfrButton);
+    QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout,
+                                     sfrPathEdit_, pickSfrFileButton_, importSfrButton_);
+    for (const QString& warning :
+         {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
+          QStringLiteral("Использовать на свой страх и риск!!!")}) {
+        auto* label = new QLabel(warning);
+        label->setStyleSheet(QStringLiteral("color: red;"));
+        row(sfr)->addWidget(label);
+    }
+
+    egissoFileDialog_ = named(new QFileDialog(this), objectNames::egissoFileDialog);
+    egissoFileDialog_->setNameFilter(QStringLiteral("CSV файлы (*.csv)"));
+    sfrFileDialog_ = named(new QFileDialog(this), objectNames::sfrFileDialog);
+    for (QFileDialog* dialog : {egissoFileDialog_, sfrFileDialog_})
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    return named(pageOf(layout), objectNames::importTab);
+}
+
+QWidget* MainWindow::buildProcessingTab() {
+    auto* layout = new QVBoxLayout;
+
+    QGroupBox* references = topGroup(QStringLiteral("Обработка справочников"), layout);
+    enrichButton_ =
+        named(new QPushButton(QStringLiteral("Добавить данные из справочников")), objectNames::enrichButton);
+    row(references)->addWidget(enrichButton_);
+
+    QGroupBox* selection = topGroup(QStringLiteral("Добавление записей в выборку"), layout);
+    row(selection)->addWidget(new QLabel(QStringLiteral("Добавить записи в выборку")));
+    organisationFilter_ = named(new QComboBox, objectNames::organisationFilter);
+    measureFilter_ = named(new QComboBox, objectNames::measureFilter);
+    for (QComboBox* list : {organisationFilter_, measureFilter_}) {
+        list->setEditable(true);
+        list->setEditText(allItemsText.toString());
+    }
+    snilsFilterEdit_ = named(new QLineEdit, objectNames::snilsFilterEdit);
+    QHBoxLayout* organisation = row(selection);
+    organisation->addWidget(new QLabel(QStringLiteral("ОНМСЗ:")));
+    organisation->addWidget(organisationFilter_, 1);
+    QHBoxLayout* measure = row(selection);
+    measure->addWidget(new QLabel(QStringLiteral("Мера:")));
+    measure->addWidget(measureFilter_, 1);
+    QHBoxLayout* snils = row(selection);
+    snils->addWidget(new QLabel(QStringLiteral("СНИЛС:")));
+    snils->addWidget(snilsFilterEdit_);
+    snils->addWidget(new QLabel(QStringLiteral("* Если пусто то будут выбраны все")));
+    snils->addStretch();
+    selectButton_ =
+        named(new QPushButton(QStringLiteral("Добавить записи в выборку")), objectNames::selectButton);
+    row(selection)->addWidget(selectButton_);
+
+    QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
+    clearSelectionButton_ = named(new QPushButton(QStringLiteral("Отчистить выборку записей")),
+                                  objectNames::clearSelectionButton);
+    row(clearing)->addWidget(clearSelectionButton_);
+
+    QGroupBox* checking = topGroup(QStringLiteral("Проверка записей перед выгрузкой"), layout);
+    checkButton_ = named(new QPushButton(QStringLiteral("Проверить записи")), objectNames::checkButton);
+    QHBoxLayout* checkRow = row(checking);
+    checkRow->addWidget(checkButton_);
+    checkRow->addWidget(new QLabel(QStringLiteral("* Проверяется выборка, а если она пуста, то все записи")));
+    checkRow->addStretch();
+    return named(pageOf(layout), objectNames::processingTab);
+}
+
+QWidget* MainWindow::buildExportTab() {
+    auto* layout = new QVBoxLayout;
+
+    QGroupBox* package =
+        topGroup(QStringLiteral("Выгрузка данных исторических сведений в обычном режиме"), layout);
+    row(package)->addWidget(new QLabel(QStringLiteral("Укажите код поставщика РУВ:")));
+    supplierCodeEdit_ = named(new QLineEdit, objectNames::supplierCodeEdit);
+    row(package)->addWidget(supplierCodeEdit_);
+    exportPackageButton_ = named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в пакет")),
+                                 objectNames::exportPackageButton);
+    row(package)->addWidget(exportPackageButton_);
+
+    QGroupBox* regional =
+        named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout),
+              objectNames::regionalGroup);
+    row(regional)->addWidget(new QLabel(QStringLiteral("Укажите код региона:")));
+    regionCodeEdit_ = named(new QLineEdit(QStringLiteral("29")), objectNames::regionCodeEdit);
+    row(regional)->addWidget(regionCodeEdit_);
+    row(regional)->addWidget(new QLabel(QStringLiteral("Что использовать в качестве суммы в записях?")));
+    const std::array<QString, regionalSumChoiceCount> sumCaptions = {
+        QStringLiteral("Ставить сумму"), QStringLiteral("Ставить сумму-эквивалнет"),
+        QStringLiteral("Ставить перемноженную сумму на сумму эквивалент"),
+        QStringLiteral("Ничего не ставить")};
+    for (int choice = 0; choice < regionalSumChoiceCount; ++choice) {
+        sumChoices_[choice] = named(new QRadioButton(sumCaptions[choice]), objectNames::sumChoices[choice]);
+        row(regional)->addWidget(sumChoices_[choice]);
+    }
+    sumChoices_.back()->setChecked(true);
+    exportRegionalButton_ =
+        named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")),
+              objectNames::exportRegionalButton);
+    row(regional)->addWidget(exportRegionalButton_);
+    return named(pageOf(layout), objectNames::exportTab);
+}
+
+QWidget* MainWindow::buildAboutTab() {
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(wrappingLabel(
+        QStringLiteral(
+            "Данное программное обеспечение разработано для конвертации данных ЕГИССО в пакеты для загрузки "
+            "сведений в ЕЦП"),
+        Qt::darkBlue));
+    layout->addWidget(new QLabel(QStringLiteral("Разработчик:")));
+    auto* contacts = named(new QLabel(QStringLiteral(TARVOLIN_CONTACT_LINES)), objectNames::aboutContacts);
+    contacts->setIndent(20);
+    layout->addWidget(contacts);
+    layout->addWidget(
+        wrappingLabel(QStringLiteral("Разработчик не несёт ответственности за полноту, актуальность, и "
+                                     "правильность предоставляемых сведений, всю ответственность "
+                                     "несёт только пользователь!"),
+                      Qt::red));
+    layout->addWidget(named(new QLabel(QStringLiteral("Версия программы: ") + appVersion.toString()),
+                            objectNames::aboutVersion));
+    layout->addWidget(named(new QLabel(QStringLiteral("Дата сборки: ") + appBuildDate.toString()),
+                            objectNames::aboutBuildDate));
+    layout->addWidget(new QLabel(QStringLiteral("Сайт: ") + appOffSite.toString()));
+    openSiteButton_ = named(new QPushButton(QStringLiteral("Открыть сайт")), objectNames::openSiteButton);
+    layout->addWidget(openSiteButton_, 0, Qt::AlignLeft);
+    return named(pageOf(layout), objectNames::aboutTab);
+}
+
+QWidget* MainWindow::buildProgressPanel() {
+    progressPanel_ = named(new QWidget, objectNames::progressPanel);
+    progressPanel_->setFixedHeight(53);
+    auto* layout = new QVBoxLayout(progressPanel_);
+    progressLabel_ =
+        named(new QLabel(QStringLiteral("Индикатор процесса выполнения")), objectNames::progressLabel);
+    progressBar_ = named(new QProgressBar, objectNames::progressBar);
+    progressBar_->setRange(0, 100);
+    cancelButton_ = named(new QPushButton(QStringLiteral("Отменить")), objectNames::cancelButton);
+    connect(cancelButton_, &QPushButton::clicked, runner_, &OperationRunner::cancel);
+    layout->addWidget(progressLabel_);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(progressBar_, 1);
+    bar->addWidget(cancelButton_);
+    layout->addLayout(bar);
+    progressPanel_->hide();
+    return progressPanel_;
+}
+
+void MainWindow::connectOperations() {
+    connect(&session_.log(), &Log::lineAdded, this, &MainWindow::appendLogLine);
+    connect(&session_, &Session::storageChanged, this, [this] {
+        storageChanged_ = true;
+        renderChangedGrids();
+    });
+    connect(&session_, &Session::selectionChanged, this, [this] {
+        selectionChanged_ = true;
+        renderChangedGrids();
+    });
+    connect(&session_, &Session::filterListsChanged, this, &MainWindow::refillFilterLists);
+    connect(&session_, &Session::recordProblemsFound, this, &MainWindow::markProblemRows);
+    // The marks of a check hold until the tables change.
+    connect(&session_, &Session::storageChanged, this, [this] { markProblemRows(nullptr); });
+    connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows(nullptr); });
+    Progress* progress = &session_.progress();
+    connect(progress, &Progress::started, this, [this](int steps) {
+        progressBar_->setRange(0, steps);
+        progressBar_->setValue(0);
+        progressPanel_->show();
+    });
+    connect(progress, &Progress::stepped, this, [this](int position, const QString& label) {
+        progressBar_->setValue(position);
+        progressLabel_->setText(label);
+    });
+    // The panel stays until the operation ends: a part of it may be done without a count.
+    connect(progress, &Progress::finished, this, [this] {
+        if (!runner_->isRunning())
+            progressPanel_->hide();
+    });
+    connect(runner_, &OperationRunner::started, this, &MainWindow::operationStarted);
+    connect(runner_, &OperationRunner::failed, this, &MainWindow::showFailure);
+    connect(runner_, &OperationRunner::finished, this, &MainWindow::operationFinished);
+    connect(updateChecker_, &UpdateChecker::finished, this, &MainWindow::askAboutUpdate);
+}
+
+void MainWindow::connectButtons() {
+    // `prepare` reads the controls on the window's thread when the button is pressed and gives
+    // the use case to run on the worker. The use case is named in a failure message by the
+    // caption of its group and button.
+    using UseCase = OperationRunner::UseCase;
+    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, Cancelling cancelling) {
+        const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
+        const QString what = QStringLiteral("«") +
+                             (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
+                             QStringLiteral("»");
+        connect(button, &QPushButton::clicked, this,
+                [this, what, prepare, cancelling] { run(what, prepare(), cancelling); });
+        operationControls_.append(button);
+    };
+    connect(pickEgissoFileButton_, &QPushButton::clicked, this,
+            [this] { pickFile(egissoFileDialog_, egissoPathEdit_); });
+    connect(pickSfrFileButton_, &QPushButton::clicked, this,
+            [this] { pickFile(sfrFileDialog_, sfrPathEdit_); });
+    // Enter in a path field starts the import of that field.
+    connect(egissoPathEdit_, &QLineEdit::returnPressed, importEgissoButton_, &QPushButton::click);
+    connect(sfrPathEdit_, &QLineEdit::returnPressed, importSfrButton_, &QPushButton::click);
+    onClick(
+        importEgissoButton_,
+        [this] { return [this, path = egissoPathEdit_->text()] { return session_.importEgisso(path); }; },
+        Cancelling::LeavesTab);
+    onClick(
+        importSfrButton_,
+        [this] { return [this, path = sfrPathEdit_->text()] { return session_.importSfr(path); }; },
+        Cancelling::LeavesTab);
+    onClick(
+        enrichButton_, [this] { return [this] { return session_.enrich(); }; }, Cancelling::Impossible);
+    onClick(
+        selectButton_,
+        [this] {
+            return [this, filter = SelectionFilter{organisationFilter_->currentText(),
+                                                   measureFilter_->currentText(), snilsFilterEdit_->text()}] {
+                return session_.select(filter);
+            };
+        },
+        Cancelling::Impossible);
+    onClick(
+        clearSelectionButton_, [this] { return [this] { return session_.clearSelection(); }; },
+        Cancelling::Impossible);
+    onClick(
+        checkButton_, [this] { return [this] { return session_.checkRecords(); }; }, Cancelling::ShowsLog);
+    onClick(
+        exportPackageButton_,
+        [this] {
+            return [this, code = supplierCodeEdit_->text()] { return Outcome(session_.exportPackage(code)); };
+        },
+        Cancelling::ShowsLog);
+    onClick(
+        exportRegionalButton_,
+        [this] {
+            return [this, request = RegionalRequest{regionCodeEdit_->text(), chosenRegionalSum()}] {
+                return session_.exportRegional(request);
+            };
+        },
+        Cancelling::ShowsLog);
+    connect(openSiteButton_, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
+}
+
+// A failure a use case cannot handle is shown in a message box; the window goes on. A click
+// made while an operation runs is dropped, never run afterwards.
+void MainWindow::run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
+                     bool showsLog) {
+    if (runner_->start(what, cancelling != Cancelling::Impossible, useCase)) {
+        runningCancelling_ = cancelling;
+        runningShowsLog_ = showsLog;
+    }
+}
+
+// The controls that start operations wait until this one has ended.
+void MainWindow::operationStarted(const QString& what, bool cancellable) {
+    for (QWidget* control : operationControls_)
+        control->setEnabled(false);
+    runningOperation_ = what;
+    progressLabel_->setText(what);
+    progressBar_->setRange(0, 0); // busy until the operation counts its steps
+    cancelButton_->setVisible(cancellable);
+    cancelButton_->setEnabled(cancellable);
+    progressPanel_->show();
+}
+
+// The log comes to the front with what the operation said; a cancelled import leaves the window
+// where it was, as it left the records as they were.
+void MainWindow::operationFinished(const Outcome& outcome) {
+    if (runningShowsLog_ && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
+        tabs_->setCurrentWidget(logTab_);
+    renderChangedGrids();
+    progressPanel_->hide();
+    for (QWidget* control : operationControls_)
+        control->setEnabled(true);
+    if (closeWhenIdle_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::renderChangedGrids() {
+    if (runner_->isRunning())
+        return;
+    if (storageChanged_)
+        renderGrid(storageGrid_, storageModel_, storageCountLabel_, session_.storage());
+    if (selectionChanged_)
+        renderGrid(selectionGrid_, selectionModel_, selectionCountLabel_, session_.selection());
+    storageChanged_ = selectionChanged_ = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!runner_->isRunning()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (closeWhenIdle_)
+        return;
+    QMessageBox question(
+        QMessageBox::Question, appName.toString(),
+        QStringLiteral("Выполняется операция %1. Прервать её и закрыть программу?").arg(runningOperation_),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QString::fromLatin1(objectNames::closeWhileRunningQuestion));
+    question.setTextFormat(Qt::PlainText);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    // An operation that cannot be cancelled is waited for; the window stays responsive meanwhile.
+    closeWhenIdle_ = true;
+    runner_->cancel();
+    if (!runner_->isRunning()) // it ended while the question was open
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The message may name text from a file: it is shown as plain text, never as markup.
+void MainWindow::showFailure(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, appName.toString(), visibleText(message, LineBreaks::Kept),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// The sum choices are exclusive and one of them is always checked.
+RegionalSum MainWindow::chosenRegionalSum() const {
+    const auto checked =
+        std::find_if(sumChoices_.begin(), sumChoices_.end(), [](QRadioButton* b) { return b->isChecked(); });
+    return regionalSumChoice(static_cast<int>(checked - sumChoices_.begin()) + 1);
+}
+
+// Runs once, when the window is already on screen. The start runs on the worker, and the
+// operation controls wait for them like for any operation.
+void MainWindow::startSequence() {
+    storageChanged_ = selectionChanged_ = true;
+    // The update block follows the references in the log, as it always has: the request goes
+    // out once they are loaded, and its answer is logged whenever it comes.
+    connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
+            Qt::SingleShotConnection);
+    run(QStringLiteral("запуск программы"), [this] { return session_.start(); }, Cancelling::Impossible, false);
+}
+
+// Every line is a block of its own: the first one too, even when it is empty.
+void MainWindow::appendLogLine(const QString& line) {
+    QTextCursor cursor(logView_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (logStarted_)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    logStarted_ = true;
+    QScrollBar* scroll = logView_->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+}
+
+// Rows of records with a problem are tinted in both grids, red for an error, yellow for warnings
+// alone, and say what is wrong as a tooltip.
+void MainWindow::markProblemRows(const std::shared_ptr<const RecordNotes>& notes) {
+    const QColor errorTint(255, 214, 214);
+    const QColor warningTint(255, 243, 196);
+    storageModel_->setRowNotes(notes, errorTint, warningTint);
+    selectionModel_->setRowNotes(notes, errorTint, warningTint);
+}
+
+void MainWindow::refillFilterLists(const QStringList& organisations, const QStringList& measures) {
+    refill(organisationFilter_, organisations);
+    refill(measureFilter_, measures);
+}
+
+// A dismissed dialog keeps the path the edit already holds.
+void MainWindow::pickFile(QFileDialog* dialog, QLineEdit* target) {
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        target->setText(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
+}
+
+// A newer version is offered; once the operator accepts and the address passes the check, it is
+// handed to the browser and the program ends.
+void MainWindow::askAboutUpdate(const UpdateResult& result) {
+    if (result.offer.isEmpty())
+        return;
+    QMessageBox question(QMessageBox::Question, appName.toString(), result.offer,
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setObjectName(QString::fromLatin1(objectNames::updateOfferQuestion));
+    // The offer holds the server's texts: shown as they are, never read as markup.
+    question.setTextFormat(Qt::PlainText);
+    if (question.exec() != QMessageBox::Ok)
+        return;
+    const QString address = updateChecker_->acceptOffer(result);
+    if (address.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl(address));
+    close();
+}

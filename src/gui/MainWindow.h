@@ -1,0 +1,127 @@
+#pragma once
+
+#include "export/RegionalExport.h"
+#include "session/OperationRunner.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class RecordGrid;
+class RecordTableModel;
+class Session;
+class RecordNotes;
+class UpdateChecker;
+struct UpdateResult;
+
+// The main window. It holds the controls and shows what the session reports; its handlers do
+// no work of their own but call the session's use cases with the controls' values. Every control
+// carries the name the operator knows it by as objectName (gui/ObjectNames.h), so the tests find
+// it that way.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+
+protected:
+    // While an operation runs, the operator is asked whether to cancel it; the window closes
+    // once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildLogTab();
+    QWidget* buildStorageTab();
+    QWidget* buildSelectionTab();
+    QWidget* buildImportTab();
+    QWidget* buildProcessingTab();
+    QWidget* buildExportTab();
+    QWidget* buildAboutTab();
+    QWidget* buildProgressPanel();
+    void connectOperations();
+    void connectButtons();
+
+    // Whether an operation can be cancelled, and whether its log comes to the front when it was.
+    enum class Cancelling { Impossible, ShowsLog, LeavesTab };
+    // Runs the use case of one button (or the start) named by `what` on the worker, unless
+    // an operation is running. The log comes to the front after a button's operation.
+    void run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
+             bool showsLog = true);
+    void operationStarted(const QString& what, bool cancellable);
+    void operationFinished(const Outcome& outcome);
+    // Draws the grids whose tables changed, once no worker writes them.
+    void renderChangedGrids();
+    void showFailure(const QString& message);
+    RegionalSum chosenRegionalSum() const;
+    void startSequence();
+    void appendLogLine(const QString& line);
+    void markProblemRows(const std::shared_ptr<const RecordNotes>& notes);
+    void refillFilterLists(const QStringList& organisations, const QStringList& measures);
+    void pickFile(QFileDialog* dialog, QLineEdit* target);
+    void askAboutUpdate(const UpdateResult& result);
+
+    Session& session_;
+    UpdateChecker* updateChecker_;
+    OperationRunner* runner_;
+    QList<QWidget*> operationControls_;
+    bool storageChanged_ = false;
+    bool selectionChanged_ = false;
+    bool closeWhenIdle_ = false;
+    QString runningOperation_;
+    Cancelling runningCancelling_ = Cancelling::Impossible;
+    bool runningShowsLog_ = false;
+
+    QTabWidget* tabs_ = nullptr;
+    QWidget* logTab_ = nullptr;
+    QPlainTextEdit* logView_ = nullptr;
+    bool logStarted_ = false;
+    RecordGrid* storageGrid_ = nullptr;
+    QLabel* storageCountLabel_ = nullptr;
+    RecordGrid* selectionGrid_ = nullptr;
+    QLabel* selectionCountLabel_ = nullptr;
+    RecordTableModel* storageModel_ = nullptr;
+    RecordTableModel* selectionModel_ = nullptr;
+
+    QLineEdit* egissoPathEdit_ = nullptr;
+    QPushButton* pickEgissoFileButton_ = nullptr;
+    QPushButton* importEgissoButton_ = nullptr;
+    QLineEdit* sfrPathEdit_ = nullptr;
+    QPushButton* pickSfrFileButton_ = nullptr;
+    QPushButton* importSfrButton_ = nullptr;
+    QFileDialog* egissoFileDialog_ = nullptr;
+    QFileDialog* sfrFileDialog_ = nullptr;
+
+    QPushButton* enrichButton_ = nullptr;
+    QComboBox* organisationFilter_ = nullptr;
+    QComboBox* measureFilter_ = nullptr;
+    QLineEdit* snilsFilterEdit_ = nullptr;
+    QPushButton* selectButton_ = nullptr;
+    QPushButton* clearSelectionButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
+
+    QLineEdit* supplierCodeEdit_ = nullptr;
+    QPushButton* exportPackageButton_ = nullptr;
+    QLineEdit* regionCodeEdit_ = nullptr;
+    std::array<QRadioButton*, regionalSumChoiceCount> sumChoices_{}; // in the order they are numbered
+    QPushButton* exportRegionalButton_ = nullptr;
+    QPushButton* openSiteButton_ = nullptr;
+
+    QWidget* progressPanel_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QTimer* startDelay_ = nullptr;
+};
