@@ -133,12 +133,11 @@ TEST(UpdateCheck, OfferTextNamesTheVersionWithWindowsLineBreaks) {
 
 TEST(UpdateCheck, ReadsOnlyThisProgramsEntry) {
     UpdateRun run;
-    run.checkDocument(
-        R"({"Other": {"updateVersion": "9.9", "updateDate": "x", "updateDescription": "y",)"
-        R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": ")" +
-        appVersion.toUtf8() +
-        R"(", "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
-        R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
+    run.checkDocument(R"({"Other": {"updateVersion": "9.9", "updateDate": "x", "updateDescription": "y",)"
+                      R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": ")" +
+                      appVersion.toUtf8() +
+                      R"(", "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
+                      R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
     EXPECT_EQ(run.log.lines(), block(publishedLines(appVersion.toString())));
     EXPECT_TRUE(run.offers().isEmpty());
 }
