@@ -27,17 +27,18 @@ bool BackgroundWriter::finish() {
     return !failed_;
 }
 
-// A failed write closes the hand-off, so that the caller's next piece is refused.
+// Each piece is written where it was handed over, so that there are only ever two pieces, the
+// caller's and this one. A failed write closes the hand-off, so that the caller's next piece is
+// refused.
 void BackgroundWriter::writeHandedPieces() {
-    QByteArray piece;
-    while (pieces_.take(piece)) {
-        if (!writeAll(file_, piece)) {
-            failed_ = true;
-            pieces_.close();
-            return;
-        }
+    const auto writePiece = [this](QByteArray& piece) {
+        failed_ = !writeAll(file_, piece);
         piece.resize(0);
+    };
+    while (!failed_ && pieces_.takeInPlace(writePiece)) {
     }
+    if (failed_)
+        pieces_.close();
 }
 
 } // namespace files

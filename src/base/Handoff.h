@@ -8,7 +8,7 @@
 // Passes pieces of work, one at a time, from one thread to another by swapping buffers: the
 // giver gets back the buffer of a piece taken before, so that neither side copies nor allocates
 // while the other works on its piece. The giver waits only while a piece is still waiting to be
-// taken, the taker only while none is.
+// taken (or, taken in place, worked on), the taker only while none is.
 template <typename Piece> class Handoff {
 public:
     // Waits until the piece before has been taken and swaps `piece` in; `piece` then holds what
@@ -34,6 +34,24 @@ public:
         if (!waiting_)
             return false;
         std::swap(piece, slot_);
+        waiting_ = false;
+        changed_.wakeAll();
+        return true;
+    }
+
+    // Waits for a piece and lets `work` have it where it lies, so that only two buffers exist:
+    // the giver's next piece waits until `work` returns, and then gets this buffer back. False
+    // once closed and no piece is waiting.
+    template <typename Work> bool takeInPlace(Work&& work) {
+        QMutexLocker lock(&mutex_);
+        while (!waiting_ && !closed_)
+            changed_.wait(&mutex_);
+        if (!waiting_)
+            return false;
+        // While a piece waits, the giver leaves the slot alone.
+        lock.unlock();
+        work(slot_);
+        lock.relock();
         waiting_ = false;
         changed_.wakeAll();
         return true;
