@@ -1,6 +1,6 @@
 #include "export/PackageLines.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "export/ExportValues.h"
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"

@@ -1,6 +1,6 @@
 #include "store/RecordTable.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "store/TextRow.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/Log.h"
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateDocument.h"
 
