@@ -4,9 +4,21 @@
 
 #include <utility>
 
-SideThread::SideThread(std::function<void()> work) : work_(std::move(work)) {
+namespace {
+
+// Starts the thread; false when the system would not give one.
+bool startedThread(QThread& thread) {
+    thread.start();
+    // A thread that could not be created is neither running nor finished.
+    return thread.isRunning() || thread.isFinished();
+}
+
+} // namespace
+
+SideThread::SideThread(std::function<void()> work, WithoutThread withoutThread) : work_(std::move(work)) {
     thread_.reset(QThread::create([this] { run(); }));
-    if (!startedThread(*thread_))
+    runsBeside_ = startedThread(*thread_);
+    if (!runsBeside_ && withoutThread == WithoutThread::RunHere)
         run();
 }
 
@@ -26,10 +38,4 @@ void SideThread::run() {
     } catch (...) {
         failure_ = std::current_exception();
     }
-}
-
-bool startedThread(QThread& thread) {
-    thread.start();
-    // A thread that could not be created is neither running nor finished.
-    return thread.isRunning() || thread.isFinished();
 }

@@ -8,16 +8,23 @@ class QThread;
 
 // Runs a piece of work on a thread of its own beside the caller's. The destructor waits for
 // it, so that what the work refers to stays valid on every way out of the caller, an
-// exception included; join() waits too and throws again what the work threw. When the system
-// gives no thread, the work is done at once on the caller's thread.
+// exception included; join() waits too and throws again what the work threw.
 class SideThread {
 public:
-    explicit SideThread(std::function<void()> work);
+    // What becomes of the work when the system gives no thread.
+    enum class WithoutThread {
+        RunHere, // the work is done at once on the caller's thread
+        Skip,    // the work is not done; the caller, seeing runsBeside() false, does it its own way
+    };
+
+    explicit SideThread(std::function<void()> work, WithoutThread withoutThread = WithoutThread::RunHere);
     ~SideThread();
     SideThread(const SideThread&) = delete;
     SideThread& operator=(const SideThread&) = delete;
 
     void join();
+    // Whether the work runs on a thread of its own.
+    bool runsBeside() const { return runsBeside_; }
 
 private:
     void run();
@@ -25,8 +32,5 @@ private:
     std::function<void()> work_;
     std::exception_ptr failure_;
     std::unique_ptr<QThread> thread_;
+    bool runsBeside_ = false;
 };
-
-// Starts the thread; false when the system would not give one, and the caller then does the
-// thread's work itself rather than wait for it.
-bool startedThread(QThread& thread);

@@ -7,6 +7,7 @@
 #include "store/FirstRowOf.h"
 #include "store/Recipient.h"
 #include "store/RecordIdentity.h"
+#include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
 #include <QHash>
@@ -91,18 +92,11 @@ public:
 
     // The first row of that name, or -1.
     int rowOf(QByteArrayView name) {
-        // Completed records read the name from the reference row itself, so where the text lies
-        // tells a name already found without hashing it. The rows' texts lie some hundred bytes
-        // apart: the address is mixed, so that the names of a few hundred rows spread over the
-        // cache instead of sharing a few places.
-        const auto place =
-            static_cast<quint64>(reinterpret_cast<quintptr>(name.data())) * 0x9E3779B97F4A7C15ULL;
-        Found& found = found_[place >> 56];
-        if (name.data() == found.name.data() && name.size() == found.name.size())
-            return found.row;
+        if (const int* row = byAddress_.find(name))
+            return *row;
         const int row = rows_.value(name, -1);
         if (row >= 0) {
-            found = {name, row};
+            byAddress_.remember(name, row);
             used_[row] = true;
         }
         return row;
@@ -112,12 +106,8 @@ public:
     const std::vector<bool>& used() const { return used_; }
 
 private:
-    struct Found {
-        QByteArrayView name;
-        int row = -1;
-    };
     QHash<QByteArrayView, int> rows_;
-    std::array<Found, 256> found_{};
+    TextAddressCache<int, 256> byAddress_;
     std::vector<bool> used_;
     std::vector<bool> foreign_;
 };

@@ -3,7 +3,7 @@
 #include "base/OperationError.h"
 #include "base/WholeFile.h"
 #include "cli/ConsoleText.h"
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "session/Session.h"
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"

@@ -4,7 +4,7 @@
 #include "cli/CliSteps.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>

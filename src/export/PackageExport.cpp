@@ -7,14 +7,15 @@
 #include "base/SideThread.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
+#include "export/ExportValues.h"
 #include "export/PackageLines.h"
 #include "store/FirstRowOf.h"
+#include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -39,29 +40,20 @@ public:
 
     // The place of a name, or -1 when no reference row has it.
     int orderOf(QByteArrayView name) {
-        // Records completed from the references read the name from the reference row itself,
-        // so where the text lies tells the name without hashing it.
-        const auto place = reinterpret_cast<quintptr>(name.data()) >> 3;
-        Remembered& remembered = remembered_[place % remembered_.size()];
-        if (remembered.data == name.data() && remembered.size == name.size())
-            return remembered.order;
+        if (const int* order = byAddress_.find(name))
+            return *order;
         auto seen = seen_.constFind(name);
         if (seen == seen_.cend())
             seen = seen_.insert(name, referenceOrder_.value(name, -1));
-        remembered = {name.data(), name.size(), seen.value()};
+        byAddress_.remember(name, seen.value());
         return seen.value();
     }
     int distinctCount() const { return static_cast<int>(seen_.size()); }
 
 private:
-    struct Remembered {
-        const char* data = nullptr;
-        qsizetype size = -1;
-        int order = -1;
-    };
     QHash<QByteArrayView, int> referenceOrder_;
     QHash<QByteArrayView, int> seen_;
-    std::array<Remembered, 64> remembered_{};
+    TextAddressCache<int, 64> byAddress_;
 };
 
 // A record's place in the package: organisation in reference order, measure in reference
@@ -84,8 +76,8 @@ struct PackagePlan {
     int groupCount = 0;
     int factCount = 0;
     exports::LeftOutRecords leftOut;
-    exports::LeftOut withoutSumm;
-    exports::LeftOut unreadableSumm;
+    exports::LeftOut withoutSum;
+    exports::LeftOut unreadableSum;
     exports::LeftOut groundsPersonWithoutPayment;
 };
 
@@ -127,12 +119,12 @@ void collectRecords(const RecordTable& selection, const References& references, 
 void countPayments(const RecordTable& selection, std::span<const PackageKey> group, PackagePlan& plan) {
     for (const PackageKey& key : group) {
         const RecordRow& row = selection.row(key.row);
-        const QByteArrayView summ = row.utf8(Col_Mera_Summa);
-        if (values::isSumm(summ)) {
+        const QByteArrayView sumText = row.utf8(Col_Mera_Summa);
+        if (exports::isSum(sumText)) {
             ++plan.factCount;
             continue;
         }
-        (summ.isEmpty() ? plan.withoutSumm : plan.unreadableSumm).add(row);
+        (sumText.isEmpty() ? plan.withoutSum : plan.unreadableSum).add(row);
         // The related person's line stands under the payment line, so it goes with it.
         if (!row.isEmpty(Col_LicoOsnovanie_SNILS))
             plan.groundsPersonWithoutPayment.add(row);
@@ -177,17 +169,17 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
 // group (today when none lies before today), then the payment lines in selection order.
 void appendGroup(QByteArray& out, const package::LineBuilder& lines, const RecordTable& selection,
                  std::span<const PackageKey> group, QDate today) {
-    QDate reshDate = today;
+    QDate decisionDate = today;
     for (const PackageKey& key : group) {
         const std::optional<QDate> date =
             values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
-        if (date && *date < reshDate)
-            reshDate = *date;
+        if (date && *date < decisionDate)
+            decisionDate = *date;
     }
-    lines.appendReshenieLine(out, selection.row(group.back().row), reshDate, true);
+    lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true);
     package::appendLineEnd(out);
     for (const PackageKey& key : group) {
-        if (lines.appendPayline(out, selection.row(key.row)))
+        if (lines.appendPaymentLines(out, selection.row(key.row)))
             package::appendLineEnd(out);
     }
 }
@@ -215,7 +207,7 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
         buffer.append("\xEF\xBB\xBF");
         package::appendHeaderLine(buffer);
         package::appendLineEnd(buffer);
-        lines.appendPaketLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
+        lines.appendPackageLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
         package::appendLineEnd(buffer);
         const std::span<const PackageKey> records(plan.records);
         size_t prefetched = 0;
@@ -244,9 +236,9 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
 QString savePackage(const package::PackageRequest& request, const PackagePlan& plan,
                     const TimeAndChance& chance, Log& log, package::PackageOutcome& outcome) {
     plan.leftOut.report(log);
-    plan.withoutSumm.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
-    plan.unreadableSumm.report(log,
-                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
+    plan.withoutSum.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
+    plan.unreadableSum.report(log,
+                              QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
     plan.groundsPersonWithoutPayment.report(
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
 

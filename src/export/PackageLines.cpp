@@ -1,6 +1,7 @@
 #include "export/PackageLines.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
+#include "export/ExportValues.h"
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
@@ -9,7 +10,7 @@
 #include <array>
 #include <cstring>
 #include <span>
-#include <utility>
+#include <string_view>
 
 namespace package {
 
@@ -17,8 +18,9 @@ namespace {
 
 constexpr QByteArrayView lineEnd = "\r\n";
 
-// The names of the 107 fields; in field 94 the letter after "Тип" is the Latin C.
-constexpr std::array<QStringView, fieldCount> fieldNames = {
+// The names of the 107 fields, in their order: the header line. In field 94 the letter after
+// "Тип" is the Latin C.
+constexpr std::array<std::u16string_view, fieldCount> fieldNames = {
     u"ПоставщикИнформации",
     u"ИДПакета",
     u"Решение_ИДЗаписи",
@@ -128,6 +130,55 @@ constexpr std::array<QStringView, fieldCount> fieldNames = {
     u"КоличествоЗаписей",
 };
 
+// The position of a field (1 to 107) by its name; a name that is not in the header fails the build.
+consteval int fieldAt(std::u16string_view name) {
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+        if (fieldNames[i] == name)
+            return static_cast<int>(i) + 1;
+    }
+    throw "no field of that name";
+}
+
+// The fields the line builders fill.
+namespace field {
+constexpr int supplier = fieldAt(u"ПоставщикИнформации");
+constexpr int packageId = fieldAt(u"ИДПакета");
+constexpr int recordId = fieldAt(u"Решение_ИДЗаписи");
+constexpr int documentType = fieldAt(u"Решение_ТипДокумента");
+constexpr int recipientSnils = fieldAt(u"Решение_Получатель_СНИЛС");
+constexpr int recipientSurname = fieldAt(u"Решение_Получатель_ФИО_Фамилия");
+constexpr int recipientName = fieldAt(u"Решение_Получатель_ФИО_Имя");
+constexpr int recipientPatronymic = fieldAt(u"Решение_Получатель_ФИО_Отчество");
+constexpr int recipientBirthDate = fieldAt(u"Решение_Получатель_ДатаРождения");
+constexpr int decisionNumber = fieldAt(u"Решение_РеквизитыРешения_НомерРешения");
+constexpr int decisionDate = fieldAt(u"Решение_РеквизитыРешения_ДатаРешения");
+constexpr int decisionTimestamp = fieldAt(u"Решение_РеквизитыРешения_ТехническиеДатаВремя");
+constexpr int organisationId = fieldAt(u"Решение_ОНМСЗ_ИдентификаторОНМСЗ");
+constexpr int measureCode = fieldAt(u"Решение_КодМСЗ");
+constexpr int localMeasureCode = fieldAt(u"Решение_КодЛМСЗ");
+constexpr int actionType = fieldAt(u"Решение_ТипДействия");
+constexpr int grounds = fieldAt(u"Решение_СведенияОНазначении_ОснованиеРешения");
+constexpr int provisionForm = fieldAt(u"Решение_СведенияОНазначении_ФормаПредоставления");
+constexpr int provisionFrequency = fieldAt(u"Решение_СведенияОНазначении_ПериодичностьПредоставления");
+constexpr int fundingSource = fieldAt(u"Решение_СведенияОНазначении_ИсточникФинансирования");
+constexpr int amount = fieldAt(u"Решение_СведенияОНазначении_ПериодыНазначения_СуммаКоличество");
+constexpr int unit = fieldAt(u"Решение_СведенияОНазначении_ПериодыНазначения_ЕдИзмерения");
+constexpr int periodFrom = fieldAt(u"Решение_СведенияОНазначении_ПериодыНазначения_ДатаС");
+constexpr int periodTo = fieldAt(u"Решение_СведенияОНазначении_ПериодыНазначения_ДатаПо");
+constexpr int relatedSnils = fieldAt(u"Решение_СведенияОНазначении_СвязанноеЛицо_СНИЛС");
+constexpr int relatedSurname = fieldAt(u"Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Фамилия");
+constexpr int relatedName = fieldAt(u"Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Имя");
+constexpr int relatedPatronymic = fieldAt(u"Решение_СведенияОНазначении_СвязанноеЛицо_ФИО_Отчество");
+constexpr int relatedBirthDate = fieldAt(u"Решение_СведенияОНазначении_СвязанноеЛицо_ДатаРождения");
+constexpr int measureId = fieldAt(u"Решение_СведенияОНазначении_ИДМеры");
+constexpr int regionCode = fieldAt(u"Решение_СведенияОНазначении_КодРегиона");
+constexpr int localMeasure = fieldAt(u"Решение_СведенияОНазначении_ЛМСЗ");
+constexpr int localCategory = fieldAt(u"Решение_СведенияОНазначении_КатегорияПолучателяЛокальная");
+constexpr int localCategoryCode = fieldAt(u"Решение_СведенияОНазначении_КодЛокальнойКатегории");
+constexpr int historical = fieldAt(u"Решение_СведенияОНазначении_ПризнакИсторическихДанных");
+constexpr int recordCount = fieldAt(u"КоличествоЗаписей");
+} // namespace field
+
 using values::appendBytes;
 
 constexpr std::array<char, fieldCount> commas = [] {
@@ -184,23 +235,30 @@ private:
     int field_ = 1;
 };
 
-// The fields of a decision line that come from the organisation and the measure, with their
-// record columns.
-constexpr std::array<std::pair<int, int>, KeptReferenceFields::count> referenceFields = {{
-    {16, Col_ONMSZ_sprOrg_ECP_CodeRUV},
-    {20, Col_Mera_sprMera_ECP_KodMSZ},
-    {21, Col_Mera_sprMera_ECP_KodLMSZ},
-    {22, Col_Mera_sprMera_ECP_Resh_TipDeistviya},
-    {24, Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh},
-    {26, Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya},
-    {27, Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya},
-    {28, Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya},
-    {46, Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri},
-    {47, Col_ONMSZ_sprOrg_ECP_REGION},
-    {49, Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ},
-    {50, Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya},
-    {51, Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory},
+// A field and the record column it is copied from.
+struct FieldSource {
+    int field;
+    int column;
+};
+
+// The fields of a decision line that come from the organisation and the measure, in order.
+constexpr std::array<FieldSource, KeptReferenceFields::count> referenceFields = {{
+    {field::organisationId, Col_ONMSZ_sprOrg_ECP_CodeRUV},
+    {field::measureCode, Col_Mera_sprMera_ECP_KodMSZ},
+    {field::localMeasureCode, Col_Mera_sprMera_ECP_KodLMSZ},
+    {field::actionType, Col_Mera_sprMera_ECP_Resh_TipDeistviya},
+    {field::grounds, Col_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh},
+    {field::provisionForm, Col_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya},
+    {field::provisionFrequency, Col_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya},
+    {field::fundingSource, Col_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya},
+    {field::measureId, Col_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri},
+    {field::regionCode, Col_ONMSZ_sprOrg_ECP_REGION},
+    {field::localMeasure, Col_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ},
+    {field::localCategory, Col_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya},
+    {field::localCategoryCode, Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory},
 }};
+static_assert(field::decisionTimestamp < referenceFields.front().field,
+              "the fields kept for reuse follow the decision's own");
 
 // The same texts: the same bytes in the same place, so equal without comparing them.
 bool sameTexts(std::span<const QByteArrayView> a, std::span<const QByteArrayView> b) {
@@ -211,33 +269,27 @@ bool sameTexts(std::span<const QByteArrayView> a, std::span<const QByteArrayView
     return true;
 }
 
-// Writes fields 16 to 51 of a decision line, copied from a line built for the same texts
-// where there is one. The text kept starts after field 15, so it fits every line.
+// Writes the reference fields of a decision line, copied from a line built for the same texts
+// where there is one. The text kept starts after the decision's technical time, the field before
+// the first of them, so it fits every line.
 void putReferenceFields(FieldCursor& line, const RecordRow& row, std::span<KeptReferenceFields> kept) {
     std::array<QByteArrayView, KeptReferenceFields::count> sources;
     for (size_t i = 0; i < sources.size(); ++i)
-        sources[i] = row.utf8(referenceFields[i].second);
+        sources[i] = row.utf8(referenceFields[i].column);
     const auto place =
         (reinterpret_cast<quintptr>(sources[0].data()) ^ reinterpret_cast<quintptr>(sources[1].data())) >> 3;
     KeptReferenceFields& fields = kept[place % kept.size()];
-    line.at(15);
+    line.at(field::decisionTimestamp);
     if (!fields.text.isEmpty() && sameTexts(fields.sources, sources)) {
-        line.paste(fields.text, referenceFields.back().first);
+        line.paste(fields.text, referenceFields.back().field);
         return;
     }
     const qsizetype start = line.size();
     for (size_t i = 0; i < sources.size(); ++i)
-        line.put(referenceFields[i].first, sources[i]);
+        line.put(referenceFields[i].field, sources[i]);
     fields.sources = sources;
     fields.text.resize(line.size() - start);
     std::memcpy(fields.text.data(), line.data() + start, fields.text.size());
-}
-
-char* writeHex(char* at, quint64 value, int digits) {
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        at[i] = hexDigits[value & 0xF];
-    return at + digits;
 }
 
 } // namespace
@@ -254,93 +306,93 @@ void appendHeaderLine(QByteArray& out) {
     for (int field = 0; field < fieldCount; ++field) {
         if (field > 0)
             out.append(',');
-        out.append(fieldNames[field].toUtf8());
+        out.append(QStringView(fieldNames[field]).toUtf8());
     }
 }
 
 void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
-    values::appendIsoDateOfRegional(out, text, today_);
+    exports::appendIsoDateOfRegional(out, text, today_);
 }
 
 // 8-4-4-4-12 lower-case hexadecimal digits, written in place (a decision line has one).
 void LineBuilder::appendUuid(QByteArray& out) const {
     const QUuid id = chance_.createUuid();
     char text[36];
-    char* at = writeHex(text, id.data1, 8);
+    char* at = values::writeDigits(text, id.data1, 8, 16);
     *at++ = '-';
-    at = writeHex(at, id.data2, 4);
+    at = values::writeDigits(at, id.data2, 4, 16);
     *at++ = '-';
-    at = writeHex(at, id.data3, 4);
+    at = values::writeDigits(at, id.data3, 4, 16);
     *at++ = '-';
     for (int i = 0; i < 8; ++i) {
         if (i == 2)
             *at++ = '-';
-        at = writeHex(at, id.data4[i], 2);
+        at = values::writeDigits(at, id.data4[i], 2, 16);
     }
     appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
-void LineBuilder::appendReshNumber(QByteArray& out) const {
-    values::appendReshNumber(out, chance_.randomBelow);
-}
-
-void LineBuilder::appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const {
+void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const {
     FieldCursor line(out);
-    line.put(1, PIcode);
-    appendUuid(line.at(2));
-    line.at(fieldCount).append(QByteArray::number(lenCount));
+    line.put(field::supplier, supplierCode);
+    appendUuid(line.at(field::packageId));
+    line.at(field::recordCount).append(QByteArray::number(decisionCount));
 }
 
-bool LineBuilder::appendReshenieLine(QByteArray& out, const RecordRow& row, std::optional<QDate> reshDate,
-                                     bool istor) const {
+bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
+                                     bool historical) const {
     if (row.isEmpty(Col_Poluchatel_SNILS))
         return false;
     FieldCursor line(out);
-    appendUuid(line.at(3));
-    line.put(4, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
-    values::appendDigits(line.at(5), row.utf8(Col_Poluchatel_SNILS));
-    line.put(6, row.utf8(Col_Poluchatel_Family));
-    line.put(7, row.utf8(Col_Poluchatel_Name));
-    line.put(8, row.utf8(Col_Poluchatel_SurName));
-    appendDate(line.at(9), row.utf8(Col_Poluchatel_BirthDate));
-    appendReshNumber(line.at(13));
-    if (reshDate) {
-        values::appendIsoDate(line.at(14), *reshDate);
-        values::appendIsoDate(line.at(15), *reshDate);
+    appendUuid(line.at(field::recordId));
+    line.put(field::documentType, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
+    values::appendDigits(line.at(field::recipientSnils), row.utf8(Col_Poluchatel_SNILS));
+    line.put(field::recipientSurname, row.utf8(Col_Poluchatel_Family));
+    line.put(field::recipientName, row.utf8(Col_Poluchatel_Name));
+    line.put(field::recipientPatronymic, row.utf8(Col_Poluchatel_SurName));
+    appendDate(line.at(field::recipientBirthDate), row.utf8(Col_Poluchatel_BirthDate));
+    exports::appendDecisionNumber(line.at(field::decisionNumber), chance_.randomBelow);
+    if (decisionDate) {
+        exports::appendIsoDate(line.at(field::decisionDate), *decisionDate);
+        exports::appendIsoDate(line.at(field::decisionTimestamp), *decisionDate);
         appendBytes(out, "T10:00:00");
     }
     putReferenceFields(line, row, keptReferenceFields_);
-    appendBytes(line.at(52), istor ? QByteArrayView("true") : QByteArrayView("false"));
+    appendBytes(line.at(field::historical), historical ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
     return true;
 }
 
-bool LineBuilder::appendPayline(QByteArray& out, const RecordRow& row) const {
+bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) const {
     // A payment line with an empty amount would go out for a sum such as "1 234,50".
-    if (!values::isSumm(row.utf8(Col_Mera_Summa)))
+    if (!exports::isSum(row.utf8(Col_Mera_Summa)))
         return false;
-    FieldCursor line(out);
-    values::appendSumm(line.at(29), row.utf8(Col_Mera_Summa));
-    line.put(30, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
-    appendDate(line.at(31), row.utf8(Col_Mera_DataNachalaDeystviya));
-    appendDate(line.at(32), row.utf8(Col_Mera_DataOkonchaniyaDeistviya));
-    line.finish();
+    appendPaymentLine(out, row);
     if (!row.isEmpty(Col_LicoOsnovanie_SNILS)) {
         appendLineEnd(out);
-        appendLicoOsnovanieLine(out, row);
+        appendRelatedPersonLine(out, row);
     }
     return true;
 }
 
-bool LineBuilder::appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row) const {
+void LineBuilder::appendPaymentLine(QByteArray& out, const RecordRow& row) const {
+    FieldCursor line(out);
+    exports::appendTwoDecimalSum(line.at(field::amount), row.utf8(Col_Mera_Summa));
+    line.put(field::unit, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
+    appendDate(line.at(field::periodFrom), row.utf8(Col_Mera_DataNachalaDeystviya));
+    appendDate(line.at(field::periodTo), row.utf8(Col_Mera_DataOkonchaniyaDeistviya));
+    line.finish();
+}
+
+bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const {
     if (row.isEmpty(Col_LicoOsnovanie_SNILS))
         return false;
     FieldCursor line(out);
-    values::appendDigits(line.at(37), row.utf8(Col_LicoOsnovanie_SNILS));
-    line.put(38, row.utf8(Col_LicoOsnovanie_Family));
-    line.put(39, row.utf8(Col_LicoOsnovanie_Name));
-    line.put(40, row.utf8(Col_LicoOsnovanie_SurName));
-    appendDate(line.at(41), row.utf8(Col_LicoOsnovanie_BirthDate));
+    values::appendDigits(line.at(field::relatedSnils), row.utf8(Col_LicoOsnovanie_SNILS));
+    line.put(field::relatedSurname, row.utf8(Col_LicoOsnovanie_Family));
+    line.put(field::relatedName, row.utf8(Col_LicoOsnovanie_Name));
+    line.put(field::relatedPatronymic, row.utf8(Col_LicoOsnovanie_SurName));
+    appendDate(line.at(field::relatedBirthDate), row.utf8(Col_LicoOsnovanie_BirthDate));
     line.finish();
     return true;
 }

@@ -28,10 +28,10 @@ void appendHeaderLine(QByteArray& out);
 // A line of 107 empty fields.
 void appendFillerLine(QByteArray& out);
 
-// Fields 16 to 51 of a decision line (organisation code, measure codes, the grant details,
-// region) with the texts they were built from. They depend on the organisation and the
-// measure only, and records completed from the references read those texts from the shared
-// reference rows: a line built for the same texts is copied, not built again.
+// The fields of a decision line from the organisation's identifier to the local category code
+// (organisation code, measure codes, the grant details, region) with the texts they were built from. They
+// depend on the organisation and the measure only, and records completed from the references read those texts
+// from the shared reference rows: a line built for the same texts is copied, not built again.
 struct KeptReferenceFields {
     static constexpr int count = 13;
     std::array<QByteArrayView, count> sources;
@@ -45,20 +45,22 @@ public:
     // `today` completes dates written with a two-digit year, as the record tables read them.
     LineBuilder(const TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
 
-    void appendPaketLine(QByteArray& out, QByteArrayView PIcode, int lenCount) const;
+    // The line that names the supplier, the package and how many decisions it holds.
+    void appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const;
     // Nothing is appended, and false returned, when the recipient's SNILS is empty.
-    bool appendReshenieLine(QByteArray& out, const RecordRow& row, std::optional<QDate> reshDate,
-                            bool istor) const;
-    // The payment line, then CR LF and the related-person line when the record has one.
-    // Nothing is appended, and false returned, when the record has no sum that reads as a number.
-    bool appendPayline(QByteArray& out, const RecordRow& row) const;
+    bool appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
+                            bool historical) const;
+    // The lines of a record under its decision: the payment line, then CR LF and the related
+    // person's line when the record has one. Nothing is appended, and false returned, when the
+    // record has no sum that reads as a number: the related person's line stands under its payment.
+    bool appendPaymentLines(QByteArray& out, const RecordRow& row) const;
     // Nothing is appended, and false returned, when the related person's SNILS is empty.
-    bool appendLicoOsnovanieLine(QByteArray& out, const RecordRow& row) const;
+    bool appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const;
 
 private:
+    void appendPaymentLine(QByteArray& out, const RecordRow& row) const;
     void appendDate(QByteArray& out, QByteArrayView text) const;
     void appendUuid(QByteArray& out) const;
-    void appendReshNumber(QByteArray& out) const;
 
     const TimeAndChance& chance_;
     QDate today_;

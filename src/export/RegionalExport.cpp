@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
+#include "export/ExportValues.h"
 #include "store/FirstRowOf.h"
 #include "store/Recipient.h"
 #include "store/ValueHelpers.h"
@@ -138,17 +139,17 @@ std::optional<values::Decimal> sumOf(values::Decimal a, values::Decimal b) {
 
 // What one record adds to its group's sum, exactly as written: its sum, its equivalent or
 // their product. Nothing for a text that is no number or a value beyond what can be held.
-std::optional<values::Decimal> summTerm(const RecordRow& row, RegionalSum sum) {
-    const std::optional<values::Decimal> summa = values::readDecimal(row.utf8(Col_Mera_Summa));
+std::optional<values::Decimal> sumTerm(const RecordRow& row, RegionalSum sum) {
+    const std::optional<values::Decimal> amount = values::readDecimal(row.utf8(Col_Mera_Summa));
     if (sum == RegionalSum::Amount)
-        return summa;
-    const std::optional<values::Decimal> ecvivalent = values::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
+        return amount;
+    const std::optional<values::Decimal> equivalent = values::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
     if (sum == RegionalSum::Equivalent)
-        return ecvivalent;
+        return equivalent;
     values::Decimal product{0, 0};
-    if (!summa || !ecvivalent || qMulOverflow(summa->units, ecvivalent->units, &product.units))
+    if (!amount || !equivalent || qMulOverflow(amount->units, equivalent->units, &product.units))
         return std::nullopt;
-    product.scale = summa->scale + ecvivalent->scale;
+    product.scale = amount->scale + equivalent->scale;
     return product;
 }
 
@@ -156,13 +157,13 @@ std::optional<values::Decimal> summTerm(const RecordRow& row, RegionalSum sum) {
 // record adds nothing to its group's total.
 bool holdsNoNumber(const RecordRow& row, int column) {
     const QByteArrayView text = row.utf8(column);
-    return !text.isEmpty() && !values::isSumm(text);
+    return !text.isEmpty() && !exports::isSum(text);
 }
 
 // The records whose chosen sum is written but is no number, named in the log: the totals
 // would otherwise be short without a word.
-void reportSummsThatAreNoNumber(const RecordTable& selection, std::span<const RegionalKey> records,
-                                RegionalSum sum, Log& log) {
+void reportSumsThatAreNoNumber(const RecordTable& selection, std::span<const RegionalKey> records,
+                               RegionalSum sum, Log& log) {
     const bool readsAmount = sum == RegionalSum::Amount || sum == RegionalSum::Product;
     const bool readsEquivalent = sum == RegionalSum::Equivalent || sum == RegionalSum::Product;
     exports::LeftOut found;
@@ -179,13 +180,13 @@ void reportSummsThatAreNoNumber(const RecordTable& selection, std::span<const Re
 // their products, as a number the spreadsheet totals. Totalled exactly and rounded to hundredths
 // once, at the end, so that neither binary fractions nor rounded factors change it; a blank cell
 // for "nothing", where no record has a number to add and where the total cannot be held.
-xlsx::CellContent groupSumm(const RecordTable& selection, std::span<const RegionalKey> group,
-                            RegionalSum sum) {
+xlsx::CellContent groupSum(const RecordTable& selection, std::span<const RegionalKey> group,
+                           RegionalSum sum) {
     if (sum == RegionalSum::Nothing)
         return {};
     std::optional<values::Decimal> total;
     for (const RegionalKey& key : group) {
-        const std::optional<values::Decimal> term = summTerm(selection.row(key.row), sum);
+        const std::optional<values::Decimal> term = sumTerm(selection.row(key.row), sum);
         if (!term)
             continue;
         total = total ? sumOf(*total, *term) : term;
@@ -195,8 +196,8 @@ xlsx::CellContent groupSumm(const RecordTable& selection, std::span<const Region
     if (!total)
         return {};
     xlsx::Number number;
-    values::appendSumm(number.digits,
-                       QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
+    exports::appendTwoDecimalSum(number.digits,
+                                 QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
     return number;
 }
 
@@ -263,12 +264,12 @@ QString cleanName(QByteArrayView utf8) {
         ++begin;
     while (end > begin && name[end - 1] <= u' ')
         --end;
-    return values::folderName(name.sliced(begin, end - begin));
+    return exports::folderName(name.sliced(begin, end - begin));
 }
 
-QString reshNumber(const TimeAndChance& chance) {
+QString decisionNumber(const TimeAndChance& chance) {
     QByteArray number;
-    values::appendReshNumber(number, chance.randomBelow);
+    exports::appendDecisionNumber(number, chance.randomBelow);
     return QString::fromLatin1(number);
 }
 
@@ -299,12 +300,12 @@ public:
         rest_ = rest_.subspan(group.size());
         run_.progress->advance(group.size());
         const RecordTable& selection = run_.selection;
-        cells.append({{row_, 1, reshNumber(run_.chance)},
-                      {row_, 2, reshNumber(run_.chance)},
+        cells.append({{row_, 1, decisionNumber(run_.chance)},
+                      {row_, 2, decisionNumber(run_.chance)},
                       {row_, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
                       {row_, 4, xlsx::Number{QByteArray::number(group.size())}},
                       {row_, 5, earliestDecisionDate(selection, group, today_)},
-                      {row_, 6, groupSumm(selection, group, run_.request.sum)}});
+                      {row_, 6, groupSum(selection, group, run_.request.sum)}});
         ++row_;
         return true;
     }
@@ -323,20 +324,20 @@ private:
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
     const RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
-    const QString onmszMeraDir =
+    const QString organisationMeasureFolder =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
-    const QString madeError = files::makeFolder(onmszMeraDir);
+    const QString madeError = files::makeFolder(organisationMeasureFolder);
     if (!madeError.isEmpty()) {
-        run.error = folderError(onmszMeraDir, madeError);
+        run.error = folderError(organisationMeasureFolder, madeError);
         return;
     }
     // Two measures whose names clean to the same text get "_2", "_3", ...: they never share a file.
-    const QString exportfileLink = onmszMeraDir + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
-                                   QStringLiteral("_fact-") + QString::number(workbook.size()) +
-                                   QStringLiteral(".xlsx");
+    const QString workbookPath = organisationMeasureFolder + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
+                                 QStringLiteral("_fact-") + QString::number(workbook.size()) +
+                                 QStringLiteral(".xlsx");
     try {
         FormRows rows(run, workbook);
-        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, exportfileLink, filledSheet, rows));
+        run.writtenFiles.append(xlsx::writeFilledCopy(run.templatePath, workbookPath, filledSheet, rows));
     } catch (const xlsx::WorkbookError& failure) {
         run.error = u' ' + QString::fromUtf8(failure.what()); // the message names the file
     }
@@ -407,7 +408,7 @@ QString inputError(const QString& templatePath, const RegionalRequest& request) 
     QString error;
     if (!QFileInfo::exists(templatePath))
         error = QStringLiteral(" Не найден шаблон оформления региональных мер.");
-    if (request.regionCode.isEmpty() || !values::isInteger(request.regionCode.toUtf8()))
+    if (request.regionCode.isEmpty() || !exports::isInteger(request.regionCode.toUtf8()))
         error = QStringLiteral(" Не указан код региона");
     return error;
 }
@@ -432,7 +433,7 @@ QString planAndWrite(const RegionalSource& source, const RegionalRequest& reques
     error = reportLeftOut(source, plan, log);
     if (!error.isEmpty())
         return error;
-    reportSummsThatAreNoNumber(selection, plan.records, request.sum, log);
+    reportSumsThatAreNoNumber(selection, plan.records, request.sum, log);
     std::optional<ProgressScope> progressScope;
     if (source.progress) {
         source.progress->start(static_cast<int>(plan.records.size()));

@@ -1,6 +1,6 @@
 #include "gui/RecordGrid.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <QApplication>
 #include <QHeaderView>

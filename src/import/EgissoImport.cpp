@@ -1,7 +1,7 @@
 // The import of CSV files prepared for ЕГИССО: Latin header names, only the lines of record
 // type "Fact" are taken, the values are stored as the file has them.
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "import/CsvImport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // their digits, dates turn from year-month-day into dd.MM.yyyy, sums get a decimal comma.
 // The extract has no gender, so both gender cells hold "-".
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "import/CsvImport.h"
 
 namespace {

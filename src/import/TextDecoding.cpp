@@ -1,17 +1,15 @@
 #include "import/TextDecoding.h"
 
+#include "base/Handoff.h"
 #include "base/SideThread.h"
 #include "store/ValueHelpers.h"
 
 #include <QHashFunctions>
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -258,29 +256,23 @@ struct LineBatch {
 // until it has finished, and it stops when the reader is destroyed, read to the end or not.
 class TextLineReader::ReadAhead {
 public:
-    explicit ReadAhead(TextLineReader& reader) : reader_(reader) {
-        thread_.reset(QThread::create([this] { readLines(); }));
-        readsItself_ = !startedThread(*thread_);
-    }
-    ~ReadAhead() {
-        {
-            const QMutexLocker lock(&mutex_);
-            stopping_ = true;
-            changed_.wakeAll();
-        }
-        thread_->wait();
-    }
+    explicit ReadAhead(TextLineReader& reader)
+        : reader_(reader), thread_([this] { readLines(); }, SideThread::WithoutThread::Skip) {}
+    ~ReadAhead() { batches_.close(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // The next line, valid until the next call; false at the end, when the reader's error
     // says whether it failed. What went wrong on the thread is thrown here.
     bool next(QByteArrayView& line) {
-        if (readsItself_)
+        if (!thread_.runsBeside())
             return reader_.readDecodedLine(line);
         while (nextLine_ == current_.ends.size()) {
-            if (!takeHandedBatch())
+            if (!batches_.take(current_)) {
+                thread_.join();
                 return false;
+            }
+            nextLine_ = 0;
         }
         const qsizetype begin = nextLine_ == 0 ? 0 : current_.ends[nextLine_ - 1];
         line = QByteArrayView(current_.text.constData() + begin, current_.ends[nextLine_] - begin);
@@ -289,67 +281,26 @@ public:
     }
 
 private:
+    // Hands over batches until the file ends, reading fails or the caller wants no more.
     void readLines() {
+        const auto noMoreBatches = qScopeGuard([this] { batches_.close(); });
         LineBatch filling;
-        try {
-            QByteArrayView line;
-            bool more = true;
-            while (more) {
-                while (!filling.full() && (more = reader_.readDecodedLine(line)))
-                    filling.append(line);
-                if (!handOver(filling))
-                    return;
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
+        QByteArrayView line;
+        bool more = true;
+        while (more) {
+            while (!filling.full() && (more = reader_.readDecodedLine(line)))
+                filling.append(line);
+            if (!batches_.give(filling))
+                return;
+            filling.clear();
         }
-        const QMutexLocker lock(&mutex_);
-        finished_ = true;
-        changed_.wakeAll();
-    }
-
-    // Waits until the caller has taken the batch before; false when the reader is going away.
-    bool handOver(LineBatch& batch) {
-        QMutexLocker lock(&mutex_);
-        while (handedFull_ && !stopping_)
-            changed_.wait(&mutex_);
-        if (stopping_)
-            return false;
-        std::swap(batch, handed_);
-        batch.clear();
-        handedFull_ = true;
-        changed_.wakeAll();
-        return true;
-    }
-
-    bool takeHandedBatch() {
-        QMutexLocker lock(&mutex_);
-        while (!handedFull_ && !finished_)
-            changed_.wait(&mutex_);
-        if (!handedFull_) {
-            if (failure_)
-                std::rethrow_exception(failure_);
-            return false;
-        }
-        std::swap(current_, handed_);
-        handedFull_ = false;
-        nextLine_ = 0;
-        changed_.wakeAll();
-        return true;
     }
 
     TextLineReader& reader_;
-    QMutex mutex_;
-    QWaitCondition changed_;
-    LineBatch handed_; // the batch ready for the caller, or the spent one coming back
-    bool handedFull_ = false;
-    bool finished_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
+    Handoff<LineBatch> batches_;
     LineBatch current_; // the caller's
     size_t nextLine_ = 0;
-    bool readsItself_ = false; // the system gave no thread: the caller reads line by line
-    std::unique_ptr<QThread> thread_;
+    SideThread thread_; // last: it starts at once and works with the members above
 };
 
 TextLineReader::TextLineReader(const QString& path) : file_(path) {}

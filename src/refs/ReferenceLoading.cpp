@@ -2,7 +2,7 @@
 
 #include "base/Log.h"
 #include "base/WholeFile.h"
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "store/RecordTable.h"
 #include "xlsx/XlsxReader.h"
 

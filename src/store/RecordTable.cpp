@@ -1,6 +1,6 @@
 #include "store/RecordTable.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <stdexcept>
 
@@ -31,7 +31,7 @@ RecordRow::RecordRow(TextRow ownCells) : own_(std::move(ownCells)) {
 
 void RecordRow::setUtf8(int column, QByteArrayView value) {
     Q_ASSERT((org_.isNull() || recordcolumns::organisationCell(column) < 0) &&
-             (mera_.isNull() || recordcolumns::measureCell(column) < 0));
+             (measure_.isNull() || recordcolumns::measureCell(column) < 0));
     own_.setUtf8(column, value);
 }
 

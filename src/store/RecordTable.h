@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "store/TextRow.h"
 
 #include <QList>
@@ -64,9 +64,9 @@ public:
             if (const int cell = recordcolumns::organisationCell(column); cell >= 0)
                 return org_.utf8(cell);
         }
-        if (!mera_.isNull()) {
+        if (!measure_.isNull()) {
             if (const int cell = recordcolumns::measureCell(column); cell >= 0)
-                return mera_.utf8(cell);
+                return measure_.utf8(cell);
         }
         return own_.utf8(column);
     }
@@ -79,15 +79,15 @@ public:
 
     // Takes the organisation columns (name, РУВ, ИНН, КПП, ОГРН, ОКТМО, region) from an
     // organisation reference row, or the measure columns from a measure reference row.
-    void linkOrganisation(const TextRow& sprOrgRow) { org_ = sprOrgRow; }
-    void linkMeasure(const TextRow& sprMeraRow) { mera_ = sprMeraRow; }
+    void linkOrganisation(const TextRow& organisationRow) { org_ = organisationRow; }
+    void linkMeasure(const TextRow& measureRow) { measure_ = measureRow; }
 
     const TextRow& ownCells() const { return own_; }
 
 private:
     TextRow own_;
     TextRow org_;
-    TextRow mera_;
+    TextRow measure_;
 };
 
 // An ordered table of records (storageData, selectData). A copy shares the rows until either

@@ -1,6 +1,6 @@
 #include "store/RecordTableModel.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <QThreadPool>
 

@@ -1,6 +1,6 @@
 #include "store/Selection.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <charconv>
 #include <vector>

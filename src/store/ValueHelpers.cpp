@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace values {
@@ -93,16 +92,10 @@ bool isRealDay(int year, int month, int day) {
     return day <= monthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-struct DayMonthYear {
-    int day;
-    int month;
-    int year;
-};
-
 // dd.MM.yyyy exactly, the form the record tables keep: read without the general scanner, for
 // the checks that read every date of a million records. Returns false when the text has another
 // form; otherwise `date` is the date, or nothing when there is no such day.
-bool readFixedDate(QByteArrayView text, char separator, std::optional<DayMonthYear>& date) {
+bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
     if (text.size() != 10 || text[2] != separator || text[5] != separator)
         return false;
     const int day = fixedDigits(text.data(), 2);
@@ -112,17 +105,7 @@ bool readFixedDate(QByteArrayView text, char separator, std::optional<DayMonthYe
         return false;
     date.reset();
     if (isRealDay(year, month, day))
-        date = DayMonthYear{day, month, year};
-    return true;
-}
-
-bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
-    std::optional<DayMonthYear> parts;
-    if (!readFixedDate(text, separator, parts))
-        return false;
-    date.reset();
-    if (parts)
-        date = QDate(parts->year, parts->month, parts->day);
+        date = QDate(year, month, day);
     return true;
 }
 
@@ -221,88 +204,32 @@ void appendBytes(QByteArray& out, QByteArrayView bytes) {
     std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
-namespace {
-
-// `value` as `width` decimal digits with leading zeros, written in place.
-char* writeDigits(char* at, int value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        at[i] = static_cast<char>('0' + value % 10);
+char* writeDigits(char* at, quint64 value, int width, int base) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int i = width - 1; i >= 0; --i, value /= base)
+        at[i] = digits[value % base];
     return at + width;
-}
-
-} // namespace
-
-namespace {
-
-struct DatePart {
-    int value;
-    int width;
-};
-
-// The three numbers of a date joined by `separator`, written in place.
-void appendDateNumbers(QByteArray& out, const DatePart (&parts)[3], char separator) {
-    char text[10];
-    char* at = text;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            *at++ = separator;
-        at = writeDigits(at, parts[i].value, parts[i].width);
-    }
-    appendBytes(out, QByteArrayView(text, at - text));
-}
-
-} // namespace
-
-void appendIsoDate(QByteArray& out, QDate date) {
-    Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    appendDateNumbers(out, {{year, 4}, {month, 2}, {day, 2}}, '-');
-}
-
-void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) {
-    // The form the tables keep is rearranged as it stands, without making a QDate of it.
-    if (std::optional<DayMonthYear> parts; readFixedDate(text, '.', parts)) {
-        if (parts) {
-            const char iso[10] = {text[6], text[7], text[8], text[9], '-',
-                                  text[3], text[4], '-',     text[0], text[1]};
-            appendBytes(out, QByteArrayView(iso, sizeof iso));
-        }
-        return;
-    }
-    if (const std::optional<QDate> date = readRegionalDate(text, today))
-        appendIsoDate(out, *date);
 }
 
 void appendRegionalDate(QByteArray& out, QDate date) {
     Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
-    appendDateNumbers(out, {{day, 2}, {month, 2}, {year, 4}}, '.');
-}
-
-void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {
-    char text[20] = {'P', 'H', 'C'};
-    char* at = writeDigits(text + 3, randomBelow(1000), 3);
-    *at++ = '-';
-    at = writeDigits(at, randomBelow(1000000000), 9);
-    writeDigits(at, randomBelow(10000), 4);
+    char text[10];
+    char* at = writeDigits(text, day, 2);
+    *at++ = '.';
+    at = writeDigits(at, month, 2);
+    *at++ = '.';
+    writeDigits(at, year, 4);
     appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 namespace {
 
-// A decimal number as written: its digits, the power of ten of the last digit, its sign.
-struct DecimalText {
-    bool negative = false;
-    std::string digits;
-    long long lastDigitPower = 0;
-};
-
-// Reads the regional number notation; `acceptPoint` also takes "." as the separator.
-std::optional<DecimalText> scanDecimal(QByteArrayView text, bool acceptPoint) {
+// Reads the regional number notation, with a point or a comma as the decimal separator.
+std::optional<WrittenNumber> scanNumber(QByteArrayView text) {
     Scanner s{text};
-    DecimalText number;
+    WrittenNumber number;
     s.skipBlanks();
     if (s.take('-'))
         number.negative = true;
@@ -316,7 +243,7 @@ std::optional<DecimalText> scanDecimal(QByteArrayView text, bool acceptPoint) {
             number.digits.push_back(c);
             if (separatorSeen)
                 ++fractionDigits;
-        } else if (!separatorSeen && (c == ',' || (acceptPoint && c == '.'))) {
+        } else if (!separatorSeen && (c == ',' || c == '.')) {
             separatorSeen = true;
         } else {
             break;
@@ -349,7 +276,7 @@ std::optional<DecimalText> scanDecimal(QByteArrayView text, bool acceptPoint) {
 }
 
 // Within the range of a double: the magnitude must not overflow (underflow reads as 0).
-bool fitsDouble(const DecimalText& number) {
+bool fitsDouble(const WrittenNumber& number) {
     const auto firstNonZero = number.digits.find_first_not_of('0');
     if (firstNonZero == std::string::npos)
         return true;
@@ -365,75 +292,43 @@ bool fitsDouble(const DecimalText& number) {
     return result.ec == std::errc();
 }
 
-// The magnitude in units of 10^`power`, rounded half away from zero, as decimal digits.
-std::string unitsOf(const DecimalText& number, long long power) {
-    std::string digits = number.digits;
-    const long long shift = number.lastDigitPower - power;
-    if (shift >= 0)
-        return digits.append(static_cast<size_t>(shift), '0');
-    const long long dropped = -shift;
-    if (dropped > static_cast<long long>(digits.size()))
-        return "0";
-    const bool roundUp = digits[digits.size() - static_cast<size_t>(dropped)] >= '5';
-    digits.resize(digits.size() - static_cast<size_t>(dropped));
-    if (roundUp) {
-        int i = static_cast<int>(digits.size()) - 1;
-        for (; i >= 0 && digits[i] == '9'; --i)
-            digits[i] = '0';
-        if (i >= 0)
-            ++digits[i];
-        else
-            digits.insert(digits.begin(), '1');
-    }
-    return digits.empty() ? "0" : digits;
-}
-
 } // namespace
 
-bool isFloat(QByteArrayView text) {
-    const std::optional<DecimalText> number = scanDecimal(text, false);
-    return number && fitsDouble(*number);
+std::string WrittenNumber::unitsOf(long long power) const {
+    std::string units = digits;
+    const long long shift = lastDigitPower - power;
+    if (shift >= 0)
+        return units.append(static_cast<size_t>(shift), '0');
+    const long long dropped = -shift;
+    if (dropped > static_cast<long long>(units.size()))
+        return "0";
+    const bool roundUp = units[units.size() - static_cast<size_t>(dropped)] >= '5';
+    units.resize(units.size() - static_cast<size_t>(dropped));
+    if (roundUp) {
+        int i = static_cast<int>(units.size()) - 1;
+        for (; i >= 0 && units[i] == '9'; --i)
+            units[i] = '0';
+        if (i >= 0)
+            ++units[i];
+        else
+            units.insert(units.begin(), '1');
+    }
+    return units.empty() ? "0" : units;
 }
 
-namespace {
-
-// The number of a sum as appendSumm, isSumm and readDecimal read it.
-std::optional<DecimalText> readSumm(QByteArrayView text) {
-    std::optional<DecimalText> number = scanDecimal(text, true);
+std::optional<WrittenNumber> readNumber(QByteArrayView text) {
+    std::optional<WrittenNumber> number = scanNumber(text);
     if (number && !fitsDouble(*number))
         number.reset();
     return number;
 }
 
-} // namespace
-
-bool isSumm(QByteArrayView text) {
-    return readSumm(text).has_value();
-}
-
-bool appendSumm(QByteArray& out, QByteArrayView text) {
-    const std::optional<DecimalText> number = readSumm(text);
-    if (!number)
-        return false;
-    std::string value = unitsOf(*number, -2);
-    const auto firstNonZero = value.find_first_not_of('0');
-    value.erase(0, std::min(firstNonZero, value.size()));
-    while (value.size() < 3)
-        value.insert(value.begin(), '0');
-    if (number->negative && firstNonZero != std::string::npos)
-        out.append('-');
-    out.append(value.data(), static_cast<qsizetype>(value.size() - 2));
-    out.append('.');
-    out.append(value.data() + value.size() - 2, 2);
-    return true;
-}
-
 std::optional<Decimal> readDecimal(QByteArrayView text) {
-    const std::optional<DecimalText> number = readSumm(text);
+    const std::optional<WrittenNumber> number = readNumber(text);
     if (!number)
         return std::nullopt;
     const auto scale = static_cast<int>(std::clamp(-number->lastDigitPower, 0LL, 1LL * Decimal::maxScale));
-    const std::string digits = unitsOf(*number, -scale);
+    const std::string digits = number->unitsOf(-scale);
     Decimal value{0, scale};
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value.units);
     if (result.ec != std::errc())
@@ -452,46 +347,6 @@ void appendDigits(QByteArray& out, QByteArrayView text) {
             *end++ = c;
     }
     out.resize(end - out.constData());
-}
-
-bool isInteger(QByteArrayView text) {
-    Scanner s{text};
-    s.skipBlanks();
-    const bool negative = s.take('-');
-    if (!negative)
-        s.take('+');
-    int base = 10;
-    if (s.take('$') || s.take('x') || s.take('X')) {
-        base = 16;
-    } else if (s.peek() == '0' && s.at + 1 < text.size() &&
-               (text[s.at + 1] == 'x' || text[s.at + 1] == 'X')) {
-        s.at += 2;
-        base = 16;
-    }
-    const char* begin = text.data() + s.at;
-    const char* end = text.data() + text.size();
-    if (begin == end || *begin == '-' || *begin == '+')
-        return false;
-    long long value = 0;
-    const auto result = std::from_chars(begin, end, value, base);
-    if (result.ec != std::errc() || result.ptr != end)
-        return false;
-    if (negative)
-        value = -value;
-    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
-}
-
-QString folderName(const QString& text) {
-    static const QString allowed =
-        QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
-                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
-    QString name;
-    for (const QChar c : text) {
-        const QChar kept = c == u' ' ? u'_' : c;
-        if (allowed.contains(kept))
-            name.append(kept);
-    }
-    return name;
 }
 
 } // namespace values

@@ -1,7 +1,8 @@
 #pragma once
 
-// The value rules of the program on UTF-8 text, without allocation where it matters: the
-// import and the package export run them a million times.
+// The value rules of the record tables on UTF-8 text, without allocation where it matters: the
+// import, the check and the exports run them a million times. What only an export writes (its
+// dates, sums and numbers) lives in export/ExportValues.h.
 //
 // Dates and numbers follow fixed Russian regional settings on every machine: short date
 // dd.MM.yyyy, date separator ".", decimal separator ",". Nothing here reads the process
@@ -10,10 +11,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
-#include <QString>
 
-#include <functional>
 #include <optional>
+#include <string>
 
 namespace values {
 
@@ -40,23 +40,26 @@ inline std::optional<QDate> readRegionalDate(QByteArrayView text, QDate today) {
     return readDate(text, '.', DateOrder::DayMonthYear, today);
 }
 
-// Dates of the years 1 to 9999, the ones readDate gives.
-void appendIsoDate(QByteArray& out, QDate date);      // yyyy-MM-dd
-void appendRegionalDate(QByteArray& out, QDate date); // dd.MM.yyyy
-// The date of a regional text (as readRegionalDate reads it) as yyyy-MM-dd; nothing when the
-// text is no date.
-void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today);
+// A date of the years 1 to 9999, the ones readDate gives, as dd.MM.yyyy.
+void appendRegionalDate(QByteArray& out, QDate date);
 
-// A number in the regional notation: blanks, sign, digits with at most one decimal
-// separator, an optional exponent, blanks; within the range of a double.
-bool isFloat(QByteArrayView text);
+// `value` as `width` digits of `base` (lower-case beyond 9), leading zeros included, written in
+// place; returns the end.
+char* writeDigits(char* at, quint64 value, int width, int base = 10);
 
-// A sum written with a point or a comma, normalised to two decimals with a point and
-// rounded half away from zero ("1234,5" -> "1234.50"). Appends nothing and returns false
-// when the text is no number.
-bool appendSumm(QByteArray& out, QByteArrayView text);
-// Whether appendSumm reads the text as a number.
-bool isSumm(QByteArrayView text);
+// A number as written in the regional notation, or with a point for the comma: blanks, sign,
+// digits with at most one decimal separator, an optional exponent, blanks; within the range of a
+// double. Its digits are kept as written, so any magnitude is exact.
+struct WrittenNumber {
+    bool negative = false;
+    std::string digits;
+    long long lastDigitPower = 0; // the power of ten of the last digit
+
+    // The magnitude in units of 10 to the power `power`, rounded half away from zero, as decimal
+    // digits.
+    std::string unitsOf(long long power) const;
+};
+std::optional<WrittenNumber> readNumber(QByteArrayView text);
 
 // A number exactly as written: `units` times 10 to the power -`scale`.
 struct Decimal {
@@ -65,24 +68,12 @@ struct Decimal {
     int scale = 0;
 };
 
-// A sum written with a point or a comma (as appendSumm reads it), exactly; digits beyond the
+// A sum written with a point or a comma (as readNumber reads it), exactly; digits beyond the
 // twelfth decimal are rounded half away from zero. Nothing when the text is no number or its
 // units do not fit 64 bits.
 std::optional<Decimal> readDecimal(QByteArrayView text);
 
 // The digits 0-9 of the text, in order.
 void appendDigits(QByteArray& out, QByteArrayView text);
-
-// A decision number: "PHC" (Latin letters), three random digits, a hyphen and thirteen random
-// digits. `randomBelow(n)` draws uniformly from 0 to n - 1; the thirteen digits take two draws.
-void appendReshNumber(QByteArray& out, const std::function<int(int)>& randomBelow);
-
-// A whole number in the 32-bit range: leading blanks, sign, decimal digits or hexadecimal
-// digits after "$", "x" or "0x".
-bool isInteger(QByteArrayView text);
-
-// A text as a folder or file name: blanks become low lines, and only Russian and Latin letters,
-// digits, hyphen-minus and low line are kept.
-QString folderName(const QString& text);
 
 } // namespace values

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Outcome.h"
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 #include "update/UpdateDocument.h"
 
 #include <QObject>

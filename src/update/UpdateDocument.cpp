@@ -1,6 +1,6 @@
 #include "update/UpdateDocument.h"
 
-#include "config/U_config.h"
+#include "config/ProgramConstants.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-// The five line builders, against whole lines with time and chance pinned.
+// The line builders, against whole lines with time and chance pinned.
 
 #include "export/PackageTestSupport.h"
 
@@ -86,27 +86,27 @@ protected:
         package::appendHeaderLine(out);
         return text(out);
     }
-    QString paketLine(const QString& supplierCode, int decisionCount) const {
+    QString firstPackageLine(const QString& supplierCode, int decisionCount) const {
         QByteArray out;
-        builder().appendPaketLine(out, supplierCode.toUtf8(), decisionCount);
+        builder().appendPackageLine(out, supplierCode.toUtf8(), decisionCount);
         return text(out);
     }
-    QString decisionLine(int row, const QString& date, bool istor) const {
+    QString decisionLine(int row, const QString& date, bool historical) const {
         QByteArray out;
-        builder().appendReshenieLine(out, run.selection.row(row),
-                                     values::readRegionalDate(date.toUtf8(), run.chance.today()), istor);
+        builder().appendDecisionLine(out, run.selection.row(row),
+                                     values::readRegionalDate(date.toUtf8(), run.chance.today()), historical);
         return text(out);
     }
     // Counts the payment lines written, as the package's name does.
-    QString paymentLine(int row) {
+    QString paymentLines(int row) {
         QByteArray out;
-        if (builder().appendPayline(out, run.selection.row(row)))
+        if (builder().appendPaymentLines(out, run.selection.row(row)))
             ++paymentCount;
         return text(out);
     }
     QString relatedPersonLine(int row) const {
         QByteArray out;
-        builder().appendLicoOsnovanieLine(out, run.selection.row(row));
+        builder().appendRelatedPersonLine(out, run.selection.row(row));
         return text(out);
     }
 
@@ -132,12 +132,12 @@ TEST_F(PackageLines, HeaderNamesAll107FieldsWithTheLatinCInField94) {
 }
 
 TEST_F(PackageLines, PackageLineCarriesTheCodeAsTypedAndTheGroupCount) {
-    EXPECT_EQ(paketLine(u" 0457 "_qs, 12),
+    EXPECT_EQ(firstPackageLine(u" 0457 "_qs, 12),
               packageLine({{1, u" 0457 "_qs}, {2, pinnedUuid(1)}, {107, u"12"_qs}}));
-    const QString empty = paketLine(u"0457"_qs, 0);
+    const QString empty = firstPackageLine(u"0457"_qs, 0);
     EXPECT_TRUE(empty.endsWith(u",0"_qs));
     EXPECT_EQ(empty.count(u','), 106);
-    EXPECT_TRUE(paketLine(u"04,57"_qs, 1).startsWith(u"\"04,57\","_qs));
+    EXPECT_TRUE(firstPackageLine(u"04,57"_qs, 1).startsWith(u"\"04,57\","_qs));
 }
 
 TEST_F(PackageLines, DecisionLineTakesItsDateFromTheArgumentNotFromTheRecord) {
@@ -174,14 +174,14 @@ TEST_F(PackageLines, DatesThatAreNoDatesLeaveEmptyFields) {
     decision.erase(14);
     decision.erase(15);
     EXPECT_EQ(decisionLine(i, u"не дата"_qs, true), packageLine(decision));
-    EXPECT_EQ(paymentLine(i), packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}}));
+    EXPECT_EQ(paymentLines(i), packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}}));
 }
 
 TEST_F(PackageLines, PaymentLineIsFollowedByItsRelatedPersonAndCounted) {
     const int i = addRecord(fullRecord());
     const QString payment =
         packageLine({{29, u"1234.50"_qs}, {30, u"руб."_qs}, {31, u"2025-01-01"_qs}, {32, u"2025-12-31"_qs}});
-    EXPECT_EQ(paymentLine(i), payment + u"\r\n"_qs + relatedPerson);
+    EXPECT_EQ(paymentLines(i), payment + u"\r\n"_qs + relatedPerson);
     EXPECT_EQ(relatedPersonLine(i), relatedPerson);
     EXPECT_EQ(paymentCount, 1);
 }
@@ -212,7 +212,7 @@ TEST_F(PackageLines, PaymentLineCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         paymentCount = 0;
-        EXPECT_EQ(paymentLine(addRecord(c.cells)), c.payment);
+        EXPECT_EQ(paymentLines(addRecord(c.cells)), c.payment);
         EXPECT_EQ(paymentCount, c.counted);
     }
     EXPECT_EQ(relatedPersonLine(addRecord(changed({{Col_LicoOsnovanie_SNILS, QString()}}))), QString());

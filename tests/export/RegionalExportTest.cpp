@@ -44,7 +44,7 @@ QString fixture(const char* name) {
 
 // The n-th decision number of a run, from 0: the pinned chance draws 1, 2, 3, ..., and a
 // number takes three draws (3, 9 and 4 digits).
-QString pinnedReshNumber(int n) {
+QString pinnedDecisionNumber(int n) {
     const auto digits = [](int value, int width) {
         return QString::number(value).rightJustified(width, u'0');
     };
@@ -103,14 +103,14 @@ protected:
 
     // Selects a record of an organisation and a measure that the references know.
     void select(int number, const QString& snils, const QString& organisation, const QString& measure,
-                const QString& decisionDate = QString(), const QString& summa = QString(),
-                const QString& ecvivalent = QString()) {
+                const QString& decisionDate = QString(), const QString& amount = QString(),
+                const QString& equivalent = QString()) {
         know(organisation, measure);
         run.selection.appendRow(record({{Col_NomerZapisi, QString::number(number)},
                                         {Col_Poluchatel_SNILS, snils},
                                         {Col_Mera_DataResheniyaONaznachenii, decisionDate},
-                                        {Col_Mera_Summa, summa},
-                                        {Col_Mera_SummaEcvivalent, ecvivalent},
+                                        {Col_Mera_Summa, amount},
+                                        {Col_Mera_SummaEcvivalent, equivalent},
                                         {Col_ONMSZ_sprOrg_name, organisation},
                                         {Col_Mera_sprMera_Name, measure}}));
     }
@@ -137,11 +137,11 @@ protected:
         EXPECT_EQ(lines.mid(0, 4), (QStringList{QString(), ruleLine, caption, ruleLine}));
         return lines.mid(4);
     }
-    static QStringList countLines(int onmsz, int mera, int snils) {
+    static QStringList countLines(int organisations, int measures, int recipients) {
         return {u"Формирование разных выборок:"_qs,
-                u"Количество найденных ОНМСЗ: "_qs + QString::number(onmsz),
-                u"Количество найденных мер: "_qs + QString::number(mera),
-                u"Количество найденных СНИЛС: "_qs + QString::number(snils)};
+                u"Количество найденных ОНМСЗ: "_qs + QString::number(organisations),
+                u"Количество найденных мер: "_qs + QString::number(measures),
+                u"Количество найденных СНИЛС: "_qs + QString::number(recipients)};
     }
 
     // Every file below the export folder, relative to the run folder, sorted.
@@ -199,16 +199,16 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
                                                u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs}));
         // Workbooks in order of first appearance: organisation, then measure; recipients likewise.
         EXPECT_EQ(form(u"УСЗН_г_Архангельск/Пособие_на_ребёнка_fact-3.xlsx"_qs, t),
-                  expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"111-222-333 44"_qs,
-                                           u"2"_qs, u"05.01.2024"_qs, u"1000,75"_qs},
-                                          {pinnedReshNumber(2), pinnedReshNumber(3), u"999"_qs, u"1"_qs,
-                                           today, u"1,5"_qs}}));
+                  expectedForm(u"29"_qs, {{pinnedDecisionNumber(0), pinnedDecisionNumber(1),
+                                           u"111-222-333 44"_qs, u"2"_qs, u"05.01.2024"_qs, u"1000,75"_qs},
+                                          {pinnedDecisionNumber(2), pinnedDecisionNumber(3), u"999"_qs,
+                                           u"1"_qs, today, u"1,5"_qs}}));
         EXPECT_EQ(form(u"УСЗН_г_Архангельск/Компенсация_ЖКУ_fact-1.xlsx"_qs, t),
-                  expectedForm(u"29"_qs, {{pinnedReshNumber(4), pinnedReshNumber(5), u"555-666-777 88"_qs,
-                                           u"1"_qs, today}}));
+                  expectedForm(u"29"_qs, {{pinnedDecisionNumber(4), pinnedDecisionNumber(5),
+                                           u"555-666-777 88"_qs, u"1"_qs, today}}));
         EXPECT_EQ(form(u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs, t),
-                  expectedForm(u"29"_qs, {{pinnedReshNumber(6), pinnedReshNumber(7), u"555-666-777 88"_qs,
-                                           u"1"_qs, today, u"980"_qs}}));
+                  expectedForm(u"29"_qs, {{pinnedDecisionNumber(6), pinnedDecisionNumber(7),
+                                           u"555-666-777 88"_qs, u"1"_qs, today, u"980"_qs}}));
         // The first worksheet is the template's.
         EXPECT_EQ(xlsx::readSheetRectangle(runDir() + u"ОСЗН__Котлас/Пособие_на_ребёнка_fact-1.xlsx"_qs,
                                            t.notesSheet),
@@ -328,9 +328,9 @@ TEST_F(RegionalExport, ARecipientIsOneRowHoweverTheSnilsIsWritten) {
     EXPECT_EQ(exportLog().mid(0, 4), countLines(1, 1, 2));
     EXPECT_EQ(reportedErrors(), 0);
     EXPECT_EQ(form(u"Орг/Мера_fact-4.xlsx"_qs),
-              expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"112-233-445 95"_qs,
+              expectedForm(u"29"_qs, {{pinnedDecisionNumber(0), pinnedDecisionNumber(1), u"112-233-445 95"_qs,
                                        u"3"_qs, u"01.03.2024"_qs, u"600,5"_qs},
-                                      {pinnedReshNumber(2), pinnedReshNumber(3), u"555-666-777 88"_qs,
+                                      {pinnedDecisionNumber(2), pinnedDecisionNumber(3), u"555-666-777 88"_qs,
                                        u"1"_qs, today, u"1"_qs}}));
 }
 
@@ -359,7 +359,7 @@ TEST_F(RegionalExport, RecordsThatCannotBeWrittenAreNamedAndLeftOut) {
     EXPECT_EQ(reportedErrors(), 0);
     EXPECT_EQ(writtenFiles(), QStringList{u"Орг/Мера_fact-2.xlsx"_qs});
     EXPECT_EQ(form(u"Орг/Мера_fact-2.xlsx"_qs),
-              expectedForm(u"29"_qs, {{pinnedReshNumber(0), pinnedReshNumber(1), u"111-222-333 44"_qs,
+              expectedForm(u"29"_qs, {{pinnedDecisionNumber(0), pinnedDecisionNumber(1), u"111-222-333 44"_qs,
                                        u"2"_qs, today}}));
 }
 
@@ -556,8 +556,8 @@ TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
         startOver();
         request.sum = c.sum;
         int number = 0;
-        for (const auto& [summa, ecvivalent] : c.records)
-            select(++number, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), summa, ecvivalent);
+        for (const auto& [amount, equivalent] : c.records)
+            select(++number, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), amount, equivalent);
         exportRegional();
 
         EXPECT_EQ(form(u"Орг/Мера_fact-"_qs + QString::number(number) + u".xlsx"_qs).value(4).value(5),
@@ -634,8 +634,8 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
               (QStringList{u"123-456-789 01"_qs, u"2"_qs, u"2024-01-15 00:00:00"_qs, u"1533990.25"_qs}));
     EXPECT_EQ(written[u"kinds"_qs].toVariant().toStringList(),
               (QStringList{u"str"_qs, u"str"_qs, u"str"_qs, u"int"_qs, u"datetime"_qs, u"float"_qs}));
-    const QRegularExpression reshNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
-    EXPECT_TRUE(reshNumber.match(rows[4][0]).hasMatch() && reshNumber.match(rows[4][1]).hasMatch())
+    const QRegularExpression decisionNumber(u"^PHC\\d{3}-\\d{13}$"_qs);
+    EXPECT_TRUE(decisionNumber.match(rows[4][0]).hasMatch() && decisionNumber.match(rows[4][1]).hasMatch())
         << rows[4][0].toStdString();
     EXPECT_EQ(sheetRows(readWithOpenpyxl(second)[u"sheets"_qs].toArray()[1])[4].mid(2),
               (QStringList{u"555-666-777 88"_qs, u"1"_qs, u"2024-05-20 00:00:00"_qs, u"960400.0"_qs}));

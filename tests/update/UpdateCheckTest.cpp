@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 
 #include "base/Log.h"
+#include "config/ProgramConstants.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateDocument.h"
 
@@ -103,10 +104,12 @@ struct UpdateRun : ApplicationReady {
 };
 
 TEST(UpdateCheck, OffersEveryPublishedVersionThatDiffersAsText) {
+    // The running version comes from the build, so a release that bumps it keeps this table.
+    const QByteArray running = appVersion.toUtf8();
     const struct {
         QByteArray published;
         bool offered;
-    } cases[] = {{"1.2", false}, {"1.1", true}, {"1.2 ", true}, {"", false}};
+    } cases[] = {{running, false}, {"0.9", true}, {running + ' ', true}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.published.constData());
         UpdateRun run;
@@ -130,12 +133,12 @@ TEST(UpdateCheck, OfferTextNamesTheVersionWithWindowsLineBreaks) {
 
 TEST(UpdateCheck, ReadsOnlyThisProgramsEntry) {
     UpdateRun run;
-    run.checkDocument(
-        R"({"Other": {"updateVersion": "9.9", "updateDate": "x", "updateDescription": "y",)"
-        R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": "1.2",)"
-        R"( "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
-        R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
-    EXPECT_EQ(run.log.lines(), block(publishedLines(QStringLiteral("1.2"))));
+    run.checkDocument(R"({"Other": {"updateVersion": "9.9", "updateDate": "x", "updateDescription": "y",)"
+                      R"( "updateDownloadLink": "https://other.example/"}, "Orlavex": {"updateVersion": ")" +
+                      appVersion.toUtf8() +
+                      R"(", "updateDate": "01.02.2027", "updateDescription": "Исправления",)"
+                      R"( "updateDownloadLink": "https://tarvolin.example.ru/download", "extra": 1}})");
+    EXPECT_EQ(run.log.lines(), block(publishedLines(appVersion.toString())));
     EXPECT_TRUE(run.offers().isEmpty());
 }
 

@@ -11,7 +11,8 @@
 
 // Program identity.
 constexpr QStringView appName = u"Тарволин";
-constexpr QStringView appVersion = u"1.2";
+// The version is the project's own (top CMakeLists.txt), so a release bumps it in one place.
+constexpr QStringView appVersion = u"" TARVOLIN_VERSION;
 constexpr QStringView appBuildDate = u"09.12.2026";
 constexpr QStringView appUpdateIdentificator = u"Orlavex";
 // Site and update endpoint are build settings (see the top CMakeLists.txt).

@@ -1,0 +1,115 @@
+#include "export/ExportValues.h"
+
+#include "store/RecordIdentity.h"
+#include "store/ValueHelpers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace exports {
+
+namespace {
+
+// A day written as the number yyyymmdd, as yyyy-MM-dd.
+void appendIsoDay(QByteArray& out, int day) {
+    char text[10];
+    char* at = values::writeDigits(text, day / 10000, 4);
+    *at++ = '-';
+    at = values::writeDigits(at, day / 100 % 100, 2);
+    *at++ = '-';
+    values::writeDigits(at, day % 100, 2);
+    values::appendBytes(out, QByteArrayView(text, sizeof text));
+}
+
+} // namespace
+
+void appendIsoDate(QByteArray& out, QDate date) {
+    Q_ASSERT(date.year() >= 1 && date.year() <= 9999);
+    appendIsoDay(out, date.year() * 10000 + date.month() * 100 + date.day());
+}
+
+// Every date of a package passes here: the tables' own form is read without making a QDate.
+void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) {
+    if (const std::optional<int> day = dayNumber(text, today))
+        appendIsoDay(out, *day);
+}
+
+bool isSum(QByteArrayView text) {
+    return values::readNumber(text).has_value();
+}
+
+bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text) {
+    const std::optional<values::WrittenNumber> number = values::readNumber(text);
+    if (!number)
+        return false;
+    std::string value = number->unitsOf(-2);
+    const auto firstNonZero = value.find_first_not_of('0');
+    value.erase(0, std::min(firstNonZero, value.size()));
+    while (value.size() < 3)
+        value.insert(value.begin(), '0');
+    if (number->negative && firstNonZero != std::string::npos)
+        out.append('-');
+    out.append(value.data(), static_cast<qsizetype>(value.size() - 2));
+    out.append('.');
+    out.append(value.data() + value.size() - 2, 2);
+    return true;
+}
+
+void appendDecisionNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {
+    char text[20] = {'P', 'H', 'C'};
+    char* at = values::writeDigits(text + 3, randomBelow(1000), 3);
+    *at++ = '-';
+    at = values::writeDigits(at, randomBelow(1000000000), 9);
+    values::writeDigits(at, randomBelow(10000), 4);
+    values::appendBytes(out, QByteArrayView(text, sizeof text));
+}
+
+bool isInteger(QByteArrayView text) {
+    qsizetype at = 0;
+    const auto take = [&](char c) {
+        if (at >= text.size() || text[at] != c)
+            return false;
+        ++at;
+        return true;
+    };
+    while (take(' ')) {
+    }
+    const bool negative = take('-');
+    if (!negative)
+        take('+');
+    int base = 10;
+    if (take('$') || take('x') || take('X')) {
+        base = 16;
+    } else if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        at += 2;
+        base = 16;
+    }
+    const char* begin = text.data() + at;
+    const char* end = text.data() + text.size();
+    if (begin == end || *begin == '-' || *begin == '+')
+        return false;
+    long long value = 0;
+    const auto result = std::from_chars(begin, end, value, base);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    if (negative)
+        value = -value;
+    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+}
+
+QString folderName(const QString& text) {
+    static const QString allowed =
+        QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+    QString name;
+    for (const QChar c : text) {
+        const QChar kept = c == u' ' ? u'_' : c;
+        if (allowed.contains(kept))
+            name.append(kept);
+    }
+    return name;
+}
+
+} // namespace exports
