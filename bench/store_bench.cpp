@@ -27,12 +27,27 @@ qint64 residentBytes() {
 // A record of the width an ЕГИССО import gives: names in Cyrillic, dates, sums, codes.
 RecordRow realisticRecord(int i) {
     const QByteArray number = QByteArray::number(i + 1);
-    const QByteArray snils = QByteArray::number(10000000000LL + i * 7919LL).insert(3, '-').insert(7, '-').insert(11, ' ');
-    const QByteArray cells[storageDataColCount] = {
-        number, snils, "Константинопольская", "Александра", "Владимировна", "Ж", "12.03.1987",
-        i % 3 ? QByteArray() : snils, i % 3 ? QByteArray() : "Иванов", i % 3 ? QByteArray() : "Пётр",
-        i % 3 ? QByteArray() : "Сергеевич", i % 3 ? QByteArray() : "М", i % 3 ? QByteArray() : "01.02.1960",
-        "15.01.2024", "01.02.2024", "31.12.2024", "12345,67", "12345,67", "4523"};
+    const QByteArray snils =
+        QByteArray::number(10000000000LL + i * 7919LL).insert(3, '-').insert(7, '-').insert(11, ' ');
+    const QByteArray cells[storageDataColCount] = {number,
+                                                   snils,
+                                                   "Константинопольская",
+                                                   "Александра",
+                                                   "Владимировна",
+                                                   "Ж",
+                                                   "12.03.1987",
+                                                   i % 3 ? QByteArray() : snils,
+                                                   i % 3 ? QByteArray() : "Иванов",
+                                                   i % 3 ? QByteArray() : "Пётр",
+                                                   i % 3 ? QByteArray() : "Сергеевич",
+                                                   i % 3 ? QByteArray() : "М",
+                                                   i % 3 ? QByteArray() : "01.02.1960",
+                                                   "15.01.2024",
+                                                   "01.02.2024",
+                                                   "31.12.2024",
+                                                   "12345,67",
+                                                   "12345,67",
+                                                   "4523"};
     QByteArrayView views[storageDataColCount];
     for (int c = 0; c < storageDataColCount; ++c)
         views[c] = cells[c];

@@ -518,7 +518,8 @@ CheckOutcome checkRecords(const RecordTable& records, const References& referenc
         wholeRecord = wholeRecordProblems(records, today, checkpoints);
         usedBySide = checkPieces(records, references, today, completed, pieces, checkpoints);
     });
-    std::vector<bool> usedOrganisations = checkPieces(records, references, today, completed, pieces, checkpoints);
+    std::vector<bool> usedOrganisations =
+        checkPieces(records, references, today, completed, pieces, checkpoints);
     side.join();
     ProblemList problems;
     for (int piece = 0; piece < pieces.pieceCount(); ++piece)

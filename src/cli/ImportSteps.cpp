@@ -26,7 +26,8 @@ CliStep importEgissoStep() {
             .usage = QStringLiteral(
                 "import-egisso ФАЙЛ             импортировать CSV-файл, подготовленный для ЕГИССО"),
             .run = [](Session& session, const StepArguments& args) {
-                return onNamedFile(session.log(), args.files[0], [&] { return session.importEgisso(args.files[0]); });
+                return onNamedFile(session.log(), args.files[0],
+                                   [&] { return session.importEgisso(args.files[0]); });
             }};
 }
 
@@ -35,6 +36,7 @@ CliStep importSfrStep() {
             .fileCount = 1,
             .usage = QStringLiteral("import-sfr ФАЙЛ                импортировать CSV-выгрузку из СФР"),
             .run = [](Session& session, const StepArguments& args) {
-                return onNamedFile(session.log(), args.files[0], [&] { return session.importSfr(args.files[0]); });
+                return onNamedFile(session.log(), args.files[0],
+                                   [&] { return session.importSfr(args.files[0]); });
             }};
 }

@@ -109,15 +109,22 @@ constexpr QStringView Cap_Mera_sprMera_ECP_KodMSZ = u"Решение_КодМС�
 constexpr QStringView Cap_Mera_sprMera_ECP_KodLMSZ = u"Решение_КодЛМСЗ";
 constexpr QStringView Cap_Mera_sprMera_ECP_Resh_TipDoc = u"Решение_ТипДокумента";
 constexpr QStringView Cap_Mera_sprMera_ECP_Resh_TipDeistviya = u"Решение_ТипДействия";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh = u"Решение_СведенияОНазначении_ОснованиеРешения";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya = u"Решение_СведенияОНазначении_ФормаПредоставления";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya = u"Решение_СведенияОНазначении_ПериодичностьПредоставления";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya = u"Решение_СведенияОНазначении_ИсточникФинансирования";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya = u"Решение_СведенияОНазначении_ПериодыНазначения_ЕдИзмерения";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_OsnovanieResh =
+    u"Решение_СведенияОНазначении_ОснованиеРешения";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_FormaPredostavleniya =
+    u"Решение_СведенияОНазначении_ФормаПредоставления";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_PeriodichnostPredostavleniya =
+    u"Решение_СведенияОНазначении_ПериодичностьПредоставления";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_IstochnikFinansirovaniya =
+    u"Решение_СведенияОНазначении_ИсточникФинансирования";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya =
+    u"Решение_СведенияОНазначении_ПериодыНазначения_ЕдИзмерения";
 constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_IDMeri = u"Решение_СведенияОНазначении_ИДМеры";
 constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_LMSZ = u"Решение_СведенияОНазначении_ЛМСЗ";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya = u"Решение_СведенияОНазначении_КатегорияПолучателяЛокальная";
-constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory = u"Решение_СведенияОНазначении_КодЛокальнойКатегории";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_KategoriyaPoluschatelyaLokalnaya =
+    u"Решение_СведенияОНазначении_КатегорияПолучателяЛокальная";
+constexpr QStringView Cap_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory =
+    u"Решение_СведенияОНазначении_КодЛокальнойКатегории";
 
 constexpr std::array<QStringView, storageDataColCount> recordCaptions = {
     Cap_NomerZapisi,

@@ -406,7 +406,8 @@ void MainWindow::connectButtons() {
     // the use case to run on the worker. The use case is named in a failure message by the
     // caption of its group and button.
     using UseCase = OperationRunner::UseCase;
-    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, Cancelling cancelling) {
+    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare,
+                          Cancelling cancelling) {
         const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
         const QString what = QStringLiteral("«") +
                              (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
@@ -555,7 +556,9 @@ void MainWindow::startSequence() {
     // out once they are loaded, and its answer is logged whenever it comes.
     connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
             Qt::SingleShotConnection);
-    run(QStringLiteral("запуск программы"), [this] { return session_.start(); }, Cancelling::Impossible, false);
+    run(
+        QStringLiteral("запуск программы"), [this] { return session_.start(); }, Cancelling::Impossible,
+        false);
 }
 
 // Every line is a block of its own: the first one too, even when it is empty.

@@ -383,7 +383,8 @@ TEST(RecordCheck, ManyRecordsComeBackByRow) {
     std::vector<std::pair<int, ProblemKind>> expected;
     for (int row = 0; row < 50'000; ++row) {
         QStringList record = goodRecord(QString::number(row + 1));
-        record[Col_Mera_Summa] = QString::number(row % 9'001 == 1 ? row : row + 1); // a repeat of the row before
+        record[Col_Mera_Summa] =
+            QString::number(row % 9'001 == 1 ? row : row + 1); // a repeat of the row before
         if (row % 7'001 == 0) {
             record[Col_Poluchatel_Pol] = u"Unknown"_qs;
             expected.emplace_back(row, ProblemKind::UnknownGender);

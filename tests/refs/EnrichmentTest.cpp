@@ -1,8 +1,8 @@
 // Completing the stored records from the references: lookups, counters, and the
 // "enrich" step of the command line on the sample workbooks.
 
-#include "cli/CliTestSupport.h"
 #include "refs/Enrichment.h"
+#include "cli/CliTestSupport.h"
 #include "refs/ReferenceLoading.h"
 #include "refs/RefsTestSupport.h"
 #include "support/TestRun.h"

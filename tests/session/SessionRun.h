@@ -21,4 +21,3 @@ struct SessionRun : TestRun {
         selectionChanged.clear();
     }
 };
-

@@ -19,7 +19,8 @@ inline QString python3() {
 inline QString pythonWithOpenpyxl() {
     static const QString found = [] {
         const QStringList candidates = {
-            python3(), QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")})};
+            python3(),
+            QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")})};
         for (const QString& python : candidates) {
             if (!python.isEmpty() &&
                 QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0)

@@ -37,7 +37,9 @@ struct TestRun {
 
     QString path(const QString& name) const { return home.filePath(name); }
     // The export folder below the program folder, ending with the separator.
-    QString exportDir() const { return QDir::toNativeSeparators(home.path() + QStringLiteral("/Выгрузки данных/")); }
+    QString exportDir() const {
+        return QDir::toNativeSeparators(home.path() + QStringLiteral("/Выгрузки данных/"));
+    }
     // The files written into the export folder so far, by name.
     QStringList exportedFiles() const { return QDir(exportDir()).entryList(QDir::Files, QDir::Name); }
     QByteArray exportedBytes(const QString& name) const {
@@ -47,12 +49,14 @@ struct TestRun {
 
     // Puts a sample file of examples/ (a reference workbook, the template) into the program folder.
     void copyExample(const QString& name) const {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, path(name))) << name.toStdString();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, path(name)))
+            << name.toStdString();
     }
     // Writes a file into the program folder and gives its path.
     QString write(const QString& name, const QByteArray& bytes) const {
         QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name.toStdString();
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            << name.toStdString();
         return file.fileName();
     }
 };
