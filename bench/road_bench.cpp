@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     timed("import-egisso", [&] { session.importEgisso(file); });
     timed("enrich", [&] { session.enrich(); });
     timed("select all", [&] { session.select({}); });
-    package::PackageOutcome package;
+    exports::PackageOutcome package;
     timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101")); });
     if (QFileInfo::exists(session.folder().regionalTemplate))
         timed("export-regional", [&] {

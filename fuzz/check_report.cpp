@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QTemporaryDir folder;
     require(folder.isValid());
-    const files::WriteResult written =
+    const base::WriteResult written =
         check::writeReport(*outcome, records, references, folder.filePath(QStringLiteral("report.csv")));
     require(written.error.isEmpty());
     QFile report(written.path);

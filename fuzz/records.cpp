@@ -18,15 +18,15 @@ namespace {
 const QDate today(2026, 12, 15);
 
 // Whether a cell holds what its conversion promises.
-bool convertedAsPromised(QByteArrayView cell, csvimport::Conversion conversion) {
+bool convertedAsPromised(QByteArrayView cell, imports::Conversion conversion) {
     switch (conversion) {
-    case csvimport::Conversion::None:
+    case imports::Conversion::None:
         return true;
-    case csvimport::Conversion::Digits:
+    case imports::Conversion::Digits:
         return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
-    case csvimport::Conversion::IsoDate:
-        return cell.isEmpty() || values::readRegionalDate(cell, today).has_value();
-    case csvimport::Conversion::DecimalComma:
+    case imports::Conversion::IsoDate:
+        return cell.isEmpty() || store::readRegionalDate(cell, today).has_value();
+    case imports::Conversion::DecimalComma:
         return !cell.contains('.');
     }
     return false;
@@ -37,7 +37,7 @@ bool convertedAsPromised(QByteArrayView cell, csvimport::Conversion conversion) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    const csvimport::Layout& layout = data[0] % 2 ? csvimport::sfrLayout() : csvimport::egissoLayout();
+    const imports::Layout& layout = data[0] % 2 ? imports::sfrLayout() : imports::egissoLayout();
     QTemporaryFile file;
     if (!file.open())
         return 0;
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     storage.appendRow(QStringList(storageDataColCount, QStringLiteral("раньше")));
     Log log;
     Progress progress;
-    const QString errors = csvimport::importFile(layout, file.fileName(), storage, today, log, progress,
-                                                 [](const FileFingerprint&) { return true; });
+    const QString errors = imports::importFile(layout, file.fileName(), storage, today, log, progress,
+                                               [](const FileFingerprint&) { return true; });
     // The record before stays as it was, whatever the file held.
     for (int column = 0; column < storageDataColCount; ++column)
         if (storage.cell(0, column) != QStringLiteral("раньше"))
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int column = 0; column < storageDataColCount; ++column)
             if (!storage.cellUtf8(row, column).isValidUtf8())
                 __builtin_trap();
-        for (const csvimport::MappedField& field : layout.fields)
+        for (const imports::MappedField& field : layout.fields)
             if (!convertedAsPromised(storage.cellUtf8(row, field.column), field.conversion))
                 __builtin_trap();
     }

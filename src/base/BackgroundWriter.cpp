@@ -4,7 +4,7 @@
 
 #include <QFileDevice>
 
-namespace files {
+namespace base {
 
 BackgroundWriter::BackgroundWriter(QFileDevice& file)
     : file_(file), thread_([this] { writeHandedPieces(); }, SideThread::WithoutThread::Skip) {}
@@ -41,4 +41,4 @@ void BackgroundWriter::writeHandedPieces() {
         pieces_.close();
 }
 
-} // namespace files
+} // namespace base

@@ -7,7 +7,7 @@
 
 class QFileDevice;
 
-namespace files {
+namespace base {
 
 // Writes the pieces of a large file on a thread of its own while the caller makes the next
 // piece: the system's copying of a piece into the file takes about as long as making it, so
@@ -39,4 +39,4 @@ private:
     SideThread thread_;   // last: it starts at once and works with the members above
 };
 
-} // namespace files
+} // namespace base

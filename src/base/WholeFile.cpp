@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace files {
+namespace base {
 
 namespace {
 
@@ -401,4 +401,4 @@ QString pathTooLongReason(const QString& path) {
     return QString();
 }
 
-} // namespace files
+} // namespace base

@@ -12,7 +12,7 @@
 class Log;
 class QFileDevice;
 
-namespace files {
+namespace base {
 
 // How a finished file takes its place.
 enum class Naming {
@@ -85,4 +85,4 @@ QString makeFolder(const QString& path);
 // longer than the system allows; empty otherwise. A file behind such a path is not "missing".
 QString pathTooLongReason(const QString& path);
 
-} // namespace files
+} // namespace base

@@ -33,9 +33,9 @@ bool readAsFormula(QByteArrayView text) {
 // A value a spreadsheet would read as a formula is shown as text.
 void appendField(QByteArray& out, QByteArrayView text) {
     if (readAsFormula(text))
-        values::appendCsvField(out, '\'' + text.toByteArray(), ';');
+        store::appendCsvField(out, '\'' + text.toByteArray(), ';');
     else
-        values::appendCsvField(out, text, ';');
+        store::appendCsvField(out, text, ';');
 }
 
 void appendLine(QByteArray& out, std::initializer_list<QByteArrayView> fields) {
@@ -85,17 +85,17 @@ void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, co
                      {},
                      {},
                      recordCaptions[problem.column].toUtf8(),
-                     organisation.utf8(recordcolumns::organisationCell(problem.column)),
+                     organisation.utf8(store::organisationCell(problem.column)),
                      severityText(severityOf(problem.kind, problem.column)).toUtf8(),
                      describe(problem, references).toUtf8()});
 }
 
 } // namespace
 
-files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                               const References& references, const QString& wantedPath,
-                               const Progress* progress) {
-    return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+base::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
+                              const References& references, const QString& wantedPath,
+                              const Progress* progress) {
+    return base::writeWholeFile(wantedPath, base::Naming::Unused, [&](QFileDevice& file) {
         const ReportTexts texts;
         QByteArray buffer("\xEF\xBB\xBF");
         appendLine(buffer, {"Номер записи", "СНИЛС получателя", "Фамилия", "Имя", "Поле", "Значение",
@@ -109,14 +109,14 @@ files::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& r
             appendProblem(buffer, problem, records, texts);
             if (buffer.size() >= chunkSize) {
                 checkpoint();
-                if (!files::writeAll(file, buffer))
+                if (!base::writeAll(file, buffer))
                     return false;
                 buffer.resize(0);
             }
         }
         for (const ReferenceProblem& problem : outcome.referenceProblems)
             appendReferenceProblem(buffer, problem, references);
-        return files::writeAll(file, buffer);
+        return base::writeAll(file, buffer);
     });
 }
 

@@ -244,10 +244,10 @@ private:
             add(Col_Mera_DataNachalaDeystviya, ProblemKind::PeriodBeforeBirth);
     }
 
-    std::optional<values::Decimal> amount(int column) {
+    std::optional<store::Decimal> amount(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<values::Decimal> amount = sumValue(own(column));
+        const std::optional<store::Decimal> amount = sumValue(own(column));
         if (!amount) {
             add(column, ProblemKind::NotANumber);
             return amount;
@@ -263,7 +263,7 @@ private:
 
     void checkSums() {
         requireFilled({Col_Mera_Summa});
-        const std::optional<values::Decimal> sum = amount(Col_Mera_Summa);
+        const std::optional<store::Decimal> sum = amount(Col_Mera_Summa);
         if (sum && sum->units == 0)
             add(Col_Mera_Summa, ProblemKind::ZeroSum);
         amount(Col_Mera_SummaEcvivalent);
@@ -277,13 +277,13 @@ private:
             add(Col_ONMSZ_EGISSO_KodONMSZ, ProblemKind::OrganisationNotFound);
         else
             checkReferenceRow(neededOrganisationValues, organisations_.rowHoldsForeignCharacter(organisation),
-                              recordcolumns::organisationCell);
+                              store::organisationCell);
         const int measure = measures_.rowOf(record_->utf8(Col_Mera_sprMera_Name));
         if (measure < 0)
             add(Col_Mera_EGISSO_IdentifikatorLMSZ, ProblemKind::MeasureNotFound);
         else
             checkReferenceRow(neededMeasureValues, measures_.rowHoldsForeignCharacter(measure),
-                              recordcolumns::measureCell);
+                              store::measureCell);
     }
 
     // `cellOf` tells the columns that come from the row. A record not completed from it holds
@@ -375,8 +375,8 @@ std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today
         const RecordRow& record = records.row(row);
         // A SNILS without a digit names no one, so its records are not one person's.
         if (const int first = firstOfSnils.firstOf(row);
-            first != row && recipient::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
-            !recipient::samePerson(records.row(first), record, today))
+            first != row && store::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
+            !store::samePerson(records.row(first), record, today))
             problems.push_back({row, -1, ProblemKind::SnilsOfOtherPerson, first});
         if (const int first = firstOfFact.firstOf(row); first != row)
             problems.push_back({row, -1, ProblemKind::Repeat, first});
@@ -399,8 +399,7 @@ std::vector<ReferenceProblem> organisationProblems(const ReferenceTable& organis
     std::vector<ReferenceProblem> problems;
     for (int row = 0; row < organisations.rowCount(); ++row) {
         for (const auto& rule : rules) {
-            const QByteArrayView value =
-                organisations.row(row).utf8(recordcolumns::organisationCell(rule.column));
+            const QByteArrayView value = organisations.row(row).utf8(store::organisationCell(rule.column));
             if (used[row] && !isBlank(value) && !rule.valid(value))
                 problems.push_back({row, rule.column, rule.kind});
         }

@@ -162,7 +162,7 @@ QString parseStep(const QStringList& args, qsizetype& at, QList<PlannedStep>& st
 // Why the program cannot work in the folder, or empty: the references are read and the
 // exports written there, so it must be a folder that the system can reach.
 QString homeFolderError(const QString& home) {
-    if (const QString tooLong = files::pathTooLongReason(home); !tooLong.isEmpty())
+    if (const QString tooLong = base::pathTooLongReason(home); !tooLong.isEmpty())
         return QStringLiteral("папка программы недоступна: ") + tooLong + u'.';
     const QFileInfo folder(home);
     if (!folder.exists())

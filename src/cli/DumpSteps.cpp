@@ -19,14 +19,14 @@ QByteArray dumpText(const RecordTable& table) {
     for (int column = 0; column < storageDataColCount; ++column) {
         if (column > 0)
             out.append(';');
-        values::appendCsvField(out, recordCaptions[column].toUtf8(), ';');
+        store::appendCsvField(out, recordCaptions[column].toUtf8(), ';');
     }
     out.append('\n');
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < storageDataColCount; ++column) {
             if (column > 0)
                 out.append(';');
-            values::appendCsvField(out, table.cellUtf8(row, column), ';');
+            store::appendCsvField(out, table.cellUtf8(row, column), ';');
         }
         out.append('\n');
     }
@@ -54,8 +54,8 @@ void dumpRecordTable(const RecordTable& table, const QString& target) {
         return;
     }
     // The user named the file: it is replaced, but only by a complete dump.
-    const files::WriteResult written = files::writeWholeFile(
-        target, files::Naming::Exact, [&text](QFileDevice& file) { return files::writeAll(file, text); });
+    const base::WriteResult written = base::writeWholeFile(
+        target, base::Naming::Exact, [&text](QFileDevice& file) { return base::writeAll(file, text); });
     if (!written.error.isEmpty())
         throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
 }

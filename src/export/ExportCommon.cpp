@@ -43,7 +43,7 @@ bool LeftOutRecords::leaveOut(const RecordRow& row, bool inReferences) {
         unmatched.add(row);
     else if (row.isEmpty(Col_Poluchatel_SNILS))
         withoutSnils.add(row);
-    else if (!recipient::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
+    else if (!store::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
         snilsWithoutDigits.add(row);
     else
         return false;
@@ -76,9 +76,9 @@ QString LeftOutRecords::nothingToWriteError(bool enriched) const {
 }
 
 ExportFolder::ExportFolder(const QString& path, Log& log)
-    : path_(path), existed_(QFileInfo::exists(path)), error_(files::makeFolder(path)) {
+    : path_(path), existed_(QFileInfo::exists(path)), error_(base::makeFolder(path)) {
     if (error_.isEmpty())
-        files::removeAbandonedTemporaryFiles(path, log);
+        base::removeAbandonedTemporaryFiles(path, log);
 }
 
 void ExportFolder::takeBack() const {

@@ -61,7 +61,7 @@ template <typename Key>
 bool namesOnePerson(const RecordTable& selection, std::span<const Key> group, QDate today) {
     const RecordRow& first = selection.row(group.front().row);
     return std::all_of(group.begin() + 1, group.end(), [&](const Key& key) {
-        return recipient::samePerson(first, selection.row(key.row), today);
+        return store::samePerson(first, selection.row(key.row), today);
     });
 }
 

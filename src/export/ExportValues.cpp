@@ -15,12 +15,12 @@ namespace {
 // A day written as the number yyyymmdd, as yyyy-MM-dd.
 void appendIsoDay(QByteArray& out, int day) {
     char text[10];
-    char* at = values::writeDigits(text, day / 10000, 4);
+    char* at = store::writeDigits(text, day / 10000, 4);
     *at++ = '-';
-    at = values::writeDigits(at, day / 100 % 100, 2);
+    at = store::writeDigits(at, day / 100 % 100, 2);
     *at++ = '-';
-    values::writeDigits(at, day % 100, 2);
-    values::appendBytes(out, QByteArrayView(text, sizeof text));
+    store::writeDigits(at, day % 100, 2);
+    store::appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 } // namespace
@@ -37,11 +37,11 @@ void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) 
 }
 
 bool isSum(QByteArrayView text) {
-    return values::readNumber(text).has_value();
+    return store::readNumber(text).has_value();
 }
 
 bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text) {
-    const std::optional<values::WrittenNumber> number = values::readNumber(text);
+    const std::optional<store::WrittenNumber> number = store::readNumber(text);
     if (!number)
         return false;
     std::string value = number->unitsOf(-2);
@@ -59,11 +59,11 @@ bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text) {
 
 void appendDecisionNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {
     char text[20] = {'P', 'H', 'C'};
-    char* at = values::writeDigits(text + 3, randomBelow(1000), 3);
+    char* at = store::writeDigits(text + 3, randomBelow(1000), 3);
     *at++ = '-';
-    at = values::writeDigits(at, randomBelow(1000000000), 9);
-    values::writeDigits(at, randomBelow(10000), 4);
-    values::appendBytes(out, QByteArrayView(text, sizeof text));
+    at = store::writeDigits(at, randomBelow(1000000000), 9);
+    store::writeDigits(at, randomBelow(10000), 4);
+    store::appendBytes(out, QByteArrayView(text, sizeof text));
 }
 
 bool isInteger(QByteArrayView text) {

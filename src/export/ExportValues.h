@@ -15,11 +15,11 @@ namespace exports {
 
 // A date of the years 1 to 9999, the ones the record tables read, as yyyy-MM-dd.
 void appendIsoDate(QByteArray& out, QDate date);
-// The date of a record's text (dd.MM.yyyy, or as values::readRegionalDate reads it) as
+// The date of a record's text (dd.MM.yyyy, or as store::readRegionalDate reads it) as
 // yyyy-MM-dd; nothing when the text is no date.
 void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today);
 
-// A sum written with a point or a comma (as values::readNumber reads it), normalised to two
+// A sum written with a point or a comma (as store::readNumber reads it), normalised to two
 // decimals with a point and rounded half away from zero ("1234,5" -> "1234.50"). Appends
 // nothing and returns false when the text is no number.
 bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text);

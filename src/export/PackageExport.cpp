@@ -167,20 +167,20 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
 
 // The decision line of the group's last record, dated with the earliest decision date of the
 // group (today when none lies before today), then the payment lines in selection order.
-void appendGroup(QByteArray& out, const package::LineBuilder& lines, const RecordTable& selection,
+void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const RecordTable& selection,
                  std::span<const PackageKey> group, QDate today) {
     QDate decisionDate = today;
     for (const PackageKey& key : group) {
         const std::optional<QDate> date =
-            values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
+            store::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
         if (date && *date < decisionDate)
             decisionDate = *date;
     }
     lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true);
-    package::appendLineEnd(out);
+    exports::appendLineEnd(out);
     for (const PackageKey& key : group) {
         if (lines.appendPaymentLines(out, selection.row(key.row)))
-            package::appendLineEnd(out);
+            exports::appendLineEnd(out);
     }
 }
 
@@ -194,21 +194,21 @@ void reportGroupsWritten(Progress& progress, size_t recordsDone, size_t recordCo
 
 // Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
 // the first free name only when it is complete. Returns the name, or the reason it failed.
-files::WriteResult writePackage(const package::PackageRequest& request, const PackagePlan& plan,
-                                const TimeAndChance& chance, const QString& wantedPath) {
-    return files::writeWholeFile(wantedPath, files::Naming::Unused, [&](QFileDevice& file) {
+base::WriteResult writePackage(const exports::PackageRequest& request, const PackagePlan& plan,
+                               const TimeAndChance& chance, const QString& wantedPath) {
+    return base::writeWholeFile(wantedPath, base::Naming::Unused, [&](QFileDevice& file) {
         const QDate today = chance.today();
-        const package::LineBuilder lines(chance, today);
+        const exports::LineBuilder lines(chance, today);
         const RecordTable& selection = request.selection;
-        files::BackgroundWriter writer(file);
+        base::BackgroundWriter writer(file);
         QByteArray buffer;
         buffer.reserve(chunkSize + chunkSize / 4);
 
         buffer.append("\xEF\xBB\xBF");
-        package::appendHeaderLine(buffer);
-        package::appendLineEnd(buffer);
+        exports::appendHeaderLine(buffer);
+        exports::appendLineEnd(buffer);
         lines.appendPackageLine(buffer, request.supplierCode.toUtf8(), plan.groupCount);
-        package::appendLineEnd(buffer);
+        exports::appendLineEnd(buffer);
         const std::span<const PackageKey> records(plan.records);
         size_t prefetched = 0;
         for (size_t begin = 0, end = 0; begin < records.size(); begin = end) {
@@ -225,16 +225,16 @@ files::WriteResult writePackage(const package::PackageRequest& request, const Pa
                 return false;
         }
         for (int i = 0; i < 2; ++i) {
-            package::appendFillerLine(buffer);
-            package::appendLineEnd(buffer);
+            exports::appendFillerLine(buffer);
+            exports::appendLineEnd(buffer);
         }
         return writer.write(buffer) && writer.finish();
     });
 }
 
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
-QString savePackage(const package::PackageRequest& request, const PackagePlan& plan,
-                    const TimeAndChance& chance, Log& log, package::PackageOutcome& outcome) {
+QString savePackage(const exports::PackageRequest& request, const PackagePlan& plan,
+                    const TimeAndChance& chance, Log& log, exports::PackageOutcome& outcome) {
     plan.leftOut.report(log);
     plan.withoutSum.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
     plan.unreadableSum.report(log,
@@ -250,7 +250,7 @@ QString savePackage(const package::PackageRequest& request, const PackagePlan& p
     const QString link = exportDir + exports::runStamp(chance) + QStringLiteral("_resh-") +
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");
-    files::WriteResult written;
+    base::WriteResult written;
     try {
         std::optional<ProgressScope> progressScope;
         if (request.progress) {
@@ -323,7 +323,7 @@ QString supplierCodeError(const QString& code) {
 
 // Why no record of the selection can be written, when none can: the package would hold
 // nothing but its header. Empty when at least one record goes into it.
-QString nothingToWriteError(const package::PackageRequest& request, const PackagePlan& plan) {
+QString nothingToWriteError(const exports::PackageRequest& request, const PackagePlan& plan) {
     if (!plan.records.empty())
         return QString();
     if (request.selection.isEmpty())
@@ -333,8 +333,8 @@ QString nothingToWriteError(const package::PackageRequest& request, const Packag
 
 // Plans the package, logs the counts and writes it when there is something to write. Returns
 // the error text.
-QString planAndSave(const package::PackageRequest& request, const TimeAndChance& chance, Log& log,
-                    package::PackageOutcome& outcome) {
+QString planAndSave(const exports::PackageRequest& request, const TimeAndChance& chance, Log& log,
+                    exports::PackageOutcome& outcome) {
     // Both walk the whole selection: a second core looks for repeated records meanwhile.
     bool repeatedRecordNumbers = false;
     SideThread numberCheck(
@@ -352,7 +352,7 @@ QString planAndSave(const package::PackageRequest& request, const TimeAndChance&
 
 } // namespace
 
-package::PackageOutcome package::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
+exports::PackageOutcome exports::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
                                                Log& log) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));

@@ -12,7 +12,7 @@ class RecordTable;
 struct References;
 struct TimeAndChance;
 
-namespace package {
+namespace exports {
 
 struct PackageRequest {
     const RecordTable& selection;
@@ -42,4 +42,4 @@ struct PackageOutcome : exports::ExportOutcome {
 // folder of this export.
 PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log);
 
-} // namespace package
+} // namespace exports

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-namespace package {
+namespace exports {
 
 namespace {
 
@@ -179,7 +179,7 @@ constexpr int historical = fieldAt(u"Решение_СведенияОНазна
 constexpr int recordCount = fieldAt(u"КоличествоЗаписей");
 } // namespace field
 
-using values::appendBytes;
+using store::appendBytes;
 
 constexpr std::array<char, fieldCount> commas = [] {
     std::array<char, fieldCount> all{};
@@ -207,8 +207,8 @@ public:
     // copy, unless the value has to be quoted.
     void put(int number, QByteArrayView value) {
         Q_ASSERT(number >= field_ && number <= fieldCount);
-        if (values::needsCsvQuotes(value, ',')) {
-            values::appendQuoted(at(number), value);
+        if (store::needsCsvQuotes(value, ',')) {
+            store::appendQuoted(at(number), value);
             return;
         }
         const int skipped = number - field_;
@@ -318,16 +318,16 @@ void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
 void LineBuilder::appendUuid(QByteArray& out) const {
     const QUuid id = chance_.createUuid();
     char text[36];
-    char* at = values::writeDigits(text, id.data1, 8, 16);
+    char* at = store::writeDigits(text, id.data1, 8, 16);
     *at++ = '-';
-    at = values::writeDigits(at, id.data2, 4, 16);
+    at = store::writeDigits(at, id.data2, 4, 16);
     *at++ = '-';
-    at = values::writeDigits(at, id.data3, 4, 16);
+    at = store::writeDigits(at, id.data3, 4, 16);
     *at++ = '-';
     for (int i = 0; i < 8; ++i) {
         if (i == 2)
             *at++ = '-';
-        at = values::writeDigits(at, id.data4[i], 2, 16);
+        at = store::writeDigits(at, id.data4[i], 2, 16);
     }
     appendBytes(out, QByteArrayView(text, sizeof text));
 }
@@ -346,7 +346,7 @@ bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std:
     FieldCursor line(out);
     appendUuid(line.at(field::recordId));
     line.put(field::documentType, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
-    values::appendDigits(line.at(field::recipientSnils), row.utf8(Col_Poluchatel_SNILS));
+    store::appendDigits(line.at(field::recipientSnils), row.utf8(Col_Poluchatel_SNILS));
     line.put(field::recipientSurname, row.utf8(Col_Poluchatel_Family));
     line.put(field::recipientName, row.utf8(Col_Poluchatel_Name));
     line.put(field::recipientPatronymic, row.utf8(Col_Poluchatel_SurName));
@@ -388,7 +388,7 @@ bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const RecordRow& row)
     if (row.isEmpty(Col_LicoOsnovanie_SNILS))
         return false;
     FieldCursor line(out);
-    values::appendDigits(line.at(field::relatedSnils), row.utf8(Col_LicoOsnovanie_SNILS));
+    store::appendDigits(line.at(field::relatedSnils), row.utf8(Col_LicoOsnovanie_SNILS));
     line.put(field::relatedSurname, row.utf8(Col_LicoOsnovanie_Family));
     line.put(field::relatedName, row.utf8(Col_LicoOsnovanie_Name));
     line.put(field::relatedPatronymic, row.utf8(Col_LicoOsnovanie_SurName));
@@ -397,4 +397,4 @@ bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const RecordRow& row)
     return true;
 }
 
-} // namespace package
+} // namespace exports

@@ -17,7 +17,7 @@
 
 class RecordRow;
 
-namespace package {
+namespace exports {
 
 constexpr int fieldCount = 107;
 
@@ -67,4 +67,4 @@ private:
     mutable std::array<KeptReferenceFields, 16> keptReferenceFields_;
 };
 
-} // namespace package
+} // namespace exports

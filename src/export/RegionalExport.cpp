@@ -119,7 +119,7 @@ RegionalPlan planWorkbooks(const RecordTable& selection, const References& refer
 }
 
 // A decimal at a finer scale; nothing when it cannot be held.
-std::optional<values::Decimal> rescaled(values::Decimal value, int scale) {
+std::optional<store::Decimal> rescaled(store::Decimal value, int scale) {
     for (; value.scale < scale; ++value.scale) {
         if (qMulOverflow(value.units, qint64(10), &value.units))
             return std::nullopt;
@@ -127,11 +127,11 @@ std::optional<values::Decimal> rescaled(values::Decimal value, int scale) {
     return value;
 }
 
-std::optional<values::Decimal> sumOf(values::Decimal a, values::Decimal b) {
+std::optional<store::Decimal> sumOf(store::Decimal a, store::Decimal b) {
     const int scale = std::max(a.scale, b.scale);
-    const std::optional<values::Decimal> left = rescaled(a, scale);
-    const std::optional<values::Decimal> right = rescaled(b, scale);
-    values::Decimal sum{0, scale};
+    const std::optional<store::Decimal> left = rescaled(a, scale);
+    const std::optional<store::Decimal> right = rescaled(b, scale);
+    store::Decimal sum{0, scale};
     if (!left || !right || qAddOverflow(left->units, right->units, &sum.units))
         return std::nullopt;
     return sum;
@@ -139,14 +139,14 @@ std::optional<values::Decimal> sumOf(values::Decimal a, values::Decimal b) {
 
 // What one record adds to its group's sum, exactly as written: its sum, its equivalent or
 // their product. Nothing for a text that is no number or a value beyond what can be held.
-std::optional<values::Decimal> sumTerm(const RecordRow& row, RegionalSum sum) {
-    const std::optional<values::Decimal> amount = values::readDecimal(row.utf8(Col_Mera_Summa));
+std::optional<store::Decimal> sumTerm(const RecordRow& row, RegionalSum sum) {
+    const std::optional<store::Decimal> amount = store::readDecimal(row.utf8(Col_Mera_Summa));
     if (sum == RegionalSum::Amount)
         return amount;
-    const std::optional<values::Decimal> equivalent = values::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
+    const std::optional<store::Decimal> equivalent = store::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
     if (sum == RegionalSum::Equivalent)
         return equivalent;
-    values::Decimal product{0, 0};
+    store::Decimal product{0, 0};
     if (!amount || !equivalent || qMulOverflow(amount->units, equivalent->units, &product.units))
         return std::nullopt;
     product.scale = amount->scale + equivalent->scale;
@@ -184,9 +184,9 @@ xlsx::CellContent groupSum(const RecordTable& selection, std::span<const Regiona
                            RegionalSum sum) {
     if (sum == RegionalSum::Nothing)
         return {};
-    std::optional<values::Decimal> total;
+    std::optional<store::Decimal> total;
     for (const RegionalKey& key : group) {
-        const std::optional<values::Decimal> term = sumTerm(selection.row(key.row), sum);
+        const std::optional<store::Decimal> term = sumTerm(selection.row(key.row), sum);
         if (!term)
             continue;
         total = total ? sumOf(*total, *term) : term;
@@ -206,7 +206,7 @@ QDate earliestDecisionDate(const RecordTable& selection, std::span<const Regiona
     QDate earliest = today;
     for (const RegionalKey& key : group) {
         const std::optional<QDate> date =
-            values::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
+            store::readRegionalDate(selection.cellUtf8(key.row, Col_Mera_DataResheniyaONaznachenii), today);
         if (date && *date < earliest)
             earliest = *date;
     }
@@ -326,7 +326,7 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString organisationMeasureFolder =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
-    const QString madeError = files::makeFolder(organisationMeasureFolder);
+    const QString madeError = base::makeFolder(organisationMeasureFolder);
     if (!madeError.isEmpty()) {
         run.error = folderError(organisationMeasureFolder, madeError);
         return;
@@ -360,7 +360,7 @@ void writeWorkbooks(RegionalRun& run, std::span<const RegionalKey> records) {
 // there (another run of the same second, a link planted at the name, which can be guessed) stays
 // as it is, and the run takes the next free name. Returns the error text.
 QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
-    files::TemporaryFolder building(run.exportDir);
+    base::TemporaryFolder building(run.exportDir);
     if (!building.error().isEmpty())
         return folderError(run.exportDir, building.error());
     run.runDir = building.path() + QDir::separator();
@@ -370,7 +370,7 @@ QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, L
         // The operator looks for the run folder, not for the hidden one it was built in.
         return run.error.replace(QDir::toNativeSeparators(building.path()), QDir::toNativeSeparators(wanted));
     }
-    const files::WriteResult placed = building.moveToUnusedName(wanted);
+    const base::WriteResult placed = building.moveToUnusedName(wanted);
     if (!placed.error.isEmpty())
         return folderError(wanted, placed.error);
     const QString runDir = placed.path + QDir::separator();
@@ -454,8 +454,8 @@ RegionalSum regionalSumChoice(int number) {
     return static_cast<RegionalSum>(number);
 }
 
-exports::ExportOutcome regional::exportRegional(const RegionalSource& source, const RegionalRequest& request,
-                                                const TimeAndChance& chance, Log& log) {
+exports::ExportOutcome exports::exportRegional(const RegionalSource& source, const RegionalRequest& request,
+                                               const TimeAndChance& chance, Log& log) {
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
     RegionalRun run{.selection = source.selection,
                     .request = request,

@@ -43,7 +43,7 @@ struct RegionalSource {
     Progress* progress = nullptr;
 };
 
-namespace regional {
+namespace exports {
 
 // Writes the workbooks of the selection, logs the records it leaves out (an organisation or a
 // measure no reference knows, a recipient without SNILS digits, one SNILS for different people),
@@ -56,4 +56,4 @@ namespace regional {
 exports::ExportOutcome exportRegional(const RegionalSource& source, const RegionalRequest& request,
                                       const TimeAndChance& chance, Log& log);
 
-} // namespace regional
+} // namespace exports

@@ -17,7 +17,7 @@
 #include <new>
 #include <vector>
 
-namespace csvimport {
+namespace imports {
 namespace {
 
 const QString noHeader = QStringLiteral("Заголовок импортируемого файла не найден");
@@ -96,7 +96,7 @@ QString RecordBuilder::convert(const MappedField& mapped, QByteArrayView text, q
     case Conversion::None:
         break;
     case Conversion::Digits:
-        values::appendDigits(converted_, text);
+        store::appendDigits(converted_, text);
         break;
     case Conversion::DecimalComma:
         for (const char c : text)
@@ -105,14 +105,13 @@ QString RecordBuilder::convert(const MappedField& mapped, QByteArrayView text, q
     case Conversion::IsoDate: {
         if (text.isEmpty())
             break;
-        const std::optional<QDate> date =
-            values::readDate(text, '-', values::DateOrder::YearMonthDay, today_);
+        const std::optional<QDate> date = store::readDate(text, '-', store::DateOrder::YearMonthDay, today_);
         if (!date) {
             return QStringLiteral(" Строка %1: в поле %2 не дата в формате ГГГГ-ММ-ДД: «%3»;")
                 .arg(lineNumber)
                 .arg(mapped.header, QString::fromUtf8(text));
         }
-        values::appendRegionalDate(converted_, *date);
+        store::appendRegionalDate(converted_, *date);
         break;
     }
     }
@@ -290,4 +289,4 @@ QString importFile(const Layout& layout, const QString& path, RecordTable& stora
     return readAllOrNothing(layout, path, storage, today, progress, admission);
 }
 
-} // namespace csvimport
+} // namespace imports

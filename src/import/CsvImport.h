@@ -16,7 +16,7 @@ class QDate;
 
 // What the two CSV imports share: the file and header checks and the reading of the records
 // into the storage table. Each import describes its file by a Layout.
-namespace csvimport {
+namespace imports {
 
 // How the text of a field becomes the text of its cell.
 enum class Conversion {
@@ -67,4 +67,4 @@ QString importFile(const Layout& layout, const QString& path, RecordTable& stora
 const Layout& egissoLayout();
 const Layout& sfrLayout();
 
-} // namespace csvimport
+} // namespace imports

@@ -6,7 +6,7 @@
 
 namespace {
 
-using csvimport::MappedField;
+using imports::MappedField;
 
 const QStringView requiredHeaders[] = {
     u"RecType",          u"LMSZID",
@@ -45,15 +45,15 @@ const MappedField fields[] = {
     {u"LMSZID", Col_Mera_EGISSO_IdentifikatorLMSZ},
 };
 
-const csvimport::Layout egisso{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
-                               requiredHeaders,
-                               fields,
-                               {},
-                               u"RecType",
-                               "Fact"};
+const imports::Layout egisso{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
+                             requiredHeaders,
+                             fields,
+                             {},
+                             u"RecType",
+                             "Fact"};
 
 } // namespace
 
-const csvimport::Layout& csvimport::egissoLayout() {
+const imports::Layout& imports::egissoLayout() {
     return egisso;
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-using csvimport::Conversion;
-using csvimport::MappedField;
+using imports::Conversion;
+using imports::MappedField;
 
 const QStringView requiredHeaders[] = {
     u"Внутренний ГУИД ЛМСЗ",
@@ -50,16 +50,16 @@ const MappedField fields[] = {
     {u"Внутренний ГУИД ЛМСЗ", Col_Mera_EGISSO_IdentifikatorLMSZ},
 };
 
-const csvimport::FixedCell fixedCells[] = {
+const imports::FixedCell fixedCells[] = {
     {Col_Poluchatel_Pol, "-"},
     {Col_LicoOsnovanie_Pol, "-"},
 };
 
-const csvimport::Layout sfr{
+const imports::Layout sfr{
     u"Импорт данных из файла CSV выписки из СФР", requiredHeaders, fields, fixedCells, {}, {}};
 
 } // namespace
 
-const csvimport::Layout& csvimport::sfrLayout() {
+const imports::Layout& imports::sfrLayout() {
     return sfr;
 }

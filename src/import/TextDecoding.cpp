@@ -239,7 +239,7 @@ struct LineBatch {
     std::vector<qsizetype> ends; // where each line ends in text
 
     void append(QByteArrayView line) {
-        values::appendBytes(text, line);
+        store::appendBytes(text, line);
         ends.push_back(text.size());
     }
     // Large enough that handing over costs nothing beside the lines, small enough to stay in

@@ -196,7 +196,7 @@ void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rect
 QString unreachableText(const ReferenceWorkbook& workbook, const QString& path) {
     if (QFileInfo::exists(path))
         return QString();
-    const QString tooLong = files::pathTooLongReason(path);
+    const QString tooLong = base::pathTooLongReason(path);
     const QString reason =
         tooLong.isEmpty() ? QStringLiteral(" не найден") : QStringLiteral(" недоступен: ") + tooLong;
     return workbook.title + reason + QStringLiteral(", загрузка данных из справочника отменена");

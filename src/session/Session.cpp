@@ -65,11 +65,11 @@ Outcome Session::loadReferences() {
 }
 
 Outcome Session::importEgisso(const QString& path) {
-    return importRecords(csvimport::egissoLayout(), path);
+    return importRecords(imports::egissoLayout(), path);
 }
 
 Outcome Session::importSfr(const QString& path) {
-    return importRecords(csvimport::sfrLayout(), path);
+    return importRecords(imports::sfrLayout(), path);
 }
 
 // A file is taken whole or not at all. A file taken is numbered on from the records before it
@@ -77,12 +77,12 @@ Outcome Session::importSfr(const QString& path) {
 // not read or refused as imported before, and a cancelled import, change nothing, the
 // selection included: the operator's selection of a moment ago is not lost to a wrong path, and
 // the same payments twice in storage would go into the package twice under new record numbers.
-Outcome Session::importRecords(const csvimport::Layout& layout, const QString& path) {
+Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
     return recorded([&] {
         Outcome outcome;
         std::optional<FileFingerprint> fingerprint;
         bool refused = false;
-        const csvimport::Admission admission = [&](const FileFingerprint& read) {
+        const imports::Admission admission = [&](const FileFingerprint& read) {
             fingerprint = read;
             refused = refusedAsImported(path, read);
             return !refused;
@@ -90,12 +90,12 @@ Outcome Session::importRecords(const csvimport::Layout& layout, const QString& p
         const int rowsBefore = storage_.rowCount();
         const qsizetype importLines = log_.lineCount();
         QString errors;
-        unlessCancelled(QStringLiteral("Импорт файла ") + path +
-                            QStringLiteral(" отменён, записи файла не добавлены"),
-                        outcome, [&] {
-                            errors = csvimport::importFile(layout, path, storage_, chance_.today(), log_,
-                                                           progress_, admission);
-                        });
+        unlessCancelled(
+            QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
+            outcome, [&] {
+                errors =
+                    imports::importFile(layout, path, storage_, chance_.today(), log_, progress_, admission);
+            });
         if (outcome.cancelled || refused)
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
@@ -184,11 +184,11 @@ void Session::emptySelectionIfAsked(const exports::ExportOutcome& outcome) {
     emit selectionChanged();
 }
 
-package::PackageOutcome Session::exportPackage(const QString& supplierCode) {
+exports::PackageOutcome Session::exportPackage(const QString& supplierCode) {
     return recorded([&] {
-        package::PackageOutcome outcome;
+        exports::PackageOutcome outcome;
         unlessCancelled(exportCancelledLine, outcome, [&] {
-            outcome = package::exportPackage(
+            outcome = exports::exportPackage(
                 {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_,
                 log_);
         });
@@ -201,12 +201,12 @@ Outcome Session::exportRegional(const RegionalRequest& request) {
     return recorded([&] {
         exports::ExportOutcome outcome;
         unlessCancelled(exportCancelledLine, outcome, [&] {
-            outcome = regional::exportRegional({selection_,
-                                                references_,
-                                                enriched_,
-                                                {folder_.regionalTemplate, folder_.exportDir},
-                                                &progress_},
-                                               request, chance_, log_);
+            outcome = exports::exportRegional({selection_,
+                                               references_,
+                                               enriched_,
+                                               {folder_.regionalTemplate, folder_.exportDir},
+                                               &progress_},
+                                              request, chance_, log_);
         });
         emptySelectionIfAsked(outcome);
         return Outcome(outcome);
@@ -285,16 +285,16 @@ void Session::logProblemCounts(const check::CheckOutcome& outcome) {
 
 // The report lies in the export folder under the run's stamp, never over an earlier one.
 QString Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
-    const QString folderError = files::makeFolder(folder_.exportDir);
+    const QString folderError = base::makeFolder(folder_.exportDir);
     if (!folderError.isEmpty()) {
         log_.error(QStringLiteral("Не удалось создать папку ") + folder_.exportDir + QStringLiteral(": ") +
                    folderError);
         return QString();
     }
-    files::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
+    base::removeAbandonedTemporaryFiles(folder_.exportDir, log_);
     const QString path =
         folder_.exportDir + QStringLiteral("Проверка_") + exports::runStamp(chance_) + QStringLiteral(".csv");
-    const files::WriteResult written = check::writeReport(outcome, records, references_, path, &progress_);
+    const base::WriteResult written = check::writeReport(outcome, records, references_, path, &progress_);
     if (!written.error.isEmpty()) {
         log_.error(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + written.error);
         return QString();

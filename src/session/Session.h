@@ -17,7 +17,7 @@
 
 #include <memory>
 
-namespace csvimport {
+namespace imports {
 struct Layout;
 }
 namespace check {
@@ -59,7 +59,7 @@ public:
     Outcome select(const SelectionFilter& filter);
     Outcome clearSelection();
     // The package written, if any, with its decision and payment counts.
-    package::PackageOutcome exportPackage(const QString& supplierCode);
+    exports::PackageOutcome exportPackage(const QString& supplierCode);
     Outcome exportRegional(const RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
     // problems in the log and in a report file of the export folder. Changes no record; an
@@ -87,7 +87,7 @@ private:
     template <typename Part>
     void unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part);
     void logStartParameters();
-    Outcome importRecords(const csvimport::Layout& layout, const QString& path);
+    Outcome importRecords(const imports::Layout& layout, const QString& path);
     void emptySelection();
     // Empties the selection when an export found a record in it twice.
     void emptySelectionIfAsked(const exports::ExportOutcome& outcome);

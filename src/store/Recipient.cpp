@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace recipient {
+namespace store {
 
 namespace {
 
@@ -33,8 +33,8 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
 bool sameBirthDate(QByteArrayView a, QByteArrayView b, QDate today) {
     if (a == b)
         return true;
-    const std::optional<QDate> first = values::readRegionalDate(a, today);
-    const std::optional<QDate> second = values::readRegionalDate(b, today);
+    const std::optional<QDate> first = store::readRegionalDate(a, today);
+    const std::optional<QDate> second = store::readRegionalDate(b, today);
     if (first && second)
         return *first == *second;
     return trimmedText(a) == trimmedText(b);
@@ -80,4 +80,4 @@ bool samePerson(const RecordRow& a, const RecordRow& b, QDate today) {
            sameBirthDate(a.utf8(Col_Poluchatel_BirthDate), b.utf8(Col_Poluchatel_BirthDate), today);
 }
 
-} // namespace recipient
+} // namespace store

@@ -10,7 +10,7 @@
 #include <QByteArrayView>
 #include <QDate>
 
-namespace recipient {
+namespace store {
 
 // Whether the text holds a digit: a SNILS without one names no one.
 bool hasSnilsDigits(QByteArrayView snils);
@@ -25,14 +25,14 @@ quint64 snilsDigitsHash(QByteArrayView snils);
 // must not merge them into one decision.
 bool samePerson(const RecordRow& a, const RecordRow& b, QDate today);
 
-} // namespace recipient
+} // namespace store
 
 // The recipient's SNILS by its digits.
 struct RecipientSnils {
     quint64 hash(const RecordRow& row) const {
-        return recipient::snilsDigitsHash(row.utf8(Col_Poluchatel_SNILS));
+        return store::snilsDigitsHash(row.utf8(Col_Poluchatel_SNILS));
     }
     bool same(const RecordRow& a, const RecordRow& b) const {
-        return recipient::sameSnilsDigits(a.utf8(Col_Poluchatel_SNILS), b.utf8(Col_Poluchatel_SNILS));
+        return store::sameSnilsDigits(a.utf8(Col_Poluchatel_SNILS), b.utf8(Col_Poluchatel_SNILS));
     }
 };

@@ -69,11 +69,11 @@ bool inTableForm(QByteArrayView text) {
 quint64 dateHash(QByteArrayView text, QDate today) {
     if (inTableForm(text))
         return textHash(text);
-    const std::optional<QDate> date = values::readRegionalDate(text, today);
+    const std::optional<QDate> date = store::readRegionalDate(text, today);
     if (!date)
         return textHash(text);
     QByteArray tableForm;
-    values::appendRegionalDate(tableForm, *date);
+    store::appendRegionalDate(tableForm, *date);
     return textHash(tableForm);
 }
 
@@ -88,14 +88,14 @@ bool sameDate(QByteArrayView a, QByteArrayView b, QDate today) {
 }
 
 quint64 sumHash(QByteArrayView text) {
-    const std::optional<values::Decimal> sum = sumValue(text);
+    const std::optional<store::Decimal> sum = sumValue(text);
     return sum ? mixed(static_cast<quint64>(sum->units), static_cast<quint64>(sum->scale))
                : textHash(text) ^ writtenAsText;
 }
 
 bool sameSum(QByteArrayView a, QByteArrayView b) {
-    const std::optional<values::Decimal> sumA = sumValue(a);
-    const std::optional<values::Decimal> sumB = sumValue(b);
+    const std::optional<store::Decimal> sumA = sumValue(a);
+    const std::optional<store::Decimal> sumB = sumValue(b);
     if (sumA && sumB)
         return sumA->units == sumB->units && sumA->scale == sumB->scale;
     if (sumA || sumB)
@@ -113,7 +113,7 @@ bool sameTexts(const RecordRow& a, const RecordRow& b, std::span<const int> colu
 quint64 RecordFact::hash(const RecordRow& record) const {
     quint64 hash = 0;
     for (const int column : snilsColumns)
-        hash = mixed(hash, recipient::snilsDigitsHash(cell(record, column)));
+        hash = mixed(hash, store::snilsDigitsHash(cell(record, column)));
     for (const int column : codeColumns)
         hash = mixed(hash, textHash(cell(record, column)));
     for (const int column : dateColumns)
@@ -123,7 +123,7 @@ quint64 RecordFact::hash(const RecordRow& record) const {
 
 bool RecordFact::same(const RecordRow& a, const RecordRow& b) const {
     for (const int column : snilsColumns) {
-        if (!recipient::sameSnilsDigits(cell(a, column), cell(b, column)))
+        if (!store::sameSnilsDigits(cell(a, column), cell(b, column)))
             return false;
     }
     if (!sameTexts(a, b, personNameColumns) || !sameTexts(a, b, codeColumns))
@@ -143,8 +143,8 @@ bool isDigit(char c) {
 
 // Digits, then a comma or a point and at least one digit, with a minus before them or not: up to
 // eighteen digits, twelve of them after the separator, so that the units fit and nothing is
-// rounded. Nothing for any other form, which values::readDecimal reads.
-std::optional<values::Decimal> plainDecimal(QByteArrayView text) {
+// rounded. Nothing for any other form, which store::readDecimal reads.
+std::optional<store::Decimal> plainDecimal(QByteArrayView text) {
     const bool negative = text.startsWith('-');
     quint64 units = 0; // unsigned: a long text wraps instead of overflowing, and is refused below
     int digits = 0;
@@ -165,15 +165,15 @@ std::optional<values::Decimal> plainDecimal(QByteArrayView text) {
     if (digits == 0 || digits > 18 || decimals > 12 || (separator && decimals == 0))
         return std::nullopt;
     const auto value = static_cast<qint64>(units);
-    return values::Decimal{negative ? -value : value, decimals};
+    return store::Decimal{negative ? -value : value, decimals};
 }
 
 } // namespace
 
-std::optional<values::Decimal> sumValue(QByteArrayView text) {
-    std::optional<values::Decimal> sum = plainDecimal(text);
+std::optional<store::Decimal> sumValue(QByteArrayView text) {
+    std::optional<store::Decimal> sum = plainDecimal(text);
     if (!sum)
-        sum = values::readDecimal(text);
+        sum = store::readDecimal(text);
     while (sum && sum->scale > 0 && sum->units % 10 == 0) {
         sum->units /= 10;
         --sum->scale;
@@ -196,7 +196,7 @@ std::optional<int> dayNumber(QByteArrayView text, QDate today) {
             return std::nullopt;
         return year * 10000 + month * 100 + day;
     }
-    const std::optional<QDate> date = values::readRegionalDate(text, today);
+    const std::optional<QDate> date = store::readRegionalDate(text, today);
     if (!date)
         return std::nullopt;
     return date->year() * 10000 + date->month() * 100 + date->day();

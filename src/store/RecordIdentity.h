@@ -24,12 +24,12 @@ struct RecordFact {
 };
 
 // The number a sum names, without the zeros its decimals end with ("1234,50", "1234.5" and
-// "1234,500" are all 1234.5), as values::readDecimal reads it; nothing when it is no number. The
+// "1234,500" are all 1234.5), as store::readDecimal reads it; nothing when it is no number. The
 // usual form, digits with a comma or a point, is read without the general reader: the check
 // reads two sums of each of a million records.
-std::optional<values::Decimal> sumValue(QByteArrayView text);
+std::optional<store::Decimal> sumValue(QByteArrayView text);
 
-// The day a date text names, as yyyymmdd (20240115 for "15.01.2024"), as values::readRegionalDate
+// The day a date text names, as yyyymmdd (20240115 for "15.01.2024"), as store::readRegionalDate
 // reads it on `today`; nothing when it is no date. The tables' own form dd.MM.yyyy is read
 // without the general reader and without a QDate: the check reads five dates of each of a million
 // records, and days in this form compare as numbers.

@@ -30,8 +30,8 @@ RecordRow::RecordRow(TextRow ownCells) : own_(std::move(ownCells)) {
 }
 
 void RecordRow::setUtf8(int column, QByteArrayView value) {
-    Q_ASSERT((org_.isNull() || recordcolumns::organisationCell(column) < 0) &&
-             (measure_.isNull() || recordcolumns::measureCell(column) < 0));
+    Q_ASSERT((org_.isNull() || store::organisationCell(column) < 0) &&
+             (measure_.isNull() || store::measureCell(column) < 0));
     own_.setUtf8(column, value);
 }
 

@@ -26,7 +26,7 @@ private:
     QList<TextRow> rows_;
 };
 
-namespace recordcolumns {
+namespace store {
 
 // Where a record column comes from when the record is linked to a reference row: the cell of
 // the reference row, or -1 when the column is not a reference column.
@@ -47,7 +47,7 @@ constexpr int measureCell(int column) {
     return -1;
 }
 
-} // namespace recordcolumns
+} // namespace store
 
 // One record of 42 cells. The record's own cells live in one text block; once the record
 // is completed from the references, the reference columns are read from the shared
@@ -61,11 +61,11 @@ public:
     // mostly by constant columns, for which the reference tests fold away.
     QByteArrayView utf8(int column) const {
         if (!org_.isNull()) {
-            if (const int cell = recordcolumns::organisationCell(column); cell >= 0)
+            if (const int cell = store::organisationCell(column); cell >= 0)
                 return org_.utf8(cell);
         }
         if (!measure_.isNull()) {
-            if (const int cell = recordcolumns::measureCell(column); cell >= 0)
+            if (const int cell = store::measureCell(column); cell >= 0)
                 return measure_.utf8(cell);
         }
         return own_.utf8(column);

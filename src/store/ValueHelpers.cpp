@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace values {
+namespace store {
 
 namespace {
 
@@ -349,4 +349,4 @@ void appendDigits(QByteArray& out, QByteArrayView text) {
     out.resize(end - out.constData());
 }
 
-} // namespace values
+} // namespace store

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace values {
+namespace store {
 
 // Appends with a resize and a copy: QByteArray::append of a piece goes through its general
 // insert, about three times the cost, and a package appends some fifty pieces per record.
@@ -76,4 +76,4 @@ std::optional<Decimal> readDecimal(QByteArrayView text);
 // The digits 0-9 of the text, in order.
 void appendDigits(QByteArray& out, QByteArrayView text);
 
-} // namespace values
+} // namespace store

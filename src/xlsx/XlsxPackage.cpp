@@ -424,8 +424,8 @@ EntryPieces wholeEntry(QByteArray bytes) {
 
 QString XlsxPackage::writeCopy(const QString& outputPath, const QList<ChangedEntry>& changed,
                                const QStringList& removed) const {
-    const files::WriteResult written =
-        files::writeWholeFileAt(outputPath, files::Naming::Unused, [&](const QString& temporaryPath) {
+    const base::WriteResult written =
+        base::writeWholeFileAt(outputPath, base::Naming::Unused, [&](const QString& temporaryPath) {
             return writeChangedArchive(archive_, temporaryPath, changed, removed);
         });
     if (!written.error.isEmpty())

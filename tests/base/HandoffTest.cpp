@@ -66,7 +66,7 @@ TEST(BackgroundWriter, WritesEveryPieceInOrderAndHandsBackEmptyBuffers) {
     ASSERT_TRUE(file.open());
     QByteArray expected;
     {
-        files::BackgroundWriter writer(file);
+        base::BackgroundWriter writer(file);
         QByteArray piece;
         for (int i = 0; i < pieceCount; ++i) {
             piece = QByteArray::number(i) + '\n';

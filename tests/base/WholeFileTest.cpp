@@ -32,9 +32,9 @@ protected:
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     }
-    static files::WriteResult write(const QString& target, files::Naming naming, const QByteArray& content) {
-        return files::writeWholeFile(
-            target, naming, [&content](QFileDevice& file) { return files::writeAll(file, content); });
+    static base::WriteResult write(const QString& target, base::Naming naming, const QByteArray& content) {
+        return base::writeWholeFile(target, naming,
+                                    [&content](QFileDevice& file) { return base::writeAll(file, content); });
     }
 
     QTemporaryDir folder;
@@ -44,9 +44,9 @@ TEST_F(WholeFile, ATakenNameGetsTheNextNumberAndTheOwnerKeepsItsContent) {
     put(u"пакет.csv"_qs, "первый");
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"пакет_2.csv"_qs)); // a folder takes a name too
 
-    const files::WriteResult third = write(path(u"пакет.csv"_qs), files::Naming::Unused, "третий");
-    const files::WriteResult fourth = write(path(u"пакет.csv"_qs), files::Naming::Unused, "четвёртый");
-    const files::WriteResult plain = write(path(u"без_расширения"_qs), files::Naming::Unused, "x");
+    const base::WriteResult third = write(path(u"пакет.csv"_qs), base::Naming::Unused, "третий");
+    const base::WriteResult fourth = write(path(u"пакет.csv"_qs), base::Naming::Unused, "четвёртый");
+    const base::WriteResult plain = write(path(u"без_расширения"_qs), base::Naming::Unused, "x");
 
     EXPECT_EQ(third.path, path(u"пакет_3.csv"_qs));
     EXPECT_EQ(fourth.path, path(u"пакет_4.csv"_qs));
@@ -64,11 +64,11 @@ TEST_F(WholeFile, ATakenNameGetsTheNextNumberAndTheOwnerKeepsItsContent) {
 // Threads claim names through the file system exactly as processes do.
 TEST_F(WholeFile, WritersOfTheSameNameAtOnceEachKeepTheirOwnFile) {
     constexpr int writers = 8;
-    std::vector<files::WriteResult> results(writers);
+    std::vector<base::WriteResult> results(writers);
     std::vector<std::thread> threads;
     for (int i = 0; i < writers; ++i)
         threads.emplace_back([&, i] {
-            results[i] = write(path(u"выгрузка.csv"_qs), files::Naming::Unused, QByteArray::number(i));
+            results[i] = write(path(u"выгрузка.csv"_qs), base::Naming::Unused, QByteArray::number(i));
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -87,11 +87,11 @@ TEST_F(WholeFile, WritersOfTheSameNameAtOnceEachKeepTheirOwnFile) {
 
 TEST_F(WholeFile, ANamedTargetIsReplacedOnlyByACompleteFile) {
     put(u"dump.csv"_qs, "old");
-    EXPECT_EQ(write(path(u"dump.csv"_qs), files::Naming::Exact, "new").path, path(u"dump.csv"_qs));
+    EXPECT_EQ(write(path(u"dump.csv"_qs), base::Naming::Exact, "new").path, path(u"dump.csv"_qs));
     EXPECT_EQ(bytes(u"dump.csv"_qs), "new");
 
-    const files::WriteResult failed =
-        files::writeWholeFileAt(path(u"dump.csv"_qs), files::Naming::Exact, [](const QString& temporaryPath) {
+    const base::WriteResult failed =
+        base::writeWholeFileAt(path(u"dump.csv"_qs), base::Naming::Exact, [](const QString& temporaryPath) {
             QFile(temporaryPath).open(QIODevice::WriteOnly);
             return u"сбой"_qs;
         });
@@ -103,21 +103,21 @@ TEST_F(WholeFile, ANamedTargetIsReplacedOnlyByACompleteFile) {
 
 TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
     const QString tooLong(300, u'Ж'); // longer than a name may be, in bytes and in UTF-16 units
-    const files::WriteResult longName = write(path(tooLong + u".csv"_qs), files::Naming::Unused, "x");
+    const base::WriteResult longName = write(path(tooLong + u".csv"_qs), base::Naming::Unused, "x");
     EXPECT_WITH_SYSTEM_REASONS(longName.error, systemReason(u"File name too long"_qs));
-    const files::WriteResult noFolder = write(path(u"нет/x.csv"_qs), files::Naming::Unused, "x");
+    const base::WriteResult noFolder = write(path(u"нет/x.csv"_qs), base::Naming::Unused, "x");
     EXPECT_WITH_SYSTEM_REASONS(noFolder.error, systemReason(u"No such file or directory"_qs));
     EXPECT_EQ(entries(), QStringList());
 
-    EXPECT_EQ(files::makeFolder(path(u"а/б/в/"_qs)), QString());
-    EXPECT_EQ(files::makeFolder(path(u"а/б/в"_qs)), QString()); // already there
-    EXPECT_WITH_SYSTEM_REASONS(files::makeFolder(path(tooLong)), systemReason(u"File name too long"_qs));
+    EXPECT_EQ(base::makeFolder(path(u"а/б/в/"_qs)), QString());
+    EXPECT_EQ(base::makeFolder(path(u"а/б/в"_qs)), QString()); // already there
+    EXPECT_WITH_SYSTEM_REASONS(base::makeFolder(path(tooLong)), systemReason(u"File name too long"_qs));
     // A file where the folder or one of its parents should be is named.
     put(u"файл"_qs, "x");
     const QString inTheWay = u"на месте папки стоит файл "_qs + QDir::toNativeSeparators(path(u"файл"_qs));
-    EXPECT_EQ(files::makeFolder(path(u"файл/папка"_qs)), inTheWay);
-    EXPECT_EQ(files::makeFolder(path(u"файл"_qs)), inTheWay);
-    EXPECT_EQ(files::makeFolder(path(u"файл/"_qs)), inTheWay);
+    EXPECT_EQ(base::makeFolder(path(u"файл/папка"_qs)), inTheWay);
+    EXPECT_EQ(base::makeFolder(path(u"файл"_qs)), inTheWay);
+    EXPECT_EQ(base::makeFolder(path(u"файл/"_qs)), inTheWay);
 }
 
 } // namespace
@@ -137,11 +137,11 @@ TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
         put(other, "чужое");
     Log log;
     QStringList duringTheWrite;
-    const files::WriteResult written =
-        files::writeWholeFile(path(u"пакет.csv"_qs), files::Naming::Unused, [&](QFileDevice& file) {
-            files::removeAbandonedTemporaryFiles(folder.path(), log);
+    const base::WriteResult written =
+        base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, [&](QFileDevice& file) {
+            base::removeAbandonedTemporaryFiles(folder.path(), log);
             duringTheWrite = entries();
-            return files::writeAll(file, "целый");
+            return base::writeAll(file, "целый");
         });
 
     ASSERT_EQ(written.error, QString());
@@ -153,7 +153,7 @@ TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
               (QStringList{u".~x.tmpfile"_qs, u".~заметки.txt"_qs, u"отчёт.tmp"_qs, u"пакет.csv"_qs}));
     EXPECT_EQ(bytes(u"пакет.csv"_qs), "целый");
 
-    files::removeAbandonedTemporaryFiles(folder.path(), log); // nothing left to remove: no line
+    base::removeAbandonedTemporaryFiles(folder.path(), log); // nothing left to remove: no line
     EXPECT_EQ(log.lines().size(), 1);
 }
 
@@ -175,11 +175,11 @@ TEST_F(WholeFile, AnAbandonedTemporaryFolderIsRemovedButNotThatOfALiveRun) {
     ASSERT_TRUE(QFile::link(outside.path(), path(u".~l1nk.tmp"_qs)));
     Log log;
     {
-        const files::TemporaryFolder live(folder.path());
+        const base::TemporaryFolder live(folder.path());
         ASSERT_EQ(live.error(), QString());
         const QString liveName = QFileInfo(live.path()).fileName();
         put(liveName + u"/книга.xlsx"_qs, "живая");
-        files::removeAbandonedTemporaryFiles(folder.path(), log);
+        base::removeAbandonedTemporaryFiles(folder.path(), log);
 
         QStringList expected{u".~l1nk.tmp"_qs, liveName};
         expected.sort();

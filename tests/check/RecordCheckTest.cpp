@@ -567,7 +567,7 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
         outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
 
         QTemporaryDir folder;
-        const files::WriteResult result =
+        const base::WriteResult result =
             check::writeReport(outcome, records, References(), folder.filePath(u"r.csv"_qs));
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         QFile report(result.path);
@@ -591,7 +591,7 @@ TEST(CheckReport, LevelsAndTheOrganisationReference) {
     outcome.referenceProblems.push_back({0, Col_ONMSZ_sprOrg_ECP_INN, ProblemKind::WrongInn});
 
     QTemporaryDir folder;
-    const files::WriteResult result =
+    const base::WriteResult result =
         check::writeReport(outcome, records, references, folder.filePath(u"r.csv"_qs));
     ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     QFile report(result.path);

@@ -84,7 +84,7 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
         line = withShapes(line);
 
     QByteArray header;
-    package::appendHeaderLine(header);
+    exports::appendHeaderLine(header);
     EXPECT_EQ(lines[0], QString::fromUtf8(header));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^2900101,[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12},{105}2$"))

@@ -16,7 +16,7 @@ const QDate today(2026, 12, 15);
 
 // A record's date (dd.MM.yyyy) as the package writes it (yyyy-MM-dd); empty when it is no date.
 QString regionalToIso(const QString& text) {
-    const std::optional<QDate> date = values::readRegionalDate(text.toUtf8(), today);
+    const std::optional<QDate> date = store::readRegionalDate(text.toUtf8(), today);
     QByteArray out;
     if (date)
         exports::appendIsoDate(out, *date);

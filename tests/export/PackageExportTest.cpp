@@ -29,9 +29,9 @@ protected:
     }
 
     // Exports the selection of `from` into `exportDir`, which other runs may share.
-    static package::PackageOutcome exportFrom(TestRun& from, const QString& supplierCode,
+    static exports::PackageOutcome exportFrom(TestRun& from, const QString& supplierCode,
                                               const QString& exportDir, bool enriched = true) {
-        package::PackageOutcome outcome = package::exportPackage(
+        exports::PackageOutcome outcome = exports::exportPackage(
             {from.selection, from.references, supplierCode, exportDir, enriched}, from.chance, from.log);
         // The selection is emptied as the session does when the export asks for it.
         if (outcome.selectionToEmpty)
@@ -73,7 +73,7 @@ protected:
 
     static QString headerLine() {
         QByteArray out;
-        package::appendHeaderLine(out);
+        exports::appendHeaderLine(out);
         return QString::fromUtf8(out);
     }
     static QString fillerLine() { return packageLine({}); }
@@ -93,7 +93,7 @@ protected:
     QString supplierCode = u"0457"_qs;
     bool enriched = true;
     QString exportDir = run.exportDir();
-    package::PackageOutcome outcome;
+    exports::PackageOutcome outcome;
 };
 
 // A package without a single decision would load as an empty delivery: nothing is written, and
@@ -440,7 +440,7 @@ TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
 TEST_F(PackageExport, ExportsOfTheSameSecondEachKeepTheirOwnPackage) {
     constexpr int instances = 6;
     std::vector<std::unique_ptr<TestRun>> runs;
-    std::vector<package::PackageOutcome> outcomes(instances);
+    std::vector<exports::PackageOutcome> outcomes(instances);
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     for (int i = 0; i < instances; ++i) {
         runs.push_back(std::make_unique<TestRun>());

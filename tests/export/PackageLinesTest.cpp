@@ -79,11 +79,11 @@ protected:
     }
 
     // The lines as the package writes them, one builder per line as a fresh export would have.
-    package::LineBuilder builder() const { return package::LineBuilder(run.chance, run.chance.today()); }
+    exports::LineBuilder builder() const { return exports::LineBuilder(run.chance, run.chance.today()); }
     static QString text(const QByteArray& utf8) { return QString::fromUtf8(utf8); }
     QString header() const {
         QByteArray out;
-        package::appendHeaderLine(out);
+        exports::appendHeaderLine(out);
         return text(out);
     }
     QString firstPackageLine(const QString& supplierCode, int decisionCount) const {
@@ -94,7 +94,7 @@ protected:
     QString decisionLine(int row, const QString& date, bool historical) const {
         QByteArray out;
         builder().appendDecisionLine(out, run.selection.row(row),
-                                     values::readRegionalDate(date.toUtf8(), run.chance.today()), historical);
+                                     store::readRegionalDate(date.toUtf8(), run.chance.today()), historical);
         return text(out);
     }
     // Counts the payment lines written, as the package's name does.

@@ -85,7 +85,7 @@ protected:
     void exportRegional() {
         logStart = run.log.lines().size();
         errorsBefore = run.log.errorCount();
-        const exports::ExportOutcome outcome = regional::exportRegional(
+        const exports::ExportOutcome outcome = exports::exportRegional(
             {run.selection, run.references, enriched, {templatePath(), exportDir()}, &run.progress}, request,
             run.chance, run.log);
         // The selection is emptied as the session does when the export asks for it.

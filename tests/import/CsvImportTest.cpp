@@ -65,15 +65,15 @@ protected:
 
     // Imports into the run's storage, with a log of this import alone.
     Imported importWith(
-        const csvimport::Layout& layout, const QString& path,
-        const csvimport::Admission& admission = [](const FileFingerprint&) { return true; }) {
+        const imports::Layout& layout, const QString& path,
+        const imports::Admission& admission = [](const FileFingerprint&) { return true; }) {
         Log log;
-        const QString errors = csvimport::importFile(layout, path, run.storage, run.chance.today(), log,
-                                                     run.progress, admission);
+        const QString errors =
+            imports::importFile(layout, path, run.storage, run.chance.today(), log, run.progress, admission);
         return {log.lines(), log.errorCount(), errors};
     }
-    Imported importEgisso(const QString& path) { return importWith(csvimport::egissoLayout(), path); }
-    Imported importSfr(const QString& path) { return importWith(csvimport::sfrLayout(), path); }
+    Imported importEgisso(const QString& path) { return importWith(imports::egissoLayout(), path); }
+    Imported importSfr(const QString& path) { return importWith(imports::sfrLayout(), path); }
 
     // The log of an import that got as far as reading `path`.
     static QStringList readingLog(const QString& heading, const QString& path) {
@@ -345,7 +345,7 @@ TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {
     const QString path = writeLines(
         {egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs)});
     // Changed between the first pass and the reading of the records.
-    const Imported imported = importWith(csvimport::egissoLayout(), path, [&path](const FileFingerprint&) {
+    const Imported imported = importWith(imports::egissoLayout(), path, [&path](const FileFingerprint&) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         file.resize(file.size() - 3);

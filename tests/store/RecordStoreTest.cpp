@@ -241,13 +241,13 @@ TEST(Recipient, SnilsTextsAreTheSameRecipientWhenTheirDigitsAre) {
           Case{"1", "01", false},                   // a leading zero is a digit
           Case{"11223344595", "11223344596", false}, Case{"", "АБВ", true}}) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(recipient::sameSnilsDigits(c.a, c.b), c.same);
+        EXPECT_EQ(store::sameSnilsDigits(c.a, c.b), c.same);
         if (c.same) {
-            EXPECT_EQ(recipient::snilsDigitsHash(c.a), recipient::snilsDigitsHash(c.b));
+            EXPECT_EQ(store::snilsDigitsHash(c.a), store::snilsDigitsHash(c.b));
         }
     }
-    EXPECT_FALSE(recipient::hasSnilsDigits("АБВ-ГДЕ-ЖЗИ КЛ"));
-    EXPECT_TRUE(recipient::hasSnilsDigits("АБВ-1"));
+    EXPECT_FALSE(store::hasSnilsDigits("АБВ-ГДЕ-ЖЗИ КЛ"));
+    EXPECT_TRUE(store::hasSnilsDigits("АБВ-1"));
 }
 
 } // namespace
@@ -321,8 +321,8 @@ TEST(RecordFact, SumsAndDaysAsTheGeneralReadersReadThem) {
         {"", std::nullopt, 0, "nothing"},
     };
     for (const auto& [text, units, scale, why] : sums) {
-        const std::optional<values::Decimal> read = values::readDecimal(text);
-        const std::optional<values::Decimal> value = sumValue(text);
+        const std::optional<store::Decimal> read = store::readDecimal(text);
+        const std::optional<store::Decimal> value = sumValue(text);
         EXPECT_EQ(value.has_value(), read.has_value()) << why;
         EXPECT_EQ(value ? std::optional<qint64>(value->units) : std::nullopt, units) << why;
         if (value) {
@@ -337,7 +337,7 @@ TEST(RecordFact, SumsAndDaysAsTheGeneralReadersReadThem) {
     };
     for (const auto& [text, day] : days) {
         EXPECT_EQ(dayNumber(text, today), day) << text;
-        EXPECT_EQ(dayNumber(text, today).has_value(), values::readRegionalDate(text, today).has_value())
+        EXPECT_EQ(dayNumber(text, today).has_value(), store::readRegionalDate(text, today).has_value())
             << text;
     }
 }

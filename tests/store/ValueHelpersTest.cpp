@@ -18,16 +18,16 @@ const QDate today(2026, 12, 15);
 // A file's date (yyyy-MM-dd) as the record tables keep it; empty when it is no date.
 QString isoToRegional(const QString& text) {
     const std::optional<QDate> date =
-        values::readDate(text.toUtf8(), '-', values::DateOrder::YearMonthDay, today);
+        store::readDate(text.toUtf8(), '-', store::DateOrder::YearMonthDay, today);
     QByteArray out;
     if (date)
-        values::appendRegionalDate(out, *date);
+        store::appendRegionalDate(out, *date);
     return QString::fromLatin1(out);
 }
 
 QString digits(const QString& text) {
     QByteArray out;
-    values::appendDigits(out, text.toUtf8());
+    store::appendDigits(out, text.toUtf8());
     return QString::fromLatin1(out);
 }
 
@@ -76,7 +76,7 @@ TEST_P(ValueHelpers, ReadDecimalKeepsTheDigitsAsWritten) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<values::Decimal> read = values::readDecimal(c.text);
+        const std::optional<store::Decimal> read = store::readDecimal(c.text);
         ASSERT_EQ(read.has_value(), c.units.has_value()) << c.text;
         if (read) {
             EXPECT_EQ(read->units, c.units->first) << c.text;
