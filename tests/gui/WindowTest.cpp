@@ -322,8 +322,8 @@ void WindowTest::startSequence_data() {
     QTest::addColumn<bool>("stillOpen");
 
     const QByteArray web = "https://tarvolin.example.ru/download";
-    QTest::newRow("current version") << updateDocument("1.2", web) << false << QMessageBox::Cancel << 0
-                                     << QStringList{} << true;
+    QTest::newRow("current version") << updateDocument(appVersion.toUtf8(), web) << false
+                                     << QMessageBox::Cancel << 0 << QStringList{} << true;
     QTest::newRow("older version, cancelled")
         << updateDocument("1.1", web) << false << QMessageBox::Cancel << 1 << QStringList{} << true;
     QTest::newRow("newer version, accepted") << updateDocument("1.3", web) << false << QMessageBox::Ok << 1
