@@ -208,7 +208,7 @@ private:
     std::optional<int> date(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<int> day = dayNumber(own(column), todayDate_);
+        const std::optional<int> day = store::readRegionalDay(own(column), todayDate_);
         if (!day)
             add(column, ProblemKind::NotADate);
         else if (writtenWithShortYear(own(column)))
@@ -247,7 +247,7 @@ private:
     std::optional<store::Decimal> amount(int column) {
         if (!filled(column))
             return std::nullopt;
-        const std::optional<store::Decimal> amount = sumValue(own(column));
+        const std::optional<store::Decimal> amount = store::sumValue(own(column));
         if (!amount) {
             add(column, ProblemKind::NotANumber);
             return amount;

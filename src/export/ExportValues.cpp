@@ -1,6 +1,5 @@
 #include "export/ExportValues.h"
 
-#include "store/RecordIdentity.h"
 #include "store/ValueHelpers.h"
 
 #include <algorithm>
@@ -32,7 +31,7 @@ void appendIsoDate(QByteArray& out, QDate date) {
 
 // Every date of a package passes here: the tables' own form is read without making a QDate.
 void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) {
-    if (const std::optional<int> day = dayNumber(text, today))
+    if (const std::optional<int> day = store::readRegionalDay(text, today))
         appendIsoDay(out, *day);
 }
 

@@ -1,6 +1,7 @@
 #include "store/RecordIdentity.h"
 
 #include "store/Recipient.h"
+#include "store/ValueHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,22 +53,11 @@ quint64 textHash(QByteArrayView text) {
 // Sums that are no number hash apart from those that are.
 constexpr quint64 writtenAsText = 0x5bd1e995;
 
-// dd.MM.yyyy written with digits, whether or not such a day exists.
-bool inTableForm(QByteArrayView text) {
-    if (text.size() != 10 || text[2] != '.' || text[5] != '.')
-        return false;
-    for (const int at : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[at] < '0' || text[at] > '9')
-            return false;
-    }
-    return true;
-}
-
 // A date hashes as its text in the tables' form, a text that is no date as itself without the
 // blanks around it: the two never meet, as such a text would be a date. A text already in that
 // form therefore hashes as it stands, without being read: almost every date of the tables.
 quint64 dateHash(QByteArrayView text, QDate today) {
-    if (inTableForm(text))
+    if (store::isInTableDateForm(text))
         return textHash(text);
     const std::optional<QDate> date = store::readRegionalDate(text, today);
     if (!date)
@@ -80,22 +70,22 @@ quint64 dateHash(QByteArrayView text, QDate today) {
 bool sameDate(QByteArrayView a, QByteArrayView b, QDate today) {
     if (a == b)
         return true;
-    const std::optional<int> dayA = dayNumber(a, today);
-    const std::optional<int> dayB = dayNumber(b, today);
+    const std::optional<int> dayA = store::readRegionalDay(a, today);
+    const std::optional<int> dayB = store::readRegionalDay(b, today);
     if (dayA || dayB)
         return dayA == dayB;
     return a.trimmed() == b.trimmed();
 }
 
 quint64 sumHash(QByteArrayView text) {
-    const std::optional<store::Decimal> sum = sumValue(text);
+    const std::optional<store::Decimal> sum = store::sumValue(text);
     return sum ? mixed(static_cast<quint64>(sum->units), static_cast<quint64>(sum->scale))
                : textHash(text) ^ writtenAsText;
 }
 
 bool sameSum(QByteArrayView a, QByteArrayView b) {
-    const std::optional<store::Decimal> sumA = sumValue(a);
-    const std::optional<store::Decimal> sumB = sumValue(b);
+    const std::optional<store::Decimal> sumA = store::sumValue(a);
+    const std::optional<store::Decimal> sumB = store::sumValue(b);
     if (sumA && sumB)
         return sumA->units == sumB->units && sumA->scale == sumB->scale;
     if (sumA || sumB)
@@ -133,71 +123,4 @@ bool RecordFact::same(const RecordRow& a, const RecordRow& b) const {
             return false;
     }
     return sameSum(cell(a, Col_Mera_Summa), cell(b, Col_Mera_Summa));
-}
-
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Digits, then a comma or a point and at least one digit, with a minus before them or not: up to
-// eighteen digits, twelve of them after the separator, so that the units fit and nothing is
-// rounded. Nothing for any other form, which store::readDecimal reads.
-std::optional<store::Decimal> plainDecimal(QByteArrayView text) {
-    const bool negative = text.startsWith('-');
-    quint64 units = 0; // unsigned: a long text wraps instead of overflowing, and is refused below
-    int digits = 0;
-    int decimals = 0;
-    bool separator = false;
-    for (qsizetype at = negative ? 1 : 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (isDigit(c)) {
-            units = units * 10 + static_cast<quint64>(c - '0');
-            ++digits;
-            decimals += separator ? 1 : 0;
-        } else if ((c == ',' || c == '.') && !separator && digits > 0) {
-            separator = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0 || digits > 18 || decimals > 12 || (separator && decimals == 0))
-        return std::nullopt;
-    const auto value = static_cast<qint64>(units);
-    return store::Decimal{negative ? -value : value, decimals};
-}
-
-} // namespace
-
-std::optional<store::Decimal> sumValue(QByteArrayView text) {
-    std::optional<store::Decimal> sum = plainDecimal(text);
-    if (!sum)
-        sum = store::readDecimal(text);
-    while (sum && sum->scale > 0 && sum->units % 10 == 0) {
-        sum->units /= 10;
-        --sum->scale;
-    }
-    return sum;
-}
-
-std::optional<int> dayNumber(QByteArrayView text, QDate today) {
-    if (inTableForm(text)) {
-        const auto number = [&text](int at, int digits) {
-            int value = 0;
-            for (int i = at; i < at + digits; ++i)
-                value = value * 10 + (text[i] - '0');
-            return value;
-        };
-        const int day = number(0, 2);
-        const int month = number(3, 2);
-        const int year = number(6, 4);
-        if (!QDate::isValid(year, month, day))
-            return std::nullopt;
-        return year * 10000 + month * 100 + day;
-    }
-    const std::optional<QDate> date = store::readRegionalDate(text, today);
-    if (!date)
-        return std::nullopt;
-    return date->year() * 10000 + date->month() * 100 + date->day();
 }

@@ -92,20 +92,35 @@ bool isRealDay(int year, int month, int day) {
     return day <= monthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// dd.MM.yyyy exactly, the form the record tables keep: read without the general scanner, for
-// the checks that read every date of a million records. Returns false when the text has another
-// form; otherwise `date` is the date, or nothing when there is no such day.
-bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
+struct DayMonthYear {
+    int day;
+    int month;
+    int year;
+};
+
+// dd.MM.yyyy exactly, the form the record tables keep, as its three numbers whether or not such a
+// day exists: read without the general scanner, for the checks that read every date of a
+// million records. Nothing for another form.
+std::optional<DayMonthYear> fixedDateParts(QByteArrayView text, char separator) {
     if (text.size() != 10 || text[2] != separator || text[5] != separator)
-        return false;
+        return std::nullopt;
     const int day = fixedDigits(text.data(), 2);
     const int month = fixedDigits(text.data() + 3, 2);
     const int year = fixedDigits(text.data() + 6, 4);
     if (day < 0 || month < 0 || year < 0)
+        return std::nullopt;
+    return DayMonthYear{day, month, year};
+}
+
+// Returns false when the text has another form than dd.MM.yyyy; otherwise `date` is the date, or
+// nothing when there is no such day.
+bool readFixedDate(QByteArrayView text, char separator, std::optional<QDate>& date) {
+    const std::optional<DayMonthYear> parts = fixedDateParts(text, separator);
+    if (!parts)
         return false;
     date.reset();
-    if (isRealDay(year, month, day))
-        date = QDate(year, month, day);
+    if (isRealDay(parts->year, parts->month, parts->day))
+        date = QDate(parts->year, parts->month, parts->day);
     return true;
 }
 
@@ -142,6 +157,22 @@ std::optional<QDate> readDate(QByteArrayView text, char separator, DateOrder ord
     if (!isRealDay(year, month, day))
         return std::nullopt;
     return QDate(year, month, day);
+}
+
+bool isInTableDateForm(QByteArrayView text) {
+    return fixedDateParts(text, '.').has_value();
+}
+
+std::optional<int> readRegionalDay(QByteArrayView text, QDate today) {
+    if (const std::optional<DayMonthYear> parts = fixedDateParts(text, '.')) {
+        if (!isRealDay(parts->year, parts->month, parts->day))
+            return std::nullopt;
+        return parts->year * 10000 + parts->month * 100 + parts->day;
+    }
+    const std::optional<QDate> date = readRegionalDate(text, today);
+    if (!date)
+        return std::nullopt;
+    return date->year() * 10000 + date->month() * 100 + date->day();
 }
 
 namespace {
@@ -336,6 +367,48 @@ std::optional<Decimal> readDecimal(QByteArrayView text) {
     if (number->negative)
         value.units = -value.units;
     return value;
+}
+
+namespace {
+
+// Digits, then a comma or a point and at least one digit, with a minus before them or not: up to
+// eighteen digits, twelve of them after the separator, so that the units fit and nothing is
+// rounded. Nothing for any other form, which readDecimal reads.
+std::optional<Decimal> plainDecimal(QByteArrayView text) {
+    const bool negative = text.startsWith('-');
+    quint64 units = 0; // unsigned: a long text wraps instead of overflowing, and is refused below
+    int digits = 0;
+    int decimals = 0;
+    bool separator = false;
+    for (qsizetype at = negative ? 1 : 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isDigit(c)) {
+            units = units * 10 + static_cast<quint64>(c - '0');
+            ++digits;
+            decimals += separator ? 1 : 0;
+        } else if ((c == ',' || c == '.') && !separator && digits > 0) {
+            separator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || digits > 18 || decimals > 12 || (separator && decimals == 0))
+        return std::nullopt;
+    const auto value = static_cast<qint64>(units);
+    return Decimal{negative ? -value : value, decimals};
+}
+
+} // namespace
+
+std::optional<Decimal> sumValue(QByteArrayView text) {
+    std::optional<Decimal> sum = plainDecimal(text);
+    if (!sum)
+        sum = readDecimal(text);
+    while (sum && sum->scale > 0 && sum->units % 10 == 0) {
+        sum->units /= 10;
+        --sum->scale;
+    }
+    return sum;
 }
 
 void appendDigits(QByteArray& out, QByteArrayView text) {

@@ -40,6 +40,15 @@ inline std::optional<QDate> readRegionalDate(QByteArrayView text, QDate today) {
     return readDate(text, '.', DateOrder::DayMonthYear, today);
 }
 
+// dd.MM.yyyy written with digits, whether or not such a day exists: the form the tables keep.
+bool isInTableDateForm(QByteArrayView text);
+
+// The day a date text names, as yyyymmdd (20240115 for "15.01.2024"), as readRegionalDate reads
+// it on `today`; nothing when it is no date. The tables' own form is read without the general
+// reader and without a QDate: the check and the package read every date of a million records,
+// and days in this form compare as numbers.
+std::optional<int> readRegionalDay(QByteArrayView text, QDate today);
+
 // A date of the years 1 to 9999, the ones readDate gives, as dd.MM.yyyy.
 void appendRegionalDate(QByteArray& out, QDate date);
 
@@ -72,6 +81,12 @@ struct Decimal {
 // twelfth decimal are rounded half away from zero. Nothing when the text is no number or its
 // units do not fit 64 bits.
 std::optional<Decimal> readDecimal(QByteArrayView text);
+
+// The number a sum names, without the zeros its decimals end with ("1234,50", "1234.5" and
+// "1234,500" are all 1234.5), as readDecimal reads it; nothing when it is no number. The usual
+// form, digits with a comma or a point, is read without the general reader: the check reads two
+// sums of each of a million records.
+std::optional<Decimal> sumValue(QByteArrayView text);
 
 // The digits 0-9 of the text, in order.
 void appendDigits(QByteArray& out, QByteArrayView text);

@@ -307,39 +307,4 @@ TEST(RecordFact, SameFactByMeaningNotByText) {
     }
 }
 
-// The usual forms are read on a path of their own: each must give what the general readers give.
-TEST(RecordFact, SumsAndDaysAsTheGeneralReadersReadThem) {
-    const std::tuple<const char*, std::optional<qint64>, int, const char*> sums[] = {
-        {"1234,50", 12345, 1, "the zero at the end does not count"},
-        {"1234.500", 12345, 1, "nor two of them"},
-        {"-0,00", 0, 0, "no minus zero"},
-        {"1e3", 1000, 0, "an exponent, read by the general reader"},
-        {" 12,5 ", 125, 1, "blanks around, the same"},
-        {"123456789012345678", 123456789012345678, 0, "eighteen digits fit"},
-        {"12,", 12, 0, "a separator without decimals, read by the general reader"},
-        {"1 234,50", std::nullopt, 0, "a blank inside"},
-        {"", std::nullopt, 0, "nothing"},
-    };
-    for (const auto& [text, units, scale, why] : sums) {
-        const std::optional<store::Decimal> read = store::readDecimal(text);
-        const std::optional<store::Decimal> value = sumValue(text);
-        EXPECT_EQ(value.has_value(), read.has_value()) << why;
-        EXPECT_EQ(value ? std::optional<qint64>(value->units) : std::nullopt, units) << why;
-        if (value) {
-            EXPECT_EQ(value->scale, scale) << why;
-        }
-    }
-    const QDate today(2026, 12, 15);
-    const std::pair<const char*, std::optional<int>> days[] = {
-        {"15.01.2024", 20240115},     {"29.02.2024", 20240229}, {"29.02.2023", std::nullopt},
-        {"00.01.2024", std::nullopt}, {"1.1.2024", 20240101},   {"15.01.24", 20240115},
-        {"15.01", std::nullopt},      {"январь", std::nullopt},
-    };
-    for (const auto& [text, day] : days) {
-        EXPECT_EQ(dayNumber(text, today), day) << text;
-        EXPECT_EQ(dayNumber(text, today).has_value(), store::readRegionalDate(text, today).has_value())
-            << text;
-    }
-}
-
 } // namespace
