@@ -23,7 +23,7 @@ QString regionalToIso(const QString& text) {
     return QString::fromLatin1(out);
 }
 
-QString summ(const QString& text) {
+QString twoDecimalSum(const QString& text) {
     QByteArray out;
     exports::appendTwoDecimalSum(out, text.toUtf8());
     return QString::fromLatin1(out);
@@ -89,7 +89,7 @@ TEST_P(ExportValues, SumsAreNormalisedToTwoDecimalsWithAPoint) {
         {QString(), QString()},        {u"-"_qs, QString()},          {u"1e"_qs, QString()},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(summ(c.input), c.expected) << c.input.toStdString();
+        EXPECT_EQ(twoDecimalSum(c.input), c.expected) << c.input.toStdString();
 }
 
 TEST_P(ExportValues, RegionCodesAreWholeNumbersOf32Bits) {
