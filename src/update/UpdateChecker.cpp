@@ -143,7 +143,10 @@ QNetworkRequest updateRequest(const QString& endpoint) {
 
 } // namespace
 
-UpdateChecker::UpdateChecker(Log& log, QObject* parent) : QObject(parent), log_(log) {}
+// One network manager for every check of this checker: each manager runs a thread of its own for
+// its connections, which is started once and stopped once, not for every check.
+UpdateChecker::UpdateChecker(Log& log, QObject* parent)
+    : QObject(parent), log_(log), network_(new QNetworkAccessManager(this)) {}
 
 void UpdateChecker::check() {
     const QString endpoint = endpoint_.trimmed();
@@ -153,17 +156,16 @@ void UpdateChecker::check() {
         return;
     }
 
-    auto* network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = network->get(updateRequest(endpoint));
+    QNetworkReply* reply = network_->get(updateRequest(endpoint));
     // Qt holds no more of the answer than the bound allows before it is taken.
     reply->setReadBufferSize(maxAnswerBytes + 1);
     auto state = std::make_shared<RequestState>();
-    connect(reply, &QNetworkReply::readyRead, network, [reply, state] { gatherAnswer(*reply, *state); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, state] { gatherAnswer(*reply, *state); });
 
     // One deadline for the whole check: connecting, waiting and receiving together.
-    auto* deadline = new QTimer(network);
+    auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, network, [reply, state] {
+    connect(deadline, &QTimer::timeout, reply, [reply, state] {
         state->deadlinePassed = true;
         reply->abort();
     });
@@ -171,12 +173,12 @@ void UpdateChecker::check() {
 
     pendingReply_ = reply;
     pendingState_ = state;
-    connect(reply, &QNetworkReply::finished, this, [this, network, reply, deadline, state] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, deadline, state] {
         deadline->stop();
         pendingReply_.clear();
         pendingState_.reset();
         takeReply(*reply, *state);
-        network->deleteLater();
+        reply->deleteLater();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Log;
+class QNetworkAccessManager;
 class QNetworkReply;
 struct UpdateRequestState;
 
@@ -52,6 +53,7 @@ private:
     void takeReply(QNetworkReply& reply, UpdateRequestState& state);
 
     Log& log_;
+    QNetworkAccessManager* network_;
     QPointer<QNetworkReply> pendingReply_;
     std::shared_ptr<UpdateRequestState> pendingState_;
     QString endpoint_ = appUpdateLink.toString();
