@@ -67,7 +67,8 @@ QString LeftOutRecords::nothingToWriteError(bool enriched) const {
          {std::pair{QStringLiteral("не найдены в справочниках организация или мера"), &unmatched},
           std::pair{QStringLiteral("не указан СНИЛС получателя"), &withoutSnils},
           std::pair{QStringLiteral("СНИЛС получателя не содержит цифр"), &snilsWithoutDigits},
-          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople}}) {
+          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople},
+          std::pair{QStringLiteral("уже выгружались ранее"), &sentBefore}}) {
         if (records->count() > 0)
             named.append(reason + QStringLiteral(": ") + QString::number(records->count()));
     }

@@ -45,6 +45,8 @@ struct LeftOutRecords {
     LeftOut withoutSnils;
     LeftOut snilsWithoutDigits;
     LeftOut differentPeople;
+    // Sent in earlier packages; the package export names them with those packages itself.
+    LeftOut sentBefore;
 
     // Notes a record that cannot go out for want of its references or its recipient; false when
     // it can.

@@ -13,6 +13,7 @@
 #include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ struct PackagePlan {
     exports::SelectionCounts counts;
     int groupCount = 0;
     int factCount = 0;
+    int relatedPersonCount = 0;
     exports::LeftOutRecords leftOut;
     exports::LeftOut withoutSum;
     exports::LeftOut unreadableSum;
@@ -96,7 +98,9 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
 
 // One pass over the selection: the distinct names and recipients, and the records that can
 // stand in a decision group, in selection order.
-void collectRecords(const RecordTable& selection, const References& references, PackagePlan& plan) {
+void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
+    const RecordTable& selection = request.selection;
+    const References& references = request.references;
     NameOrder organisations(references.organisations, sprOrg_Name);
     NameOrder measures(references.measures, sprMera_Name);
     FirstRowOf recipients(selection, RecipientSnils{});
@@ -108,7 +112,9 @@ void collectRecords(const RecordTable& selection, const References& references, 
         const int recipientRow = recipients.firstOf(i);
         if (recipientRow == i)
             ++plan.counts.recipients;
-        if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
+        if (!request.sentBefore.empty() && request.sentBefore[static_cast<size_t>(i)])
+            plan.leftOut.sentBefore.add(row);
+        else if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back({organisation, measure, recipientRow, i});
     }
     plan.counts.organisations = organisations.distinctCount();
@@ -122,6 +128,8 @@ void countPayments(const RecordTable& selection, std::span<const PackageKey> gro
         const QByteArrayView sumText = row.utf8(Col_Mera_Summa);
         if (exports::isSum(sumText)) {
             ++plan.factCount;
+            if (!row.isEmpty(Col_LicoOsnovanie_SNILS))
+                ++plan.relatedPersonCount;
             continue;
         }
         (sumText.isEmpty() ? plan.withoutSum : plan.unreadableSum).add(row);
@@ -153,9 +161,11 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePla
     plan.records.swap(kept);
 }
 
-PackagePlan planPackage(const RecordTable& selection, const References& references, QDate today) {
+PackagePlan planPackage(const exports::PackageRequest& request, QDate today) {
+    const RecordTable& selection = request.selection;
+    const References& references = request.references;
     PackagePlan plan;
-    collectRecords(selection, references, plan);
+    collectRecords(request, plan);
     // The records stand in selection order: ordered by recipient, then by measure, then by
     // organisation, each keeping the order before, they stand in package order.
     orderBy(plan.records, selection.rowCount(), &PackageKey::recipient);
@@ -166,9 +176,10 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
 }
 
 // The decision line of the group's last record, dated with the earliest decision date of the
-// group (today when none lies before today), then the payment lines in selection order.
+// group (today when none lies before today), then the payment lines in selection order. The
+// group's records are noted in the content under the decision's identifier.
 void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const RecordTable& selection,
-                 std::span<const PackageKey> group, QDate today) {
+                 std::span<const PackageKey> group, QDate today, exports::PackageContent& content) {
     QDate decisionDate = today;
     for (const PackageKey& key : group) {
         const std::optional<QDate> date =
@@ -176,9 +187,13 @@ void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const Recor
         if (date && *date < decisionDate)
             decisionDate = *date;
     }
-    lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true);
+    // Every record of a group has a recipient's SNILS: the plan left out those without.
+    const QUuid decisionId =
+        lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true).value();
     exports::appendLineEnd(out);
     for (const PackageKey& key : group) {
+        content.rows.push_back(key.row);
+        content.decisionIds.push_back(decisionId);
         if (lines.appendPaymentLines(out, selection.row(key.row)))
             exports::appendLineEnd(out);
     }
@@ -192,15 +207,29 @@ void reportGroupsWritten(Progress& progress, size_t recordsDone, size_t recordCo
     });
 }
 
+// What the package's content is, before the file takes its name; the account may refuse it.
+QString tellBeforeNaming(const exports::PackageRequest& request, const QString& path,
+                         const exports::PackageContent& content) {
+    return request.account.beforeNaming ? request.account.beforeNaming(path, content) : QString();
+}
+
 // Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
-// the first free name only when it is complete. Returns the name, or the reason it failed.
+// the first free name only when it is complete, and the account hears of it first. Returns the
+// name, or the reason it failed.
 base::WriteResult writePackage(const exports::PackageRequest& request, const PackagePlan& plan,
-                               const TimeAndChance& chance, const QString& wantedPath) {
-    return base::writeWholeFile(wantedPath, base::Naming::Unused, [&](QFileDevice& file) {
+                               const TimeAndChance& chance, const QString& wantedPath,
+                               exports::PackageContent& content) {
+    content.decisionCount = plan.groupCount;
+    content.paymentCount = plan.factCount;
+    content.relatedPersonCount = plan.relatedPersonCount;
+    content.rows.reserve(plan.records.size());
+    content.decisionIds.reserve(plan.records.size());
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const auto write = [&](QFileDevice& file) {
         const QDate today = chance.today();
         const exports::LineBuilder lines(chance, today);
         const RecordTable& selection = request.selection;
-        base::BackgroundWriter writer(file);
+        base::BackgroundWriter writer(file, &digest);
         QByteArray buffer;
         buffer.reserve(chunkSize + chunkSize / 4);
 
@@ -218,7 +247,7 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
             // for a few records ahead.
             for (; prefetched < std::min(end + lookAhead, records.size()); ++prefetched)
                 prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
-            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today, content);
             if (request.progress)
                 reportGroupsWritten(*request.progress, begin, records.size());
             if (buffer.size() >= chunkSize && !writer.write(buffer))
@@ -228,7 +257,12 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
             exports::appendFillerLine(buffer);
             exports::appendLineEnd(buffer);
         }
-        return writer.write(buffer) && writer.finish();
+        const bool written = writer.write(buffer) && writer.finish();
+        content.sha256 = digest.result();
+        return written;
+    };
+    return base::writeWholeFile(wantedPath, base::Naming::Unused, write, [&](const QString& path) {
+        return tellBeforeNaming(request, path, content);
     });
 }
 
@@ -241,6 +275,7 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
     plan.groundsPersonWithoutPayment.report(
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
+    plan.leftOut.sentBefore.report(log, request.sentBeforeReason);
 
     const QString& exportDir = request.exportDir;
     const exports::ExportFolder folder(exportDir, log);
@@ -251,13 +286,14 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");
     base::WriteResult written;
+    exports::PackageContent content;
     try {
         std::optional<ProgressScope> progressScope;
         if (request.progress) {
             request.progress->start(static_cast<int>(plan.records.size()));
             progressScope.emplace(*request.progress);
         }
-        written = writePackage(request, plan, chance, link);
+        written = writePackage(request, plan, chance, link, content);
     } catch (const OperationCancelled&) {
         folder.takeBack();
         throw;
@@ -266,6 +302,8 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
         folder.takeBack();
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
     }
+    if (request.account.named)
+        request.account.named(written.path);
     // Named once written: another export of the same second may have taken the first name.
     log.line(QStringLiteral("Файл выгрузки: ") + written.path);
     outcome.files = {written.path};
@@ -339,7 +377,7 @@ QString planAndSave(const exports::PackageRequest& request, const TimeAndChance&
     bool repeatedRecordNumbers = false;
     SideThread numberCheck(
         [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
-    const PackagePlan plan = planPackage(request.selection, request.references, chance.today());
+    const PackagePlan plan = planPackage(request, chance.today());
     numberCheck.join();
     QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, outcome, log);
     if (!error.isEmpty())

@@ -4,7 +4,12 @@
 
 #include "export/ExportCommon.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
 
 class Log;
 class Progress;
@@ -14,6 +19,26 @@ struct TimeAndChance;
 
 namespace exports {
 
+// The records a package carries, as an account of packages keeps them: the selection row of
+// each, in package order, and the identifier of the decision line it went out under.
+struct PackageContent {
+    std::vector<int> rows;
+    std::vector<QUuid> decisionIds;
+    QByteArray sha256; // of the whole file, as written
+    int decisionCount = 0;
+    int paymentCount = 0;
+    int relatedPersonCount = 0;
+};
+
+// Keeps account of the packages written. It hears of a package once its file is whole, before
+// the file takes its name, and returns why it must not (the package is then thrown away, and
+// the reason logged); then it hears that the name is taken. So a kill at any moment leaves no
+// package it does not know of.
+struct PackageAccount {
+    std::function<QString(const QString& path, const PackageContent& content)> beforeNaming;
+    std::function<void(const QString& path)> named;
+};
+
 struct PackageRequest {
     const RecordTable& selection;
     const References& references;
@@ -22,6 +47,11 @@ struct PackageRequest {
     bool enriched;        // whether the records were completed from the references since their import
     // Moved on as the groups are written, and asked whether to stop; none for no progress.
     Progress* progress = nullptr;
+    // The selection's rows that went out in earlier packages, by row (empty when none): left out
+    // and named in one warning line that begins with `sentBeforeReason`.
+    std::vector<bool> sentBefore = {};
+    QString sentBeforeReason = {};
+    PackageAccount account = {}; // none: no account is kept
 };
 
 // What a package export wrote: the file (none, or one) with the records in it, and how many

@@ -315,7 +315,7 @@ void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
 }
 
 // 8-4-4-4-12 lower-case hexadecimal digits, written in place (a decision line has one).
-void LineBuilder::appendUuid(QByteArray& out) const {
+QUuid LineBuilder::appendUuid(QByteArray& out) const {
     const QUuid id = chance_.createUuid();
     char text[36];
     char* at = store::writeDigits(text, id.data1, 8, 16);
@@ -330,6 +330,7 @@ void LineBuilder::appendUuid(QByteArray& out) const {
         at = store::writeDigits(at, id.data4[i], 2, 16);
     }
     appendBytes(out, QByteArrayView(text, sizeof text));
+    return id;
 }
 
 void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const {
@@ -339,12 +340,13 @@ void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode
     line.at(field::recordCount).append(QByteArray::number(decisionCount));
 }
 
-bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
-                                     bool historical) const {
+std::optional<QUuid> LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row,
+                                                     std::optional<QDate> decisionDate,
+                                                     bool historical) const {
     if (row.isEmpty(Col_Poluchatel_SNILS))
-        return false;
+        return std::nullopt;
     FieldCursor line(out);
-    appendUuid(line.at(field::recordId));
+    const QUuid id = appendUuid(line.at(field::recordId));
     line.put(field::documentType, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
     store::appendDigits(line.at(field::recipientSnils), row.utf8(Col_Poluchatel_SNILS));
     line.put(field::recipientSurname, row.utf8(Col_Poluchatel_Family));
@@ -360,7 +362,7 @@ bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std:
     putReferenceFields(line, row, keptReferenceFields_);
     appendBytes(line.at(field::historical), historical ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
-    return true;
+    return id;
 }
 
 bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) const {

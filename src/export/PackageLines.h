@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QUuid>
 
 #include <array>
 #include <optional>
@@ -47,9 +48,10 @@ public:
 
     // The line that names the supplier, the package and how many decisions it holds.
     void appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const;
-    // Nothing is appended, and false returned, when the recipient's SNILS is empty.
-    bool appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
-                            bool historical) const;
+    // Returns the decision's identifier; nothing is appended, and none returned, when the
+    // recipient's SNILS is empty.
+    std::optional<QUuid> appendDecisionLine(QByteArray& out, const RecordRow& row,
+                                            std::optional<QDate> decisionDate, bool historical) const;
     // The lines of a record under its decision: the payment line, then CR LF and the related
     // person's line when the record has one. Nothing is appended, and false returned, when the
     // record has no sum that reads as a number: the related person's line stands under its payment.
@@ -60,7 +62,7 @@ public:
 private:
     void appendPaymentLine(QByteArray& out, const RecordRow& row) const;
     void appendDate(QByteArray& out, QByteArrayView text) const;
-    void appendUuid(QByteArray& out) const;
+    QUuid appendUuid(QByteArray& out) const;
 
     const TimeAndChance& chance_;
     QDate today_;
