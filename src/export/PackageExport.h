@@ -6,22 +6,27 @@
 
 #include <QString>
 
+namespace base {
 class Log;
 class Progress;
+struct TimeAndChance;
+} // namespace base
+
+namespace store {
 class RecordTable;
 struct References;
-struct TimeAndChance;
+} // namespace store
 
 namespace exports {
 
 struct PackageRequest {
-    const RecordTable& selection;
-    const References& references;
+    const store::RecordTable& selection;
+    const store::References& references;
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
     bool enriched;        // whether the records were completed from the references since their import
     // Moved on as the groups are written, and asked whether to stop; none for no progress.
-    Progress* progress = nullptr;
+    base::Progress* progress = nullptr;
 };
 
 // What a package export wrote: the file (none, or one) with the records in it, and how many
@@ -40,6 +45,7 @@ struct PackageOutcome : exports::ExportOutcome {
 // can be written, or when the selection holds a record twice (the outcome then asks for the
 // selection to be emptied). A cancel request throws OperationCancelled and leaves no file and no
 // folder of this export.
-PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log);
+PackageOutcome exportPackage(const PackageRequest& request, const base::TimeAndChance& chance,
+                             base::Log& log);
 
 } // namespace exports
