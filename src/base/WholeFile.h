@@ -9,10 +9,11 @@
 
 #include <functional>
 
-class Log;
 class QFileDevice;
 
 namespace base {
+
+class Log;
 
 // How a finished file takes its place.
 enum class Naming {

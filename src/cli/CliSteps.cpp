@@ -1,5 +1,7 @@
 #include "cli/CliSteps.h"
 
+namespace cli {
+
 const QList<CliStep>& cliSteps() {
     static const QList<CliStep> steps = {
         importEgissoStep(), importSfrStep(),     enrichStep(),         selectStep(),
@@ -8,3 +10,5 @@ const QList<CliStep>& cliSteps() {
     };
     return steps;
 }
+
+} // namespace cli

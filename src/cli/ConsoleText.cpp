@@ -8,6 +8,8 @@
 #include <windows.h>
 #endif
 
+namespace cli {
+
 #ifdef Q_OS_WIN
 
 namespace {
@@ -46,3 +48,5 @@ void writeText(FILE* stream, const QByteArray& utf8) {
 }
 
 #endif
+
+} // namespace cli

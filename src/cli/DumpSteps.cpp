@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+namespace cli {
+
 namespace {
 
-QByteArray dumpText(const RecordTable& table) {
+QByteArray dumpText(const store::RecordTable& table) {
     QByteArray out;
     for (int column = 0; column < storageDataColCount; ++column) {
         if (column > 0)
@@ -42,12 +44,13 @@ void writeToStandardOutput(const QByteArray& text) {
     writeText(stdout, text);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
-        throw OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") + reason);
+        throw base::OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") +
+                                   reason);
     }
 }
 
 // Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
-void dumpRecordTable(const RecordTable& table, const QString& target) {
+void dumpRecordTable(const store::RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
     if (target == QStringLiteral("-")) {
         writeToStandardOutput(text);
@@ -57,7 +60,8 @@ void dumpRecordTable(const RecordTable& table, const QString& target) {
     const base::WriteResult written = base::writeWholeFile(
         target, base::Naming::Exact, [&text](QFileDevice& file) { return base::writeAll(file, text); });
     if (!written.error.isEmpty())
-        throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
+        throw base::OperationError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
 }
 
 } // namespace
@@ -68,9 +72,9 @@ CliStep dumpStorageStep() {
         .fileCount = 1,
         .usage = QStringLiteral(
             "dump-storage ФАЙЛ|-            записать таблицу всех записей в CSV («-» - стандартный вывод)"),
-        .run = [](Session& session, const StepArguments& args) {
+        .run = [](session::Session& session, const StepArguments& args) {
             dumpRecordTable(session.storage(), args.files[0]);
-            return Outcome{.files = {args.files[0]}};
+            return base::Outcome{.files = {args.files[0]}};
         }};
 }
 
@@ -79,8 +83,10 @@ CliStep dumpSelectionStep() {
             .fileCount = 1,
             .usage = QStringLiteral(
                 "dump-selection ФАЙЛ|-          записать выборку в CSV («-» - стандартный вывод)"),
-            .run = [](Session& session, const StepArguments& args) {
+            .run = [](session::Session& session, const StepArguments& args) {
                 dumpRecordTable(session.selection(), args.files[0]);
-                return Outcome{.files = {args.files[0]}};
+                return base::Outcome{.files = {args.files[0]}};
             }};
 }
+
+} // namespace cli

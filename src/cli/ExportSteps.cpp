@@ -2,6 +2,8 @@
 #include "cli/ImportSteps.h"
 #include "session/Session.h"
 
+namespace cli {
+
 namespace {
 const QString supplierOption = QStringLiteral("--supplier");
 }
@@ -13,7 +15,7 @@ CliStep exportStep() {
             .requiredOptions = {supplierOption},
             .usage = QStringLiteral(
                 "export --supplier КОД          выгрузить выборку в пакет в папку ПАПКА/Выгрузки данных/"),
-            .run = [](Session& session, const StepArguments& args) -> Outcome {
+            .run = [](session::Session& session, const StepArguments& args) -> base::Outcome {
                 return session.exportPackage(args.options.value(supplierOption));
             }};
 }
@@ -28,7 +30,7 @@ CliStep convertStep() {
             .usage = QStringLiteral("convert ФАЙЛ --supplier КОД [--check]  import-egisso ФАЙЛ, enrich, "
                                     "select, (check,) export"),
             .run =
-                [](Session& session, const StepArguments& args) {
+                [](session::Session& session, const StepArguments& args) {
                     return onNamedFile(session.log(), args.files[0], [&] {
                         return session.convert(args.files[0], args.options.value(supplierOption),
                                                args.options.contains(QStringLiteral("--check")));
@@ -36,3 +38,5 @@ CliStep convertStep() {
                 },
             .flags = {QStringLiteral("--check")}};
 }
+
+} // namespace cli

@@ -22,6 +22,8 @@
 #include <span>
 #include <vector>
 
+namespace exports {
+
 namespace {
 
 // The package goes to the file in pieces of this size, never as one text.
@@ -34,7 +36,7 @@ constexpr size_t lookAhead = 8;
 // written twice in a reference still makes its groups once.
 class NameOrder {
 public:
-    NameOrder(const ReferenceTable& reference, int nameColumn) {
+    NameOrder(const store::ReferenceTable& reference, int nameColumn) {
         for (int row = reference.rowCount() - 1; row >= 0; --row)
             referenceOrder_.insert(reference.row(row).utf8(nameColumn), row);
     }
@@ -54,7 +56,7 @@ public:
 private:
     QHash<QByteArrayView, int> referenceOrder_;
     QHash<QByteArrayView, int> seen_;
-    TextAddressCache<int, 64> byAddress_;
+    store::TextAddressCache<int, 64> byAddress_;
 };
 
 // A record's place in the package: organisation in reference order, measure in reference
@@ -99,14 +101,14 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
 // One pass over the selection: the distinct names and recipients, and the records that can
 // stand in a decision group, in selection order.
 void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
-    const RecordTable& selection = request.selection;
-    const References& references = request.references;
+    const store::RecordTable& selection = request.selection;
+    const store::References& references = request.references;
     NameOrder organisations(references.organisations, sprOrg_Name);
     NameOrder measures(references.measures, sprMera_Name);
-    FirstRowOf recipients(selection, RecipientSnils{});
+    store::FirstRowOf recipients(selection, store::RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
-        const RecordRow& row = selection.row(i);
+        const store::RecordRow& row = selection.row(i);
         const int organisation = organisations.orderOf(row.utf8(Col_ONMSZ_sprOrg_name));
         const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
         const int recipientRow = recipients.firstOf(i);
@@ -122,9 +124,10 @@ void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
 }
 
 // Counts the payment lines of a group's records and notes the records that get none.
-void countPayments(const RecordTable& selection, std::span<const PackageKey> group, PackagePlan& plan) {
+void countPayments(const store::RecordTable& selection, std::span<const PackageKey> group,
+                   PackagePlan& plan) {
     for (const PackageKey& key : group) {
-        const RecordRow& row = selection.row(key.row);
+        const store::RecordRow& row = selection.row(key.row);
         const QByteArrayView sumText = row.utf8(Col_Mera_Summa);
         if (exports::isSum(sumText)) {
             ++plan.factCount;
@@ -140,7 +143,7 @@ void countPayments(const RecordTable& selection, std::span<const PackageKey> gro
 }
 
 // Keeps the groups that name one person, counting their decision and payment lines.
-void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePlan& plan) {
+void keepGroupsOfOnePerson(const store::RecordTable& selection, QDate today, PackagePlan& plan) {
     std::vector<PackageKey> kept;
     kept.reserve(plan.records.size());
     const std::span<const PackageKey> records(plan.records);
@@ -162,8 +165,8 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePla
 }
 
 PackagePlan planPackage(const exports::PackageRequest& request, QDate today) {
-    const RecordTable& selection = request.selection;
-    const References& references = request.references;
+    const store::RecordTable& selection = request.selection;
+    const store::References& references = request.references;
     PackagePlan plan;
     collectRecords(request, plan);
     // The records stand in selection order: ordered by recipient, then by measure, then by
@@ -178,7 +181,7 @@ PackagePlan planPackage(const exports::PackageRequest& request, QDate today) {
 // The decision line of the group's last record, dated with the earliest decision date of the
 // group (today when none lies before today), then the payment lines in selection order. The
 // group's records are noted in the content under the decision's identifier.
-void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const RecordTable& selection,
+void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const store::RecordTable& selection,
                  std::span<const PackageKey> group, QDate today, exports::PackageContent& content) {
     QDate decisionDate = today;
     for (const PackageKey& key : group) {
@@ -200,7 +203,7 @@ void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const Recor
 }
 
 // A checkpoint between two groups: the unfinished file is thrown away by the writer.
-void reportGroupsWritten(Progress& progress, size_t recordsDone, size_t recordCount) {
+void reportGroupsWritten(base::Progress& progress, size_t recordsDone, size_t recordCount) {
     progress.throwIfCancelled();
     progress.stepWith(static_cast<int>(recordsDone), [&] {
         return QStringLiteral("Запись пакета: %1 из %2 записей").arg(recordsDone).arg(recordCount);
@@ -217,7 +220,7 @@ QString tellBeforeNaming(const exports::PackageRequest& request, const QString& 
 // the first free name only when it is complete, and the account hears of it first. Returns the
 // name, or the reason it failed.
 base::WriteResult writePackage(const exports::PackageRequest& request, const PackagePlan& plan,
-                               const TimeAndChance& chance, const QString& wantedPath,
+                               const base::TimeAndChance& chance, const QString& wantedPath,
                                exports::PackageContent& content) {
     content.decisionCount = plan.groupCount;
     content.paymentCount = plan.factCount;
@@ -228,7 +231,7 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
     const auto write = [&](QFileDevice& file) {
         const QDate today = chance.today();
         const exports::LineBuilder lines(chance, today);
-        const RecordTable& selection = request.selection;
+        const store::RecordTable& selection = request.selection;
         base::BackgroundWriter writer(file, &digest);
         QByteArray buffer;
         buffer.reserve(chunkSize + chunkSize / 4);
@@ -246,7 +249,7 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
             // The records stand in package order, not in memory order: their texts are asked
             // for a few records ahead.
             for (; prefetched < std::min(end + lookAhead, records.size()); ++prefetched)
-                prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
+                base::prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
             appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today, content);
             if (request.progress)
                 reportGroupsWritten(*request.progress, begin, records.size());
@@ -268,7 +271,7 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
 
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(const exports::PackageRequest& request, const PackagePlan& plan,
-                    const TimeAndChance& chance, Log& log, exports::PackageOutcome& outcome) {
+                    const base::TimeAndChance& chance, base::Log& log, exports::PackageOutcome& outcome) {
     plan.leftOut.report(log);
     plan.withoutSum.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
     plan.unreadableSum.report(log,
@@ -288,13 +291,13 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
     base::WriteResult written;
     exports::PackageContent content;
     try {
-        std::optional<ProgressScope> progressScope;
+        std::optional<base::ProgressScope> progressScope;
         if (request.progress) {
             request.progress->start(static_cast<int>(plan.records.size()));
             progressScope.emplace(*request.progress);
         }
         written = writePackage(request, plan, chance, link, content);
-    } catch (const OperationCancelled&) {
+    } catch (const base::OperationCancelled&) {
         folder.takeBack();
         throw;
     }
@@ -371,11 +374,11 @@ QString nothingToWriteError(const exports::PackageRequest& request, const Packag
 
 // Plans the package, logs the counts and writes it when there is something to write. Returns
 // the error text.
-QString planAndSave(const exports::PackageRequest& request, const TimeAndChance& chance, Log& log,
+QString planAndSave(const exports::PackageRequest& request, const base::TimeAndChance& chance, base::Log& log,
                     exports::PackageOutcome& outcome) {
     // Both walk the whole selection: a second core looks for repeated records meanwhile.
     bool repeatedRecordNumbers = false;
-    SideThread numberCheck(
+    base::SideThread numberCheck(
         [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
     const PackagePlan plan = planPackage(request, chance.today());
     numberCheck.join();
@@ -390,8 +393,8 @@ QString planAndSave(const exports::PackageRequest& request, const TimeAndChance&
 
 } // namespace
 
-exports::PackageOutcome exports::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
-                                               Log& log) {
+exports::PackageOutcome exportPackage(const PackageRequest& request, const base::TimeAndChance& chance,
+                                      base::Log& log) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     PackageRequest trimmed = request;
@@ -408,3 +411,5 @@ exports::PackageOutcome exports::exportPackage(const PackageRequest& request, co
     }
     return outcome;
 }
+
+} // namespace exports

@@ -11,11 +11,16 @@
 #include <functional>
 #include <vector>
 
+namespace base {
 class Log;
 class Progress;
+struct TimeAndChance;
+} // namespace base
+
+namespace store {
 class RecordTable;
 struct References;
-struct TimeAndChance;
+} // namespace store
 
 namespace exports {
 
@@ -40,13 +45,13 @@ struct PackageAccount {
 };
 
 struct PackageRequest {
-    const RecordTable& selection;
-    const References& references;
+    const store::RecordTable& selection;
+    const store::References& references;
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
     bool enriched;        // whether the records were completed from the references since their import
     // Moved on as the groups are written, and asked whether to stop; none for no progress.
-    Progress* progress = nullptr;
+    base::Progress* progress = nullptr;
     // The selection's rows that went out in earlier packages, by row (empty when none): left out
     // and named in one warning line that begins with `sentBeforeReason`.
     std::vector<bool> sentBefore = {};
@@ -70,6 +75,7 @@ struct PackageOutcome : exports::ExportOutcome {
 // can be written, or when the selection holds a record twice (the outcome then asks for the
 // selection to be emptied). A cancel request throws OperationCancelled and leaves no file and no
 // folder of this export.
-PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log);
+PackageOutcome exportPackage(const PackageRequest& request, const base::TimeAndChance& chance,
+                             base::Log& log);
 
 } // namespace exports

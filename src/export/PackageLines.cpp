@@ -272,7 +272,7 @@ bool sameTexts(std::span<const QByteArrayView> a, std::span<const QByteArrayView
 // Writes the reference fields of a decision line, copied from a line built for the same texts
 // where there is one. The text kept starts after the decision's technical time, the field before
 // the first of them, so it fits every line.
-void putReferenceFields(FieldCursor& line, const RecordRow& row, std::span<KeptReferenceFields> kept) {
+void putReferenceFields(FieldCursor& line, const store::RecordRow& row, std::span<KeptReferenceFields> kept) {
     std::array<QByteArrayView, KeptReferenceFields::count> sources;
     for (size_t i = 0; i < sources.size(); ++i)
         sources[i] = row.utf8(referenceFields[i].column);
@@ -340,7 +340,7 @@ void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode
     line.at(field::recordCount).append(QByteArray::number(decisionCount));
 }
 
-std::optional<QUuid> LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row,
+std::optional<QUuid> LineBuilder::appendDecisionLine(QByteArray& out, const store::RecordRow& row,
                                                      std::optional<QDate> decisionDate,
                                                      bool historical) const {
     if (row.isEmpty(Col_Poluchatel_SNILS))
@@ -365,7 +365,7 @@ std::optional<QUuid> LineBuilder::appendDecisionLine(QByteArray& out, const Reco
     return id;
 }
 
-bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) const {
+bool LineBuilder::appendPaymentLines(QByteArray& out, const store::RecordRow& row) const {
     // A payment line with an empty amount would go out for a sum such as "1 234,50".
     if (!exports::isSum(row.utf8(Col_Mera_Summa)))
         return false;
@@ -377,7 +377,7 @@ bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) cons
     return true;
 }
 
-void LineBuilder::appendPaymentLine(QByteArray& out, const RecordRow& row) const {
+void LineBuilder::appendPaymentLine(QByteArray& out, const store::RecordRow& row) const {
     FieldCursor line(out);
     exports::appendTwoDecimalSum(line.at(field::amount), row.utf8(Col_Mera_Summa));
     line.put(field::unit, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
@@ -386,7 +386,7 @@ void LineBuilder::appendPaymentLine(QByteArray& out, const RecordRow& row) const
     line.finish();
 }
 
-bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const {
+bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const store::RecordRow& row) const {
     if (row.isEmpty(Col_LicoOsnovanie_SNILS))
         return false;
     FieldCursor line(out);

@@ -16,7 +16,9 @@
 #include <array>
 #include <optional>
 
+namespace store {
 class RecordRow;
+} // namespace store
 
 namespace exports {
 
@@ -44,27 +46,27 @@ struct KeptReferenceFields {
 class LineBuilder {
 public:
     // `today` completes dates written with a two-digit year, as the record tables read them.
-    LineBuilder(const TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
+    LineBuilder(const base::TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
 
     // The line that names the supplier, the package and how many decisions it holds.
     void appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const;
     // Returns the decision's identifier; nothing is appended, and none returned, when the
     // recipient's SNILS is empty.
-    std::optional<QUuid> appendDecisionLine(QByteArray& out, const RecordRow& row,
+    std::optional<QUuid> appendDecisionLine(QByteArray& out, const store::RecordRow& row,
                                             std::optional<QDate> decisionDate, bool historical) const;
     // The lines of a record under its decision: the payment line, then CR LF and the related
     // person's line when the record has one. Nothing is appended, and false returned, when the
     // record has no sum that reads as a number: the related person's line stands under its payment.
-    bool appendPaymentLines(QByteArray& out, const RecordRow& row) const;
+    bool appendPaymentLines(QByteArray& out, const store::RecordRow& row) const;
     // Nothing is appended, and false returned, when the related person's SNILS is empty.
-    bool appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const;
+    bool appendRelatedPersonLine(QByteArray& out, const store::RecordRow& row) const;
 
 private:
-    void appendPaymentLine(QByteArray& out, const RecordRow& row) const;
+    void appendPaymentLine(QByteArray& out, const store::RecordRow& row) const;
     void appendDate(QByteArray& out, QByteArrayView text) const;
     QUuid appendUuid(QByteArray& out) const;
 
-    const TimeAndChance& chance_;
+    const base::TimeAndChance& chance_;
     QDate today_;
     mutable std::array<KeptReferenceFields, 16> keptReferenceFields_;
 };

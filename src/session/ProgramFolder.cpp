@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+namespace session {
+
 namespace {
 
 QString withSeparator(const QString& folder) {
@@ -36,3 +38,5 @@ ProgramFolder::ProgramFolder(const QString& programDir)
       measuresWorkbook(mainDir + QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")),
       regionalTemplate(mainDir + QStringLiteral("Шаб_5мер.xlsx")), mainDirWritable(takesNewFiles(mainDir)),
       exportDir(exportFolder(mainDir, mainDirWritable)) {}
+
+} // namespace session

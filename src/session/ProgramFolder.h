@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace session {
+
 // Where one run reads and writes, worked out once from the program folder: the reference
 // workbooks and the regional template lie in it, the exports go below it. A program folder that
 // takes no new file (Program Files on Windows) keeps the exports in the user's documents
@@ -16,3 +18,5 @@ struct ProgramFolder {
     bool mainDirWritable;
     QString exportDir;
 };
+
+} // namespace session

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 
+namespace session {
+
 namespace {
 const QString exportCancelledLine =
     QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
 } // namespace
 
-Session::Session(const QString& programDir, TimeAndChance chance, QObject* parent)
+Session::Session(const QString& programDir, base::TimeAndChance chance, QObject* parent)
     : QObject(parent), folder_(programDir), chance_(std::move(chance)) {}
 
 template <typename UseCase> auto Session::recorded(UseCase&& useCase) {
@@ -26,16 +28,16 @@ template <typename UseCase> auto Session::recorded(UseCase&& useCase) {
 }
 
 template <typename Part>
-void Session::unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part) {
+void Session::unlessCancelled(const QString& cancelledLine, base::Outcome& outcome, Part&& part) {
     try {
         part();
-    } catch (const OperationCancelled&) {
+    } catch (const base::OperationCancelled&) {
         log_.line(cancelledLine);
         outcome.cancelled = true;
     }
 }
 
-Outcome Session::start() {
+base::Outcome Session::start() {
     return recorded([this] {
         logStartParameters();
         return loadReferences();
@@ -55,20 +57,20 @@ void Session::logStartParameters() {
     log_.line(QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + folder_.exportDir);
 }
 
-Outcome Session::loadReferences() {
+base::Outcome Session::loadReferences() {
     return recorded([this] {
         refs::loadReferences(folder_.organisationsWorkbook, folder_.measuresWorkbook, references_, log_);
         emit filterListsChanged(refs::filterItems(references_.organisations, sprOrg_Name),
                                 refs::filterItems(references_.measures, sprMera_Name));
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
-Outcome Session::importEgisso(const QString& path) {
+base::Outcome Session::importEgisso(const QString& path) {
     return importRecords(imports::egissoLayout(), path);
 }
 
-Outcome Session::importSfr(const QString& path) {
+base::Outcome Session::importSfr(const QString& path) {
     return importRecords(imports::sfrLayout(), path);
 }
 
@@ -77,12 +79,12 @@ Outcome Session::importSfr(const QString& path) {
 // not read or refused as imported before, and a cancelled import, change nothing, the
 // selection included: the operator's selection of a moment ago is not lost to a wrong path, and
 // the same payments twice in storage would go into the package twice under new record numbers.
-Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
+base::Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
     return recorded([&] {
-        Outcome outcome;
-        std::optional<FileFingerprint> fingerprint;
+        base::Outcome outcome;
+        std::optional<imports::FileFingerprint> fingerprint;
         bool refused = false;
-        const imports::Admission admission = [&](const FileFingerprint& read) {
+        const imports::Admission admission = [&](const imports::FileFingerprint& read) {
             fingerprint = read;
             refused = refusedAsImported(path, read);
             return !refused;
@@ -106,7 +108,7 @@ Outcome Session::importRecords(const imports::Layout& layout, const QString& pat
                 enriched_ = false;
             if (fingerprint)
                 importedFiles_.append({*fingerprint, path});
-            renumberRecords(storage_);
+            store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
             emit storageChanged();
@@ -119,7 +121,7 @@ Outcome Session::importRecords(const imports::Layout& layout, const QString& pat
     });
 }
 
-bool Session::refusedAsImported(const QString& path, const FileFingerprint& fingerprint) {
+bool Session::refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint) {
     const auto earlier =
         std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
                      [&](const ImportedFile& file) { return file.fingerprint == fingerprint; });
@@ -132,24 +134,24 @@ bool Session::refusedAsImported(const QString& path, const FileFingerprint& fing
     return true;
 }
 
-Outcome Session::enrich() {
+base::Outcome Session::enrich() {
     return recorded([this] {
         refs::enrich(storage_, references_, log_);
         enriched_ = true;
         emit storageChanged();
         emit selectionChanged();
         emptySelection();
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
-Outcome Session::select(const SelectionFilter& filter) {
+base::Outcome Session::select(const store::SelectionFilter& filter) {
     return recorded([&] {
-        const SelectionFilter wanted = filter.normalised();
+        const store::SelectionFilter wanted = filter.normalised();
         log_.heading(QStringLiteral("Добавление данных в выборку"));
         log_.line(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + wanted.organisation +
                   QStringLiteral(" Мера: ") + wanted.measure + QStringLiteral(" СНИЛС: ") + wanted.snils);
-        const SelectionOutcome selected = selectRecords(storage_, wanted, selection_);
+        const store::SelectionOutcome selected = store::selectRecords(storage_, wanted, selection_);
         if (selected.added == 0 && selected.alreadySelected == 0)
             log_.line(QStringLiteral("Выборка завершена: ни одна запись не подходит под условия выборки"));
         else
@@ -159,21 +161,21 @@ Outcome Session::select(const SelectionFilter& filter) {
             log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
                       QString::number(selected.alreadySelected));
         emit selectionChanged();
-        return Outcome{.records = selected.added};
+        return base::Outcome{.records = selected.added};
     });
 }
 
-Outcome Session::clearSelection() {
+base::Outcome Session::clearSelection() {
     return recorded([this] {
         emptySelection();
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
 void Session::emptySelection() {
     selection_.clear();
     emit selectionChanged();
-    log_.line(selectionClearedLine());
+    log_.line(store::selectionClearedLine());
 }
 
 // The export has said in the log that the selection is emptied.
@@ -197,7 +199,7 @@ exports::PackageOutcome Session::exportPackage(const QString& supplierCode) {
     });
 }
 
-Outcome Session::exportRegional(const RegionalRequest& request) {
+base::Outcome Session::exportRegional(const exports::RegionalRequest& request) {
     return recorded([&] {
         exports::ExportOutcome outcome;
         unlessCancelled(exportCancelledLine, outcome, [&] {
@@ -209,15 +211,15 @@ Outcome Session::exportRegional(const RegionalRequest& request) {
                                               request, chance_, log_);
         });
         emptySelectionIfAsked(outcome);
-        return Outcome(outcome);
+        return base::Outcome(outcome);
     });
 }
 
-Outcome Session::checkRecords() {
+base::Outcome Session::checkRecords() {
     return recorded([this] {
-        Outcome outcome;
+        base::Outcome outcome;
         const bool wholeStorage = selection_.isEmpty();
-        const RecordTable& records = wholeStorage ? storage_ : selection_;
+        const store::RecordTable& records = wholeStorage ? storage_ : selection_;
         log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
                                   : QStringLiteral("Проверка записей выборки"));
         unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"), outcome,
@@ -226,13 +228,13 @@ Outcome Session::checkRecords() {
     });
 }
 
-Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst) {
+base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst) {
     return recorded([&] {
-        const auto goesOn = [this](Outcome& outcome) {
+        const auto goesOn = [this](base::Outcome& outcome) {
             outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
             return !outcome.cancelled && !outcome.reportedError();
         };
-        Outcome outcome = importEgisso(path);
+        base::Outcome outcome = importEgisso(path);
         if (goesOn(outcome) && goesOn(outcome = enrich()) && goesOn(outcome = select({})) &&
             (!checkFirst || goesOn(outcome = checkRecords())))
             outcome = exportPackage(supplierCode);
@@ -241,7 +243,7 @@ Outcome Session::convert(const QString& path, const QString& supplierCode, bool 
 }
 
 // The notes for the grids go out once the report is written: a cancelled check marks nothing.
-void Session::checkAndReport(const RecordTable& records, Outcome& outcome) {
+void Session::checkAndReport(const store::RecordTable& records, base::Outcome& outcome) {
     const auto problems = std::make_shared<const check::CheckOutcome>(
         check::checkRecords(records, references_, chance_.today(), enriched_, &progress_));
     const bool noProblem = problems->problems.empty() && problems->referenceProblems.empty();
@@ -284,7 +286,7 @@ void Session::logProblemCounts(const check::CheckOutcome& outcome) {
 }
 
 // The report lies in the export folder under the run's stamp, never over an earlier one.
-QString Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
+QString Session::saveCheckReport(const check::CheckOutcome& outcome, const store::RecordTable& records) {
     const QString folderError = base::makeFolder(folder_.exportDir);
     if (!folderError.isEmpty()) {
         log_.error(QStringLiteral("Не удалось создать папку ") + folder_.exportDir + QStringLiteral(": ") +
@@ -302,3 +304,5 @@ QString Session::saveCheckReport(const check::CheckOutcome& outcome, const Recor
     log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
     return written.path;
 }
+
+} // namespace session

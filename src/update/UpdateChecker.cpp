@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace update {
+
 namespace {
 
 // The document is a few hundred bytes; an answer beyond this is refused as it arrives, so an
@@ -66,7 +68,7 @@ QString offerText(const PublishedUpdate& published) {
            QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
-void writeUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+void writeUpdateBlock(base::Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
     log.line(QString());
     log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
     if (outcome.cancelled)
@@ -83,7 +85,7 @@ void writeUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpd
 
 // The whole update block goes to the log at once: no line of an operation running on the worker
 // comes between. Returns the error line it logged, if any.
-QStringList logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+QStringList logUpdateBlock(base::Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
     QStringList errors;
     log.together([&] {
         const qsizetype from = log.lineCount();
@@ -145,7 +147,7 @@ QNetworkRequest updateRequest(const QString& endpoint) {
 
 // One network manager for every check of this checker: each manager runs a thread of its own for
 // its connections, which is started once and stopped once, not for every check.
-UpdateChecker::UpdateChecker(Log& log, QObject* parent)
+UpdateChecker::UpdateChecker(base::Log& log, QObject* parent)
     : QObject(parent), log_(log), network_(new QNetworkAccessManager(this)) {}
 
 void UpdateChecker::check() {
@@ -197,7 +199,7 @@ void UpdateChecker::takeReply(QNetworkReply& reply, UpdateRequestState& state) {
     result.cancelled = outcome.cancelled;
     const QString& version = result.published.version;
     if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
-        result.offer = visibleText(offerText(result.published), LineBreaks::Kept);
+        result.offer = base::visibleText(offerText(result.published), base::LineBreaks::Kept);
     emit finished(result);
 }
 
@@ -212,3 +214,5 @@ QString UpdateChecker::acceptOffer(const UpdateResult& result) {
     }
     return address;
 }
+
+} // namespace update

@@ -158,7 +158,7 @@ TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
     put(u".~0.tmp"_qs, QByteArray());
     for (const QString& other : {u".~заметки.txt"_qs, u"отчёт.tmp"_qs, u".~x.tmpfile"_qs})
         put(other, "чужое");
-    Log log;
+    base::Log log;
     QStringList duringTheWrite;
     const base::WriteResult written =
         base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, [&](QFileDevice& file) {
@@ -196,7 +196,7 @@ TEST_F(WholeFile, AnAbandonedTemporaryFolderIsRemovedButNotThatOfALiveRun) {
     put(u".~d1ed.tmp/Орг/.~w.tmp"_qs, "полкниги");
     ASSERT_TRUE(QFile::link(outside.path(), path(u".~d1ed.tmp/Орг/наружу"_qs)));
     ASSERT_TRUE(QFile::link(outside.path(), path(u".~l1nk.tmp"_qs)));
-    Log log;
+    base::Log log;
     {
         const base::TemporaryFolder live(folder.path());
         ASSERT_EQ(live.error(), QString());

@@ -194,7 +194,7 @@ TEST_P(PackageSupplierCode, IsTrimmedAndCheckedBeforeAnythingIsWritten) {
 // The log shows a control character of the code as U+FFFD.
 SupplierCodeCase holding(const QString& code, const QString& what) {
     return {code, QString(),
-            u"Код РУВ поставщика информации «"_qs + visibleText(code) + u"» содержит "_qs + what +
+            u"Код РУВ поставщика информации «"_qs + base::visibleText(code) + u"» содержит "_qs + what +
                 u", а в пакете он стоит в строке, поля которой разделены запятыми"_qs};
 }
 
@@ -512,7 +512,7 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
 // them must follow each record's own organisation and measure from line to line.
 TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
     SKIP_WITHOUT_PYTHON();
-    References& references = run.references;
+    store::References& references = run.references;
     references.organisations.clear();
     references.measures.clear();
     references.organisations.appendRow({u"Орг А"_qs, u"4523"_qs, u"РУВ-А"_qs, {}, {}, {}, {}, u"29"_qs});
