@@ -51,5 +51,6 @@ CliStep dumpStorageStep();
 CliStep dumpSelectionStep();
 CliStep convertStep();
 CliStep checkStep();
+CliStep journalStep();
 
 } // namespace cli

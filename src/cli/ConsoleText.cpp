@@ -1,6 +1,11 @@
 #include "cli/ConsoleText.h"
 
+#include "base/OperationError.h"
+
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -48,5 +53,17 @@ void writeText(FILE* stream, const QByteArray& utf8) {
 }
 
 #endif
+
+void writeToStandardOutput(const QByteArray& text) {
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    errno = 0;
+    writeText(stdout, text);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        throw base::OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") +
+                                   reason);
+    }
+}
 
 } // namespace cli

@@ -16,4 +16,8 @@ void useBinaryStandardStreams();
 // Writes UTF-8 text to `stream` (stdout or stderr).
 void writeText(FILE* stream, const QByteArray& utf8);
 
+// Writes a step's text (a dump, a list) to standard output. Text cut short on a full disk or a
+// closed pipe would look whole to whoever reads it, so a failed write throws OperationError.
+void writeToStandardOutput(const QByteArray& text);
+
 } // namespace cli

@@ -8,10 +8,6 @@
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace cli {
 
 namespace {
@@ -33,20 +29,6 @@ QByteArray dumpText(const store::RecordTable& table) {
         out.append('\n');
     }
     return out;
-}
-
-// A dump cut short on a full disk or a closed pipe would look whole to whoever reads it, so a
-// failed write is a failure of the step. Log lines written before are not the dump's concern.
-void writeToStandardOutput(const QByteArray& text) {
-    std::fflush(stdout);
-    std::clearerr(stdout);
-    errno = 0;
-    writeText(stdout, text);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
-        throw base::OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") +
-                                   reason);
-    }
 }
 
 // Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).

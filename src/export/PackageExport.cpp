@@ -222,6 +222,7 @@ QString tellBeforeNaming(const exports::PackageRequest& request, const QString& 
 base::WriteResult writePackage(const exports::PackageRequest& request, const PackagePlan& plan,
                                const base::TimeAndChance& chance, const QString& wantedPath,
                                exports::PackageContent& content) {
+    content.supplierCode = request.supplierCode;
     content.decisionCount = plan.groupCount;
     content.paymentCount = plan.factCount;
     content.relatedPersonCount = plan.relatedPersonCount;

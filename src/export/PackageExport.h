@@ -27,6 +27,7 @@ namespace exports {
 // The records a package carries, as an account of packages keeps them: the selection row of
 // each, in package order, and the identifier of the decision line it went out under.
 struct PackageContent {
+    QString supplierCode; // as the package line carries it
     std::vector<int> rows;
     std::vector<QUuid> decisionIds;
     QByteArray sha256; // of the whole file, as written

@@ -4,6 +4,7 @@
 #include "check/CheckReport.h"
 #include "export/ExportCommon.h"
 #include "import/CsvImport.h"
+#include "journal/JournalError.h"
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
 
@@ -14,6 +15,25 @@ namespace session {
 namespace {
 const QString exportCancelledLine =
     QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
+
+// The facts of the table's rows from `firstRow` on, sorted, each once.
+std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRow, QDate today) {
+    std::vector<store::FactKey> facts;
+    facts.reserve(static_cast<size_t>(table.rowCount() - firstRow));
+    for (int row = firstRow; row < table.rowCount(); ++row)
+        facts.push_back(store::factKey(table.row(row), today));
+    std::sort(facts.begin(), facts.end());
+    facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
+    return facts;
+}
+
+// An export the journal cannot guard is refused with the journal's reason, before its file
+// takes a name.
+exports::PackageAccount refusingAccount(const QString& reason) {
+    exports::PackageAccount account;
+    account.beforeNaming = [reason](const QString&, const exports::PackageContent&) { return reason; };
+    return account;
+}
 } // namespace
 
 Session::Session(const QString& programDir, base::TimeAndChance chance, QObject* parent)
@@ -55,6 +75,15 @@ void Session::logStartParameters() {
     log_.line(QStringLiteral("Путь к справочнику организаций: ") + folder_.organisationsWorkbook);
     log_.line(QStringLiteral("Путь к справочнику мер: ") + folder_.measuresWorkbook);
     log_.line(QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + folder_.exportDir);
+    log_.line(QStringLiteral("Журнал выгрузок: ") + journal_.path());
+    journalOpened();
+}
+
+bool Session::journalOpened() {
+    const QString error = journal_.open(log_);
+    if (!error.isEmpty())
+        log_.error(error);
+    return error.isEmpty();
 }
 
 base::Outcome Session::loadReferences() {
@@ -102,12 +131,17 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
         if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
+            std::vector<store::FactKey> facts = factsOf(storage_, rowsBefore, chance_.today());
+            if (refusedAsSameFacts(path, facts)) {
+                storage_.truncate(rowsBefore);
+                return outcome;
+            }
             outcome.records = storage_.rowCount() - rowsBefore;
             // New records are not completed yet.
             if (outcome.records != 0)
                 enriched_ = false;
             if (fingerprint)
-                importedFiles_.append({*fingerprint, path});
+                importedFiles_.append({*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
             store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
@@ -129,6 +163,21 @@ bool Session::refusedAsImported(const QString& path, const imports::FileFingerpr
         return false;
     log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" совпадает по содержимому с файлом ") +
                earlier->path + QStringLiteral(", уже импортированным в этом сеансе (импорт № ") +
+               QString::number(earlier - importedFiles_.cbegin() + 1) +
+               QStringLiteral("), записи файла не добавлены"));
+    return true;
+}
+
+bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts) {
+    if (facts.empty())
+        return false;
+    const auto earlier = std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
+        return std::includes(file.facts.cbegin(), file.facts.cend(), facts.cbegin(), facts.cend());
+    });
+    if (earlier == importedFiles_.cend())
+        return false;
+    log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" содержит те же записи, что и файл ") + earlier->path +
+               QStringLiteral(", уже импортированный в этом сеансе (импорт № ") +
                QString::number(earlier - importedFiles_.cbegin() + 1) +
                QStringLiteral("), записи файла не добавлены"));
     return true;
@@ -186,17 +235,71 @@ void Session::emptySelectionIfAsked(const exports::ExportOutcome& outcome) {
     emit selectionChanged();
 }
 
-exports::PackageOutcome Session::exportPackage(const QString& supplierCode) {
+SentBeforeOutcome Session::sentBefore() {
+    SentBeforeOutcome outcome;
+    if (!journal_.open(log_).isEmpty())
+        return outcome; // the export says why
+    try {
+        const SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+        outcome.count = sent.count;
+        outcome.packageFile = sent.packageFile;
+        outcome.packageTime = sent.packageTime;
+    } catch (const journal::JournalError&) {
+        // The export meets the same failure and says why.
+    }
+    return outcome;
+}
+
+exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool resend) {
     return recorded([&] {
         exports::PackageOutcome outcome;
-        unlessCancelled(exportCancelledLine, outcome, [&] {
-            outcome = exports::exportPackage(
-                {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_,
-                log_);
-        });
+        exports::PackageRequest request{selection_, references_, supplierCode, folder_.exportDir, enriched_,
+                                        &progress_};
+        guardWithJournal(request, resend);
+        unlessCancelled(exportCancelledLine, outcome,
+                        [&] { outcome = exports::exportPackage(request, chance_, log_); });
         emptySelectionIfAsked(outcome);
         return outcome;
     });
+}
+
+void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
+    const QString refusal = journal_.open(log_);
+    if (!refusal.isEmpty()) {
+        request.account = refusingAccount(refusal);
+        return;
+    }
+    try {
+        if (!resend) {
+            SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+            request.sentBefore = std::move(sent.rows);
+            request.sentBeforeReason = QStringLiteral("Записи уже выгружались (") + sent.packages +
+                                       QStringLiteral("), в пакет не включены: ");
+        }
+        request.account = journal_.account(
+            selection_, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); }, log_);
+    } catch (const journal::JournalError& error) {
+        request.account = refusingAccount(error.message());
+    }
+}
+
+// Records are numbered on from file to file, so a record's number tells the file it came from.
+QStringList Session::sourceFilesOf(const std::vector<int>& selectionRows) const {
+    std::vector<bool> used(static_cast<size_t>(importedFiles_.size()));
+    for (const int row : selectionRows) {
+        const int number = selection_.row(row).text(Col_NomerZapisi).toInt();
+        for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
+            const ImportedFile& imported = importedFiles_[file];
+            if (number >= imported.firstRecordNumber && number < imported.firstRecordNumber + imported.recordCount)
+                used[static_cast<size_t>(file)] = true;
+        }
+    }
+    QStringList files;
+    for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
+        if (used[static_cast<size_t>(file)])
+            files.append(importedFiles_[file].path);
+    }
+    return files;
 }
 
 base::Outcome Session::exportRegional(const exports::RegionalRequest& request) {
@@ -228,7 +331,7 @@ base::Outcome Session::checkRecords() {
     });
 }
 
-base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst) {
+base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend) {
     return recorded([&] {
         const auto goesOn = [this](base::Outcome& outcome) {
             outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
@@ -237,8 +340,58 @@ base::Outcome Session::convert(const QString& path, const QString& supplierCode,
         base::Outcome outcome = importEgisso(path);
         if (goesOn(outcome) && goesOn(outcome = enrich()) && goesOn(outcome = select({})) &&
             (!checkFirst || goesOn(outcome = checkRecords())))
-            outcome = exportPackage(supplierCode);
+            outcome = exportPackage(supplierCode, resend);
         return outcome;
+    });
+}
+
+JournalListing Session::listPackages() {
+    return recorded([this] {
+        JournalListing listing;
+        if (!journalOpened())
+            return listing;
+        try {
+            listing.packages = journal_.packages();
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return listing;
+    });
+}
+
+base::Outcome Session::withdrawPackage(const QString& fileName) {
+    return recorded([&] {
+        log_.heading(QStringLiteral("Журнал выгрузок"));
+        if (!journalOpened())
+            return base::Outcome{};
+        try {
+            const journal::PackageEntry entry = journal_.withdraw(fileName.trimmed(), chance_.now());
+            log_.line(QStringLiteral("Пакет ") + entry.fileName +
+                      QStringLiteral(" отмечен как отклонённый: его записи можно выгрузить снова"));
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return base::Outcome{};
+    });
+}
+
+base::Outcome Session::verifyJournal() {
+    return recorded([this] {
+        log_.heading(QStringLiteral("Журнал выгрузок"));
+        if (!journalOpened())
+            return base::Outcome{};
+        try {
+            const QStringList problems = journal_.verify();
+            if (problems.isEmpty())
+                log_.line(QStringLiteral("Журнал выгрузок ") + journal_.path() +
+                          QStringLiteral(" проверен: повреждений не найдено"));
+            for (const QString& problem : problems)
+                log_.error(QStringLiteral("Журнал выгрузок ") + journal_.path() + QStringLiteral(" повреждён: ") +
+                           problem);
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return base::Outcome{};
     });
 }
 

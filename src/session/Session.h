@@ -7,15 +7,19 @@
 #include "export/PackageExport.h"
 #include "export/RegionalExport.h"
 #include "import/FileFingerprint.h"
+#include "session/JournalKeeper.h"
 #include "session/ProgramFolder.h"
+#include "store/FactKey.h"
 #include "store/RecordTable.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace imports {
 struct Layout;
@@ -25,6 +29,19 @@ struct CheckOutcome;
 }
 
 namespace session {
+
+// How many records of the selection went out in earlier packages that were not withdrawn, and
+// the earliest of those packages: what the operator is asked before an export.
+struct SentBeforeOutcome : base::Outcome {
+    int count = 0;
+    QString packageFile;
+    QDateTime packageTime;
+};
+
+// The export journal's packages, newest first.
+struct JournalListing : base::Outcome {
+    std::vector<journal::PackageEntry> packages;
+};
 
 // One run of the program: its folder, the references, the table of all records (storage), the
 // selection, the log and the source of time and chance. The window and the command line call
@@ -60,8 +77,12 @@ public:
     base::Outcome enrich();
     base::Outcome select(const store::SelectionFilter& filter);
     base::Outcome clearSelection();
-    // The package written, if any, with its decision and payment counts.
-    exports::PackageOutcome exportPackage(const QString& supplierCode);
+    // How many records of the selection went out before; logs nothing.
+    SentBeforeOutcome sentBefore();
+    // The package written, if any, with its decision and payment counts. Records that went out
+    // in earlier packages (the export journal knows them) are left out unless `resend`; the
+    // package is written only when the journal takes its entry.
+    exports::PackageOutcome exportPackage(const QString& supplierCode, bool resend);
     base::Outcome exportRegional(const exports::RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
     // problems in the log and in a report file of the export folder. Changes no record; an
@@ -71,7 +92,13 @@ public:
     // the references, select them all, check them when asked, export the package. Each part
     // runs only when the one before reported no error and no cancel was asked for meanwhile; a
     // failed import writes no package. The outcome is the last part's, with every part's lines.
-    base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst);
+    base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend);
+
+    // The export journal: its packages; a package the platform rejected, marked withdrawn so that
+    // its records may go out again; SQLite's check of the file.
+    JournalListing listPackages();
+    base::Outcome withdrawPackage(const QString& fileName);
+    base::Outcome verifyJournal();
 
 signals:
     void storageChanged();
@@ -99,13 +126,26 @@ private:
     QString saveCheckReport(const check::CheckOutcome& outcome, const store::RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
     bool refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint);
+    // Logs why a file whose records are all facts of one earlier import is refused, however its
+    // bytes differ; false when it was not.
+    bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts);
+    // Gives the request the journal's guard: records sent before, and the account of the package.
+    void guardWithJournal(exports::PackageRequest& request, bool resend);
+    // The files the selection's rows were imported from, in import order.
+    QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
+    // Opens the journal and logs why it cannot be; false then.
+    bool journalOpened();
 
     struct ImportedFile {
         imports::FileFingerprint fingerprint;
         QString path;
+        std::vector<store::FactKey> facts; // sorted, each once
+        int firstRecordNumber = 0;
+        int recordCount = 0;
     };
 
     ProgramFolder folder_;
+    JournalKeeper journal_{folder_.journalFile};
     base::TimeAndChance chance_;
     base::Log log_;
     base::Progress progress_;
