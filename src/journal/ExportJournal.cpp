@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -119,27 +120,60 @@ qint64 insertPackage(const Connection& db, const PackageEntry& entry, qint64 rec
     return db.lastInsertId();
 }
 
+// Keys are ordered as their bytes (the order of memcmp), compared as two big-endian words: a
+// sort or a merge of millions of keys spends its time here, and a call of memcmp each time
+// doubled it.
+struct KeyOrder {
+    quint64 high;
+    quint64 low;
+    auto operator<=>(const KeyOrder&) const = default;
+};
+
+KeyOrder orderOf(const void* key) {
+    const auto* bytes = static_cast<const unsigned char*>(key);
+    return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
+}
+
 bool keyLess(const store::FactKey& a, const store::FactKey& b) {
-    return std::memcmp(a.bytes.data(), b.bytes.data(), keySize) < 0;
+    return orderOf(a.bytes.data()) < orderOf(b.bytes.data());
+}
+
+// The identifier's sixteen bytes in RFC 4122 order, as QUuid::toRfc4122 gives them without
+// allocating a QByteArray for each of a million records.
+void writeUuid(char* at, const QUuid& uuid) {
+    const auto bigEndian = [&at](quint64 value, int byteCount) {
+        for (int i = byteCount - 1; i >= 0; --i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    bigEndian(uuid.data1, 4);
+    bigEndian(uuid.data2, 2);
+    bigEndian(uuid.data3, 2);
+    std::memcpy(at, uuid.data4, 8);
+}
+
+QUuid readUuid(const char* at) {
+    return QUuid::fromRfc4122(QByteArrayView(at, keySize));
 }
 
 // The two blobs of a package's records, in the order of their keys.
 std::pair<QByteArray, QByteArray> recordBlobs(std::vector<SentRecord>& records) {
     std::sort(records.begin(), records.end(),
               [](const SentRecord& a, const SentRecord& b) { return keyLess(a.key, b.key); });
-    QByteArray keys;
-    QByteArray decisionIds;
-    keys.reserve(static_cast<qsizetype>(records.size()) * keySize);
-    decisionIds.reserve(static_cast<qsizetype>(records.size()) * keySize);
+    QByteArray keys(static_cast<qsizetype>(records.size()) * keySize, Qt::Uninitialized);
+    QByteArray decisionIds(keys.size(), Qt::Uninitialized);
+    char* key = keys.data();
+    char* decisionId = decisionIds.data();
     for (const SentRecord& record : records) {
-        keys.append(reinterpret_cast<const char*>(record.key.bytes.data()), keySize);
-        decisionIds.append(record.decisionId.toRfc4122());
+        std::memcpy(key, record.key.bytes.data(), keySize);
+        writeUuid(decisionId, record.decisionId);
+        key += keySize;
+        decisionId += keySize;
     }
     return {keys, decisionIds};
 }
 
 struct AskedKey {
-    store::FactKey key;
+    KeyOrder order;
     int index;
 };
 
@@ -149,11 +183,11 @@ void mergePackage(QByteArrayView packageKeys, const std::vector<AskedKey>& asked
     const char* at = packageKeys.data();
     const char* end = at + (packageKeys.size() / keySize) * keySize;
     for (const AskedKey& key : asked) {
-        while (at != end && std::memcmp(at, key.key.bytes.data(), keySize) < 0)
+        while (at != end && orderOf(at) < key.order)
             at += keySize;
         if (at == end)
             return;
-        if (std::memcmp(at, key.key.bytes.data(), keySize) == 0 && packageOfKey[key.index] < 0)
+        if (orderOf(at) == key.order && packageOfKey[key.index] < 0)
             packageOfKey[key.index] = packageIndex;
     }
 }
@@ -271,9 +305,9 @@ KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
     std::vector<AskedKey> asked;
     asked.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
-        asked.push_back({keys[i], static_cast<int>(i)});
+        asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
     std::sort(asked.begin(), asked.end(),
-              [](const AskedKey& a, const AskedKey& b) { return keyLess(a.key, b.key); });
+              [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
 
     KeyLookup result;
     result.packageOfKey.assign(keys.size(), -1);
@@ -298,6 +332,25 @@ std::vector<PackageEntry> ExportJournal::packages() const {
         entries.back().sourceFiles = sources.value(entries.back().id);
     }
     return entries;
+}
+
+std::vector<SentRecord> ExportJournal::records(qint64 packageId) const {
+    Statement query =
+        connection_->prepare("SELECT record_keys, decision_ids FROM package_records WHERE package_id = ?");
+    query.bind(1, packageId);
+    std::vector<SentRecord> records;
+    if (!query.step())
+        return records;
+    const QByteArrayView keys = query.blob(0);
+    const QByteArrayView decisionIds = query.blob(1);
+    const qsizetype count = std::min(keys.size(), decisionIds.size()) / keySize;
+    records.resize(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        SentRecord& record = records[static_cast<size_t>(i)];
+        std::memcpy(record.key.bytes.data(), keys.data() + i * keySize, keySize);
+        record.decisionId = readUuid(decisionIds.data() + i * keySize);
+    }
+    return records;
 }
 
 PackageEntry ExportJournal::withdraw(const QString& fileName, const QDateTime& at, const QString& account) {

@@ -110,6 +110,9 @@ public:
 
     // Every package, newest first, without its records.
     std::vector<PackageEntry> packages() const;
+    // The records of a package with their decision identifiers, in the order of their keys; none
+    // for an id the journal does not hold.
+    std::vector<SentRecord> records(qint64 packageId) const;
 
     // Withdraws the package of that file name; its records count as not sent from then on.
     PackageEntry withdraw(const QString& fileName, const QDateTime& at, const QString& account);

@@ -28,17 +28,26 @@ void appendLittleEndian(QByteArray& out, quint64 value, int byteCount) {
         out.append(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-void appendField(QByteArray& out, FieldTag tag, ValueKind kind, QByteArrayView value) {
+void appendFieldHead(QByteArray& out, FieldTag tag, ValueKind kind, qsizetype length) {
     out.append(tag);
     out.append(kind);
-    appendLittleEndian(out, static_cast<quint64>(value.size()), 4);
+    appendLittleEndian(out, static_cast<quint64>(length), 4);
+}
+
+void appendField(QByteArray& out, FieldTag tag, ValueKind kind, QByteArrayView value) {
+    appendFieldHead(out, tag, kind, value.size());
     appendBytes(out, value);
 }
 
+// The digits go straight into the form and their count into the head written before them: the
+// key is worked out for every record an export looks up, so nothing is allocated on the way.
 void appendSnils(QByteArray& out, FieldTag tag, QByteArrayView snils) {
-    QByteArray digits;
-    appendDigits(digits, snils);
-    appendField(out, tag, AsText, digits);
+    const qsizetype head = out.size();
+    appendFieldHead(out, tag, AsText, 0);
+    appendDigits(out, snils);
+    const qsizetype length = out.size() - head - 6;
+    for (int i = 0; i < 4; ++i)
+        out[head + 2 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
 }
 
 void appendDate(QByteArray& out, FieldTag tag, QByteArrayView text, QDate today) {
@@ -47,9 +56,8 @@ void appendDate(QByteArray& out, FieldTag tag, QByteArrayView text, QDate today)
         appendField(out, tag, AsText, text.trimmed());
         return;
     }
-    QByteArray value;
-    appendLittleEndian(value, static_cast<quint64>(*day), 4);
-    appendField(out, tag, AsDay, value);
+    appendFieldHead(out, tag, AsDay, 4);
+    appendLittleEndian(out, static_cast<quint64>(*day), 4);
 }
 
 // sumValue drops the zeros the decimals end with, so "1234,50" and "1234.5" give one value.
@@ -59,10 +67,9 @@ void appendSum(QByteArray& out, QByteArrayView text) {
         appendField(out, Sum, AsText, text.trimmed());
         return;
     }
-    QByteArray value;
-    appendLittleEndian(value, static_cast<quint64>(sum->units), 8);
-    appendLittleEndian(value, static_cast<quint64>(sum->scale), 1);
-    appendField(out, Sum, AsNumber, value);
+    appendFieldHead(out, Sum, AsNumber, 9);
+    appendLittleEndian(out, static_cast<quint64>(sum->units), 8);
+    appendLittleEndian(out, static_cast<quint64>(sum->scale), 1);
 }
 
 constexpr quint64 rotateLeft(quint64 x, int r) {

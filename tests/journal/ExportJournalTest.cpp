@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -128,6 +129,13 @@ TEST_F(JournalTest, KeepsEveryPackageAcrossOpenings) {
     EXPECT_EQ(first.sourceFiles, written.sourceFiles);
     EXPECT_EQ(first.state, PackageState::Final);
     EXPECT_EQ(first.recordCount, 2);
+    std::vector<journal::SentRecord> sent = records({"a", "b"});
+    std::sort(sent.begin(), sent.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    const std::vector<journal::SentRecord> kept = journal.records(first.id);
+    ASSERT_EQ(kept.size(), 2u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(std::tuple(kept[i].key, kept[i].decisionId), std::tuple(sent[i].key, sent[i].decisionId));
+    EXPECT_TRUE(journal.records(first.id + 100).empty());
     EXPECT_EQ(sentIn(journal, {"a", "c", "x"}),
               (std::vector<QString>{u"первый.csv"_qs, u"второй.csv"_qs, u"-"_qs}));
     EXPECT_TRUE(journal.verify().isEmpty());
