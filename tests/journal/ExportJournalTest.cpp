@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using journal::ExportJournal;
@@ -229,8 +230,8 @@ TEST_F(JournalTest, WithdrawalOfAnUnknownOrWithdrawnPackageIsRefused) {
     }
 }
 
+// Both start on a folder without a journal, make it at once and write to it at once.
 TEST_F(JournalTest, TwoInstancesWritingAtOnceBothLand) {
-    ExportJournal::open(journalPath);
     // The package files are made here: the threads only write to the journal.
     std::vector<PackageEntry> first;
     std::vector<PackageEntry> second;
@@ -312,6 +313,22 @@ TEST_F(JournalTest, RefusesFilesItCannotTrustAndLeavesThemAlone) {
         }
         EXPECT_EQ(contentsOf(journalPath), refused.bytes) << refused.why;
         EXPECT_FALSE(QFileInfo::exists(journalPath + u"-wal"_qs)) << refused.why;
+    }
+}
+
+// SQLite's own limit on the pages of a file fails a write as a full disk does.
+TEST_F(JournalTest, FullDiskIsNamedAsSuch) {
+    ExportJournal::open(journalPath);
+    const journal::Connection connection(journalPath, false, 0ms);
+    connection.execute("PRAGMA max_page_count = 8");
+    try {
+        connection.execute("CREATE TABLE filler (x); INSERT INTO filler VALUES (zeroblob(100000))");
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::DiskFull);
+        EXPECT_EQ(error.message(), u"Нет места на диске для журнала выгрузок «"_qs +
+                                       QDir::toNativeSeparators(journalPath) +
+                                       u"»: освободите место и повторите действие"_qs);
     }
 }
 
