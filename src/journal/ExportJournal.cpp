@@ -21,7 +21,7 @@ namespace {
 // disk, one insert per package, and a lookup that merges each live package's keys with the
 // sorted keys asked for.
 constexpr int schemaVersion = 1;
-constexpr qsizetype keySize = 16;
+constexpr qsizetype entrySize = 16; // bytes of a record key, and of a decision identifier
 
 const char* const schema = R"(
 CREATE TABLE package (
@@ -152,22 +152,22 @@ void writeUuid(char* at, const QUuid& uuid) {
 }
 
 QUuid readUuid(const char* at) {
-    return QUuid::fromRfc4122(QByteArrayView(at, keySize));
+    return QUuid::fromRfc4122(QByteArrayView(at, entrySize));
 }
 
 // The two blobs of a package's records, in the order of their keys.
 std::pair<QByteArray, QByteArray> recordBlobs(std::vector<SentRecord>& records) {
     std::sort(records.begin(), records.end(),
               [](const SentRecord& a, const SentRecord& b) { return keyLess(a.key, b.key); });
-    QByteArray keys(static_cast<qsizetype>(records.size()) * keySize, Qt::Uninitialized);
+    QByteArray keys(static_cast<qsizetype>(records.size()) * entrySize, Qt::Uninitialized);
     QByteArray decisionIds(keys.size(), Qt::Uninitialized);
     char* key = keys.data();
     char* decisionId = decisionIds.data();
     for (const SentRecord& record : records) {
-        std::memcpy(key, record.key.bytes.data(), keySize);
+        std::memcpy(key, record.key.bytes.data(), entrySize);
         writeUuid(decisionId, record.decisionId);
-        key += keySize;
-        decisionId += keySize;
+        key += entrySize;
+        decisionId += entrySize;
     }
     return {keys, decisionIds};
 }
@@ -181,10 +181,10 @@ struct AskedKey {
 void mergePackage(QByteArrayView packageKeys, const std::vector<AskedKey>& asked, int packageIndex,
                   std::vector<int>& packageOfKey) {
     const char* at = packageKeys.data();
-    const char* end = at + (packageKeys.size() / keySize) * keySize;
+    const char* end = at + (packageKeys.size() / entrySize) * entrySize;
     for (const AskedKey& key : asked) {
         while (at != end && orderOf(at) < key.order)
-            at += keySize;
+            at += entrySize;
         if (at == end)
             return;
         if (orderOf(at) == key.order && packageOfKey[key.index] < 0)
@@ -343,12 +343,12 @@ std::vector<SentRecord> ExportJournal::records(qint64 packageId) const {
         return records;
     const QByteArrayView keys = query.blob(0);
     const QByteArrayView decisionIds = query.blob(1);
-    const qsizetype count = std::min(keys.size(), decisionIds.size()) / keySize;
+    const qsizetype count = std::min(keys.size(), decisionIds.size()) / entrySize;
     records.resize(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         SentRecord& record = records[static_cast<size_t>(i)];
-        std::memcpy(record.key.bytes.data(), keys.data() + i * keySize, keySize);
-        record.decisionId = readUuid(decisionIds.data() + i * keySize);
+        std::memcpy(record.key.bytes.data(), keys.data() + i * entrySize, entrySize);
+        record.decisionId = readUuid(decisionIds.data() + i * entrySize);
     }
     return records;
 }
