@@ -1,0 +1,390 @@
+#include "journal/ExportJournal.h"
+
+#include "journal/JournalError.h"
+#include "journal/JournalFiles.h"
+#include "journal/SqliteConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace journal {
+
+namespace {
+
+// A package's records are kept as two blobs, not a row each: the keys sorted, 16 bytes each,
+// and the decision identifiers in the same order, 16 bytes each. That is 32 bytes a record on
+// disk, one insert per package, and a lookup that merges each live package's keys with the
+// sorted keys asked for.
+constexpr int schemaVersion = 1;
+constexpr qsizetype entrySize = 16; // bytes of a record key, and of a decision identifier
+
+const char* const schema = R"(
+CREATE TABLE package (
+    id INTEGER PRIMARY KEY,
+    file_name TEXT NOT NULL,
+    folder TEXT NOT NULL,
+    written_at TEXT NOT NULL,
+    supplier_code TEXT NOT NULL,
+    account TEXT NOT NULL,
+    program_version TEXT NOT NULL,
+    decisions INTEGER NOT NULL,
+    payments INTEGER NOT NULL,
+    related_persons INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('pending', 'final', 'withdrawn')),
+    withdrawn_at TEXT,
+    withdrawn_by TEXT,
+    record_count INTEGER NOT NULL
+);
+CREATE INDEX package_by_file_name ON package (file_name);
+CREATE TABLE package_source (
+    package_id INTEGER NOT NULL REFERENCES package (id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    file_name TEXT NOT NULL,
+    PRIMARY KEY (package_id, position)
+) WITHOUT ROWID;
+CREATE TABLE package_records (
+    package_id INTEGER PRIMARY KEY REFERENCES package (id) ON DELETE CASCADE,
+    record_keys BLOB NOT NULL,
+    decision_ids BLOB NOT NULL
+);
+PRAGMA user_version = 1;
+)";
+
+PackageState stateOf(const QString& text) {
+    if (text == u"final")
+        return PackageState::Final;
+    return text == u"withdrawn" ? PackageState::Withdrawn : PackageState::Pending;
+}
+
+QString timeText(const QDateTime& time) {
+    return time.isValid() ? time.toString(Qt::ISODate) : QString();
+}
+
+QDateTime timeOf(const QString& text) {
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+// The schema goes in under the write lock after a second look, as two instances may make a new
+// journal at once.
+void createSchemaIfEmpty(const Connection& db) {
+    WriteTransaction transaction(db);
+    if (db.queryInteger("PRAGMA user_version") == 0)
+        db.execute(schema);
+    transaction.commit();
+}
+
+// Reading the version reads the file's header and its first pages: a file that is no database,
+// or one cut short, fails here before anything is written to it. Returns whether the file is
+// still empty (new, or made by an instance that has not yet put the tables in).
+bool checkVersion(const Connection& db) {
+    const qint64 version = db.queryInteger("PRAGMA user_version");
+    if (version > schemaVersion)
+        throw JournalError(JournalError::Kind::NewerSchema, db.path());
+    if (version != 0)
+        return false;
+    if (db.queryInteger("SELECT count(*) FROM sqlite_schema") != 0)
+        throw JournalError(JournalError::Kind::Damaged, db.path());
+    return true;
+}
+
+void insertSources(const Connection& db, qint64 packageId, const QStringList& sourceFiles) {
+    Statement insert =
+        db.prepare("INSERT INTO package_source (package_id, position, file_name) VALUES (?, ?, ?)");
+    for (qsizetype position = 0; position < sourceFiles.size(); ++position) {
+        insert.bind(1, packageId).bind(2, position).bind(3, sourceFiles[position]).run();
+    }
+}
+
+qint64 insertPackage(const Connection& db, const PackageEntry& entry, qint64 recordCount) {
+    db.prepare("INSERT INTO package (file_name, folder, written_at, supplier_code, account, program_version, "
+               "decisions, payments, related_persons, sha256, state, record_count) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)")
+        .bind(1, entry.fileName)
+        .bind(2, entry.folder)
+        .bind(3, timeText(entry.writtenAt))
+        .bind(4, entry.supplierCode)
+        .bind(5, entry.account)
+        .bind(6, entry.programVersion)
+        .bind(7, entry.decisions)
+        .bind(8, entry.payments)
+        .bind(9, entry.relatedPersons)
+        .bind(10, entry.sha256)
+        .bind(11, recordCount)
+        .run();
+    return db.lastInsertId();
+}
+
+// Keys are ordered as their bytes (the order of memcmp), compared as two big-endian words: a
+// sort or a merge of millions of keys spends its time here, and a call of memcmp each time
+// doubled it.
+struct KeyOrder {
+    quint64 high;
+    quint64 low;
+    auto operator<=>(const KeyOrder&) const = default;
+};
+
+KeyOrder orderOf(const void* key) {
+    const auto* bytes = static_cast<const unsigned char*>(key);
+    return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
+}
+
+bool keyLess(const store::FactKey& a, const store::FactKey& b) {
+    return orderOf(a.bytes.data()) < orderOf(b.bytes.data());
+}
+
+// The identifier's sixteen bytes in RFC 4122 order, as QUuid::toRfc4122 gives them without
+// allocating a QByteArray for each of a million records.
+void writeUuid(char* at, const QUuid& uuid) {
+    const auto bigEndian = [&at](quint64 value, int byteCount) {
+        for (int i = byteCount - 1; i >= 0; --i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    bigEndian(uuid.data1, 4);
+    bigEndian(uuid.data2, 2);
+    bigEndian(uuid.data3, 2);
+    std::memcpy(at, uuid.data4, 8);
+}
+
+QUuid readUuid(const char* at) {
+    return QUuid::fromRfc4122(QByteArrayView(at, entrySize));
+}
+
+// The two blobs of a package's records, in the order of their keys.
+std::pair<QByteArray, QByteArray> recordBlobs(std::vector<SentRecord>& records) {
+    std::sort(records.begin(), records.end(),
+              [](const SentRecord& a, const SentRecord& b) { return keyLess(a.key, b.key); });
+    QByteArray keys(static_cast<qsizetype>(records.size()) * entrySize, Qt::Uninitialized);
+    QByteArray decisionIds(keys.size(), Qt::Uninitialized);
+    char* key = keys.data();
+    char* decisionId = decisionIds.data();
+    for (const SentRecord& record : records) {
+        std::memcpy(key, record.key.bytes.data(), entrySize);
+        writeUuid(decisionId, record.decisionId);
+        key += entrySize;
+        decisionId += entrySize;
+    }
+    return {keys, decisionIds};
+}
+
+struct AskedKey {
+    KeyOrder order;
+    int index;
+};
+
+// Marks the asked keys (sorted) that a package's sorted key blob holds and no earlier package did.
+void mergePackage(QByteArrayView packageKeys, const std::vector<AskedKey>& asked, int packageIndex,
+                  std::vector<int>& packageOfKey) {
+    const char* at = packageKeys.data();
+    const char* end = at + (packageKeys.size() / entrySize) * entrySize;
+    for (const AskedKey& key : asked) {
+        while (at != end && orderOf(at) < key.order)
+            at += entrySize;
+        if (at == end)
+            return;
+        if (orderOf(at) == key.order && packageOfKey[key.index] < 0)
+            packageOfKey[key.index] = packageIndex;
+    }
+}
+
+const char* const packageColumns =
+    "SELECT id, file_name, folder, written_at, supplier_code, account, program_version, decisions, payments, "
+    "related_persons, sha256, state, withdrawn_at, withdrawn_by, record_count FROM package ";
+
+PackageEntry entryOf(const Statement& row) {
+    PackageEntry entry;
+    entry.id = row.integer(0);
+    entry.fileName = row.text(1);
+    entry.folder = row.text(2);
+    entry.writtenAt = timeOf(row.text(3));
+    entry.supplierCode = row.text(4);
+    entry.account = row.text(5);
+    entry.programVersion = row.text(6);
+    entry.decisions = static_cast<int>(row.integer(7));
+    entry.payments = static_cast<int>(row.integer(8));
+    entry.relatedPersons = static_cast<int>(row.integer(9));
+    entry.sha256 = row.text(10);
+    entry.state = stateOf(row.text(11));
+    entry.withdrawnAt = timeOf(row.text(12));
+    entry.withdrawnBy = row.text(13);
+    entry.recordCount = row.integer(14);
+    return entry;
+}
+
+QHash<qint64, QStringList> sourcesByPackage(const Connection& db) {
+    QHash<qint64, QStringList> sources;
+    Statement query =
+        db.prepare("SELECT package_id, file_name FROM package_source ORDER BY package_id, position");
+    while (query.step())
+        sources[query.integer(0)].append(query.text(1));
+    return sources;
+}
+
+QString packagePath(const PackageEntry& entry) {
+    return QDir::toNativeSeparators(QDir(entry.folder).filePath(entry.fileName));
+}
+
+} // namespace
+
+ExportJournal::ExportJournal(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+ExportJournal::ExportJournal(ExportJournal&&) noexcept = default;
+ExportJournal& ExportJournal::operator=(ExportJournal&&) noexcept = default;
+ExportJournal::~ExportJournal() = default;
+
+ExportJournal ExportJournal::open(const QString& path, std::chrono::milliseconds busyTimeout) {
+    const bool exists = QFileInfo::exists(path);
+    auto db = std::make_unique<Connection>(path, !exists, busyTimeout);
+    const bool empty = checkVersion(*db);
+    // WAL lets instances read while one writes; the mode stays with the file once set.
+    if (db->queryText("PRAGMA journal_mode = WAL").compare(u"wal", Qt::CaseInsensitive) != 0)
+        throw JournalError(JournalError::Kind::Failed, path, QStringLiteral("файл не переходит в режим WAL"));
+    db->execute("PRAGMA foreign_keys = ON");
+    if (empty)
+        createSchemaIfEmpty(*db);
+    return ExportJournal(std::move(db));
+}
+
+const QString& ExportJournal::path() const {
+    return connection_->path();
+}
+
+SettleOutcome ExportJournal::settle() {
+    std::vector<PackageEntry> pending;
+    Statement query =
+        connection_->prepare((QByteArray(packageColumns) + "WHERE state = 'pending'").constData());
+    while (query.step())
+        pending.push_back(entryOf(query));
+
+    SettleOutcome outcome;
+    for (const PackageEntry& entry : pending) {
+        const QString path = packagePath(entry);
+        if (fileSha256(path) == entry.sha256 && makeFinal(entry.id)) {
+            outcome.madeFinal.append(path);
+        } else {
+            drop(entry.id);
+            outcome.dropped.append(path);
+        }
+    }
+    return outcome;
+}
+
+qint64 ExportJournal::addPending(const PackageEntry& entry, std::vector<SentRecord> records) {
+    const auto [keys, decisionIds] = recordBlobs(records);
+    const Connection& db = *connection_;
+    WriteTransaction transaction(db);
+    const qint64 id = insertPackage(db, entry, static_cast<qint64>(records.size()));
+    insertSources(db, id, entry.sourceFiles);
+    db.prepare("INSERT INTO package_records (package_id, record_keys, decision_ids) VALUES (?, ?, ?)")
+        .bind(1, id)
+        .bindBlob(2, keys)
+        .bindBlob(3, decisionIds)
+        .run();
+    transaction.commit();
+    return id;
+}
+
+bool ExportJournal::makeFinal(qint64 id) {
+    connection_->prepare("UPDATE package SET state = 'final' WHERE id = ? AND state = 'pending'")
+        .bind(1, id)
+        .run();
+    Statement query = connection_->prepare("SELECT state FROM package WHERE id = ?");
+    query.bind(1, id);
+    return query.step() && stateOf(query.text(0)) == PackageState::Final;
+}
+
+void ExportJournal::drop(qint64 id) {
+    connection_->prepare("DELETE FROM package WHERE id = ?").bind(1, id).run();
+}
+
+KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
+    std::vector<AskedKey> asked;
+    asked.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
+    std::sort(asked.begin(), asked.end(),
+              [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
+
+    KeyLookup result;
+    result.packageOfKey.assign(keys.size(), -1);
+    // The earliest package is the one entered first. One statement reads one state of the file,
+    // whatever another instance writes meanwhile.
+    Statement query = connection_->prepare(
+        "SELECT p.id, p.file_name, p.written_at, r.record_keys FROM package p "
+        "JOIN package_records r ON r.package_id = p.id WHERE p.state != 'withdrawn' ORDER BY p.id");
+    while (query.step()) {
+        result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
+        mergePackage(query.blob(3), asked, static_cast<int>(result.packages.size() - 1), result.packageOfKey);
+    }
+    return result;
+}
+
+std::vector<PackageEntry> ExportJournal::packages() const {
+    const QHash<qint64, QStringList> sources = sourcesByPackage(*connection_);
+    std::vector<PackageEntry> entries;
+    Statement query = connection_->prepare((QByteArray(packageColumns) + "ORDER BY id DESC").constData());
+    while (query.step()) {
+        entries.push_back(entryOf(query));
+        entries.back().sourceFiles = sources.value(entries.back().id);
+    }
+    return entries;
+}
+
+std::vector<SentRecord> ExportJournal::records(qint64 packageId) const {
+    Statement query =
+        connection_->prepare("SELECT record_keys, decision_ids FROM package_records WHERE package_id = ?");
+    query.bind(1, packageId);
+    std::vector<SentRecord> records;
+    if (!query.step())
+        return records;
+    const QByteArrayView keys = query.blob(0);
+    const QByteArrayView decisionIds = query.blob(1);
+    const qsizetype count = std::min(keys.size(), decisionIds.size()) / entrySize;
+    records.resize(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        SentRecord& record = records[static_cast<size_t>(i)];
+        std::memcpy(record.key.bytes.data(), keys.data() + i * entrySize, entrySize);
+        record.decisionId = readUuid(decisionIds.data() + i * entrySize);
+    }
+    return records;
+}
+
+PackageEntry ExportJournal::withdraw(const QString& fileName, const QDateTime& at, const QString& account) {
+    const Connection& db = *connection_;
+    WriteTransaction transaction(db);
+    Statement query = db.prepare(
+        (QByteArray(packageColumns) + "WHERE file_name = ? AND state != 'pending' ORDER BY id DESC")
+            .constData());
+    query.bind(1, fileName);
+    if (!query.step())
+        throw JournalError(JournalError::Kind::UnknownPackage, db.path(), fileName);
+    PackageEntry entry = entryOf(query);
+    if (entry.state == PackageState::Withdrawn)
+        throw JournalError(JournalError::Kind::AlreadyWithdrawn, db.path(), fileName);
+    db.prepare("UPDATE package SET state = 'withdrawn', withdrawn_at = ?, withdrawn_by = ? WHERE id = ?")
+        .bind(1, timeText(at))
+        .bind(2, account)
+        .bind(3, entry.id)
+        .run();
+    transaction.commit();
+    entry.state = PackageState::Withdrawn;
+    entry.withdrawnAt = at;
+    entry.withdrawnBy = account;
+    return entry;
+}
+
+QStringList ExportJournal::verify() const {
+    QStringList problems;
+    Statement query = connection_->prepare("PRAGMA integrity_check");
+    while (query.step())
+        problems.append(query.text(0));
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return problems;
+}
+
+} // namespace journal

@@ -1,0 +1,128 @@
+#pragma once
+
+// The export journal: an SQLite file beside the export folder that records every package written
+// and the identity of every record it carried, so that records sent before are known in later
+// runs and a package withdrawn after the platform refused it frees its records.
+//
+// A package file and its entry are one act. The export adds the entry as pending (with all its
+// records, in one transaction) before it renames its temporary file to the package's name, and
+// makes it final after; settle(), run at every start, makes final each pending entry whose file
+// is on disk with the recorded hash and drops the others. A kill at any moment therefore leaves
+// neither a package the journal does not know nor an entry without its package.
+//
+// Several instances share the file: it is in WAL mode and every write waits up to the busy
+// timeout for another instance's. One ExportJournal is one connection, used by one thread at a
+// time. Every failure is a JournalError.
+
+#include "store/FactKey.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace journal {
+
+class Connection;
+
+enum class PackageState { Pending, Final, Withdrawn };
+
+struct PackageEntry {
+    qint64 id = 0; // given by the journal
+    QString fileName;
+    QString folder;
+    QDateTime writtenAt;
+    QString supplierCode;
+    QString account;
+    QString programVersion;
+    int decisions = 0;
+    int payments = 0;
+    int relatedPersons = 0;
+    QString sha256; // of the package file, lower-case hex
+    QStringList sourceFiles;
+    PackageState state = PackageState::Pending;
+    QDateTime withdrawnAt;
+    QString withdrawnBy;
+    qint64 recordCount = 0;
+};
+
+// One record a package carried.
+struct SentRecord {
+    store::FactKey key;
+    QUuid decisionId;
+};
+
+// What settle() did, as the packages' paths, for the log.
+struct SettleOutcome {
+    QStringList madeFinal;
+    QStringList dropped;
+};
+
+// The package a record was first sent in.
+struct SentIn {
+    qint64 packageId = 0;
+    QString fileName;
+    QDateTime writtenAt;
+};
+
+// For each key looked up, the earliest package not withdrawn that carried it.
+struct KeyLookup {
+    std::vector<SentIn> packages;
+    std::vector<int> packageOfKey; // an index into packages, or -1 for a key never sent
+
+    const SentIn* sentIn(size_t key) const {
+        return packageOfKey[key] < 0 ? nullptr : &packages[static_cast<size_t>(packageOfKey[key])];
+    }
+};
+
+class ExportJournal {
+public:
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+
+    // Opens the journal, making it with its tables when the file is missing. A file that is damaged,
+    // no journal, or of a newer version is refused and left as it is: it holds what was sent.
+    static ExportJournal open(const QString& path,
+                              std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
+
+    ExportJournal(ExportJournal&&) noexcept;
+    ExportJournal& operator=(ExportJournal&&) noexcept;
+    ~ExportJournal();
+
+    const QString& path() const;
+
+    SettleOutcome settle();
+
+    // Records a package about to be renamed into place, with its records; `entry.id` and
+    // `entry.state` are ignored. Returns the entry's id.
+    qint64 addPending(const PackageEntry& entry, std::vector<SentRecord> records);
+    // After the rename. False when the entry is gone: another instance's start dropped it while
+    // the file was not yet there (the caller may add it again).
+    bool makeFinal(qint64 id);
+    // When the rename failed.
+    void drop(qint64 id);
+
+    // Pending entries count as sent: another instance is writing that package now.
+    KeyLookup lookup(std::span<const store::FactKey> keys) const;
+
+    // Every package, newest first, without its records.
+    std::vector<PackageEntry> packages() const;
+    // The records of a package with their decision identifiers, in the order of their keys; none
+    // for an id the journal does not hold.
+    std::vector<SentRecord> records(qint64 packageId) const;
+
+    // Withdraws the package of that file name; its records count as not sent from then on.
+    PackageEntry withdraw(const QString& fileName, const QDateTime& at, const QString& account);
+
+    // SQLite's integrity check: the problems it names, none for a sound file.
+    QStringList verify() const;
+
+private:
+    explicit ExportJournal(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> connection_;
+};
+
+} // namespace journal

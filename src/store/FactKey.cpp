@@ -1,0 +1,164 @@
+#include "store/FactKey.h"
+
+#include "store/ValueHelpers.h"
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+// The canonical form of a fact is a run of fields, each a tag byte (which field, and whether its
+// value was read as a day, a number or kept as text), four bytes of length and the value, so no
+// two different facts share a form.
+enum FieldTag : char {
+    RecipientSnils = 'R',
+    Measure = 'M',
+    Organisation = 'O',
+    DecisionDate = 'D',
+    PeriodStart = 'S',
+    PeriodEnd = 'E',
+    Sum = 'U',
+    GroundsSnils = 'G',
+};
+enum ValueKind : char { AsText = 't', AsDay = 'd', AsNumber = 'n' };
+
+void appendLittleEndian(QByteArray& out, quint64 value, int byteCount) {
+    for (int i = 0; i < byteCount; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void appendFieldHead(QByteArray& out, FieldTag tag, ValueKind kind, qsizetype length) {
+    out.append(tag);
+    out.append(kind);
+    appendLittleEndian(out, static_cast<quint64>(length), 4);
+}
+
+void appendField(QByteArray& out, FieldTag tag, ValueKind kind, QByteArrayView value) {
+    appendFieldHead(out, tag, kind, value.size());
+    appendBytes(out, value);
+}
+
+// The digits go straight into the form and their count into the head written before them: the
+// key is worked out for every record an export looks up, so nothing is allocated on the way.
+void appendSnils(QByteArray& out, FieldTag tag, QByteArrayView snils) {
+    const qsizetype head = out.size();
+    appendFieldHead(out, tag, AsText, 0);
+    appendDigits(out, snils);
+    const qsizetype length = out.size() - head - 6;
+    for (int i = 0; i < 4; ++i)
+        out[head + 2 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
+}
+
+void appendDate(QByteArray& out, FieldTag tag, QByteArrayView text, QDate today) {
+    const std::optional<int> day = readRegionalDay(text, today);
+    if (!day) {
+        appendField(out, tag, AsText, text.trimmed());
+        return;
+    }
+    appendFieldHead(out, tag, AsDay, 4);
+    appendLittleEndian(out, static_cast<quint64>(*day), 4);
+}
+
+// sumValue drops the zeros the decimals end with, so "1234,50" and "1234.5" give one value.
+void appendSum(QByteArray& out, QByteArrayView text) {
+    const std::optional<Decimal> sum = sumValue(text);
+    if (!sum) {
+        appendField(out, Sum, AsText, text.trimmed());
+        return;
+    }
+    appendFieldHead(out, Sum, AsNumber, 9);
+    appendLittleEndian(out, static_cast<quint64>(sum->units), 8);
+    appendLittleEndian(out, static_cast<quint64>(sum->scale), 1);
+}
+
+constexpr quint64 rotateLeft(quint64 x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
+
+constexpr quint64 finalMix(quint64 k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+// Reads `count` bytes as a little-endian number whatever the machine's byte order.
+quint64 readLittleEndian(const unsigned char* at, int count) {
+    quint64 value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+constexpr quint64 c1 = 0x87c37b91114253d5ULL;
+constexpr quint64 c2 = 0x4cf5ad432745937fULL;
+
+quint64 mixFirst(quint64 k1) {
+    return rotateLeft(k1 * c1, 31) * c2;
+}
+
+quint64 mixSecond(quint64 k2) {
+    return rotateLeft(k2 * c2, 33) * c1;
+}
+
+} // namespace
+
+FactKey murmur3x64Hash128(QByteArrayView bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto length = static_cast<quint64>(bytes.size());
+    const qsizetype blockCount = bytes.size() / 16;
+    quint64 h1 = 0;
+    quint64 h2 = 0;
+    for (qsizetype block = 0; block < blockCount; ++block) {
+        const unsigned char* at = data + block * 16;
+        h1 ^= mixFirst(readLittleEndian(at, 8));
+        h1 = rotateLeft(h1, 27) + h2;
+        h1 = h1 * 5 + 0x52dce729;
+        h2 ^= mixSecond(readLittleEndian(at + 8, 8));
+        h2 = rotateLeft(h2, 31) + h1;
+        h2 = h2 * 5 + 0x38495ab5;
+    }
+    const unsigned char* tail = data + blockCount * 16;
+    const int tailLength = static_cast<int>(length & 15);
+    if (tailLength > 8)
+        h2 ^= mixSecond(readLittleEndian(tail + 8, tailLength - 8));
+    if (tailLength > 0)
+        h1 ^= mixFirst(readLittleEndian(tail, std::min(tailLength, 8)));
+
+    h1 ^= length;
+    h2 ^= length;
+    h1 += h2;
+    h2 += h1;
+    h1 = finalMix(h1);
+    h2 = finalMix(h2);
+    h1 += h2;
+    h2 += h1;
+
+    FactKey key;
+    for (int i = 0; i < 8; ++i) {
+        key.bytes[i] = static_cast<unsigned char>(h1 >> (8 * i));
+        key.bytes[8 + i] = static_cast<unsigned char>(h2 >> (8 * i));
+    }
+    return key;
+}
+
+FactKey factKey(const RecordRow& record, QDate today) {
+    // The imported columns are always the record's own cells.
+    const TextRow& cells = record.ownCells();
+    QByteArray form;
+    form.reserve(160);
+    appendSnils(form, RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
+    appendField(form, Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
+    appendField(form, Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
+    appendDate(form, DecisionDate, cells.utf8(Col_Mera_DataResheniyaONaznachenii), today);
+    appendDate(form, PeriodStart, cells.utf8(Col_Mera_DataNachalaDeystviya), today);
+    appendDate(form, PeriodEnd, cells.utf8(Col_Mera_DataOkonchaniyaDeistviya), today);
+    appendSum(form, cells.utf8(Col_Mera_Summa));
+    appendSnils(form, GroundsSnils, cells.utf8(Col_LicoOsnovanie_SNILS));
+    return murmur3x64Hash128(form);
+}
+
+} // namespace store

@@ -1,0 +1,366 @@
+// The export journal on real SQLite files in a folder with a Cyrillic name: entries and their
+// records, the pairing of entries with package files, lookups, sharing the file between
+// connections, and files it must refuse.
+
+#include "journal/ExportJournal.h"
+#include "journal/JournalError.h"
+#include "journal/JournalFiles.h"
+#include "journal/SqliteConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <tuple>
+
+using namespace std::chrono_literals;
+using journal::ExportJournal;
+using journal::JournalError;
+using journal::PackageEntry;
+using journal::PackageState;
+
+namespace {
+
+const QDateTime writtenAt(QDate(2026, 12, 15), QTime(13, 5, 9));
+
+store::FactKey key(const char* name) {
+    return store::murmur3x64Hash128(name);
+}
+
+QUuid decision(int n) {
+    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString folder;
+    QString journalPath;
+
+    void SetUp() override {
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Выгрузки ЕГИССО")));
+        folder = home.filePath(QStringLiteral("Выгрузки ЕГИССО"));
+        journalPath = home.filePath(journal::journalFileName());
+    }
+
+    // A package file on disk and its entry, as the export makes them.
+    PackageEntry package(const QString& fileName, const QByteArray& contents = "decisions") {
+        writeFile(QDir(folder).filePath(fileName), contents);
+        PackageEntry entry;
+        entry.fileName = fileName;
+        entry.folder = folder;
+        entry.writtenAt = writtenAt;
+        entry.supplierCode = QStringLiteral("1234");
+        entry.account = QStringLiteral("оператор");
+        entry.programVersion = QStringLiteral("1.2.3");
+        entry.decisions = 2;
+        entry.payments = 3;
+        entry.relatedPersons = 1;
+        entry.sha256 = journal::fileSha256(QDir(folder).filePath(fileName));
+        entry.sourceFiles = {QStringLiteral("Получатели январь.csv"), QStringLiteral("СФР.csv")};
+        return entry;
+    }
+
+    static std::vector<journal::SentRecord> records(std::initializer_list<const char*> names) {
+        std::vector<journal::SentRecord> result;
+        int n = 0;
+        for (const char* name : names)
+            result.push_back({key(name), decision(++n)});
+        return result;
+    }
+
+    qint64 addFinal(ExportJournal& journal, const QString& fileName,
+                    std::initializer_list<const char*> names) {
+        const qint64 id = journal.addPending(package(fileName), records(names));
+        EXPECT_TRUE(journal.makeFinal(id));
+        return id;
+    }
+
+    // The file names of the packages the keys were sent in, "-" for none.
+    static std::vector<QString> sentIn(const ExportJournal& journal,
+                                       std::initializer_list<const char*> names) {
+        std::vector<store::FactKey> keys;
+        for (const char* name : names)
+            keys.push_back(key(name));
+        const journal::KeyLookup lookup = journal.lookup(keys);
+        std::vector<QString> files;
+        for (size_t i = 0; i < keys.size(); ++i)
+            files.push_back(lookup.sentIn(i) ? lookup.sentIn(i)->fileName : QStringLiteral("-"));
+        return files;
+    }
+};
+
+TEST_F(JournalTest, KeepsEveryPackageAcrossOpenings) {
+    {
+        ExportJournal journal = ExportJournal::open(journalPath);
+        EXPECT_TRUE(QFileInfo::exists(journalPath));
+        EXPECT_TRUE(journal.packages().empty());
+        addFinal(journal, QStringLiteral("первый.csv"), {"a", "b"});
+        addFinal(journal, QStringLiteral("второй.csv"), {"c"});
+    }
+    ExportJournal journal = ExportJournal::open(journalPath);
+    const std::vector<PackageEntry> packages = journal.packages();
+    ASSERT_EQ(packages.size(), 2u);
+    EXPECT_EQ(packages[0].fileName, u"второй.csv"); // newest first
+    const PackageEntry& first = packages[1];
+    const PackageEntry written = package(QStringLiteral("первый.csv"));
+    EXPECT_EQ(first.folder, written.folder);
+    EXPECT_EQ(first.writtenAt, writtenAt);
+    EXPECT_EQ(first.supplierCode, written.supplierCode);
+    EXPECT_EQ(first.account, written.account);
+    EXPECT_EQ(first.programVersion, written.programVersion);
+    EXPECT_EQ(std::tuple(first.decisions, first.payments, first.relatedPersons), std::tuple(2, 3, 1));
+    EXPECT_EQ(first.sha256, written.sha256);
+    EXPECT_EQ(first.sha256.size(), 64);
+    EXPECT_EQ(first.sourceFiles, written.sourceFiles);
+    EXPECT_EQ(first.state, PackageState::Final);
+    EXPECT_EQ(first.recordCount, 2);
+    std::vector<journal::SentRecord> sent = records({"a", "b"});
+    std::sort(sent.begin(), sent.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    const std::vector<journal::SentRecord> kept = journal.records(first.id);
+    ASSERT_EQ(kept.size(), 2u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(std::tuple(kept[i].key, kept[i].decisionId), std::tuple(sent[i].key, sent[i].decisionId));
+    EXPECT_TRUE(journal.records(first.id + 100).empty());
+    EXPECT_EQ(sentIn(journal, {"a", "c", "x"}),
+              (std::vector<QString>{u"первый.csv"_qs, u"второй.csv"_qs, u"-"_qs}));
+    EXPECT_TRUE(journal.verify().isEmpty());
+}
+
+TEST_F(JournalTest, PendingEntryCountsAsSentUntilDropped) {
+    ExportJournal journal = ExportJournal::open(journalPath);
+    const qint64 kept = journal.addPending(package(QStringLiteral("пакет.csv")), records({"a"}));
+    const qint64 failed = journal.addPending(package(QStringLiteral("не переименован.csv")), records({"b"}));
+    EXPECT_EQ(journal.packages()[0].state, PackageState::Pending);
+    EXPECT_EQ(sentIn(journal, {"a", "b"}),
+              (std::vector<QString>{u"пакет.csv"_qs, u"не переименован.csv"_qs}));
+
+    EXPECT_TRUE(journal.makeFinal(kept));
+    journal.drop(failed);
+    EXPECT_FALSE(journal.makeFinal(failed)); // gone: the caller learns it
+    EXPECT_EQ(sentIn(journal, {"a", "b"}), (std::vector<QString>{u"пакет.csv"_qs, u"-"_qs}));
+    ASSERT_EQ(journal.packages().size(), 1u);
+    EXPECT_EQ(journal.packages()[0].state, PackageState::Final);
+}
+
+// A kill between the pending entry and the final one: the next start keeps the entry whose file
+// is in place with its hash, and drops those whose file never got there or is another file.
+TEST_F(JournalTest, SettleKeepsEntriesWithTheirFileAndDropsTheRest) {
+    ExportJournal journal = ExportJournal::open(journalPath);
+    journal.addPending(package(QStringLiteral("переименован.csv")), records({"a"}));
+    journal.addPending(package(QStringLiteral("не переименован.csv")), records({"b"}));
+    QFile::remove(QDir(folder).filePath(QStringLiteral("не переименован.csv")));
+    journal.addPending(package(QStringLiteral("чужой.csv")), records({"c"}));
+    writeFile(QDir(folder).filePath(QStringLiteral("чужой.csv")), "another package of that name");
+    addFinal(journal, QStringLiteral("прежний.csv"), {"d"});
+
+    const journal::SettleOutcome settled = ExportJournal::open(journalPath).settle();
+    const auto inFolder = [&](const char16_t* name) {
+        return QDir::toNativeSeparators(QDir(folder).filePath(QString::fromUtf16(name)));
+    };
+    EXPECT_EQ(settled.madeFinal, QStringList{inFolder(u"переименован.csv")});
+    EXPECT_EQ(settled.dropped, (QStringList{inFolder(u"не переименован.csv"), inFolder(u"чужой.csv")}));
+    EXPECT_EQ(sentIn(journal, {"a", "b", "c", "d"}),
+              (std::vector<QString>{u"переименован.csv"_qs, u"-"_qs, u"-"_qs, u"прежний.csv"_qs}));
+    for (const PackageEntry& entry : journal.packages())
+        EXPECT_EQ(entry.state, PackageState::Final) << entry.fileName.toStdString();
+
+    const journal::SettleOutcome again = journal.settle();
+    EXPECT_TRUE(again.madeFinal.isEmpty() && again.dropped.isEmpty());
+}
+
+TEST_F(JournalTest, LookupGivesTheEarliestPackageNotWithdrawn) {
+    ExportJournal journal = ExportJournal::open(journalPath);
+    addFinal(journal, QStringLiteral("январь.csv"), {"a", "b"});
+    addFinal(journal, QStringLiteral("февраль.csv"), {"b", "c", "b"});
+    EXPECT_EQ(sentIn(journal, {"c", "a", "b", "x", "b"}),
+              (std::vector<QString>{u"февраль.csv"_qs, u"январь.csv"_qs, u"январь.csv"_qs, u"-"_qs,
+                                    u"январь.csv"_qs}));
+
+    const QDateTime withdrawnAt = writtenAt.addDays(2);
+    const PackageEntry withdrawn =
+        journal.withdraw(QStringLiteral("январь.csv"), withdrawnAt, QStringLiteral("кассир"));
+    EXPECT_EQ(withdrawn.recordCount, 2);
+    EXPECT_EQ(sentIn(journal, {"c", "a", "b"}),
+              (std::vector<QString>{u"февраль.csv"_qs, u"-"_qs, u"февраль.csv"_qs}));
+    const PackageEntry listed = journal.packages()[1];
+    EXPECT_EQ(std::tuple(listed.state, listed.withdrawnAt, listed.withdrawnBy),
+              std::tuple(PackageState::Withdrawn, withdrawnAt, u"кассир"_qs));
+    EXPECT_TRUE(journal.lookup({}).packageOfKey.empty());
+}
+
+TEST_F(JournalTest, WithdrawalOfAnUnknownOrWithdrawnPackageIsRefused) {
+    ExportJournal journal = ExportJournal::open(journalPath);
+    addFinal(journal, QStringLiteral("январь.csv"), {"a"});
+    journal.withdraw(QStringLiteral("январь.csv"), writtenAt, QStringLiteral("кассир"));
+    const struct {
+        QString fileName;
+        JournalError::Kind kind;
+        QString message;
+    } cases[] = {
+        {u"март.csv"_qs, JournalError::Kind::UnknownPackage,
+         u"В журнале выгрузок «"_qs + QDir::toNativeSeparators(journalPath) + u"» нет пакета «март.csv»"_qs},
+        {u"январь.csv"_qs, JournalError::Kind::AlreadyWithdrawn,
+         u"Пакет «январь.csv» уже отозван в журнале выгрузок «"_qs + QDir::toNativeSeparators(journalPath) +
+             u"»"_qs},
+    };
+    for (const auto& refused : cases) {
+        try {
+            journal.withdraw(refused.fileName, writtenAt, QStringLiteral("кассир"));
+            ADD_FAILURE() << "withdrew " << refused.fileName.toStdString();
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.kind(), refused.kind);
+            EXPECT_EQ(error.message(), refused.message);
+        }
+    }
+}
+
+// Both start on a folder without a journal, make it at once and write to it at once.
+TEST_F(JournalTest, TwoInstancesWritingAtOnceBothLand) {
+    // The package files are made here: the threads only write to the journal.
+    std::vector<PackageEntry> first;
+    std::vector<PackageEntry> second;
+    for (int i = 0; i < 15; ++i) {
+        first.push_back(package(u"первый "_qs + QString::number(i)));
+        second.push_back(package(u"второй "_qs + QString::number(i)));
+    }
+    const auto writer = [&](const std::vector<PackageEntry>& entries) {
+        ExportJournal journal = ExportJournal::open(journalPath);
+        for (const PackageEntry& entry : entries)
+            journal.makeFinal(journal.addPending(entry, records({"a", "b"})));
+    };
+    std::thread firstWriter(writer, std::cref(first));
+    std::thread secondWriter(writer, std::cref(second));
+    firstWriter.join();
+    secondWriter.join();
+    const std::vector<PackageEntry> landed = ExportJournal::open(journalPath).packages();
+    EXPECT_EQ(landed.size(), first.size() + second.size());
+    for (const PackageEntry& entry : landed)
+        EXPECT_EQ(entry.state, PackageState::Final) << entry.fileName.toStdString();
+}
+
+// Another instance holds the file for writing past the busy timeout.
+TEST_F(JournalTest, LockedJournalRefusesToWriteAfterItsTimeout) {
+    ExportJournal journal = ExportJournal::open(journalPath, 200ms);
+    const journal::Connection holder(journalPath, false, 0ms);
+    holder.execute("BEGIN EXCLUSIVE");
+    try {
+        journal.addPending(package(QStringLiteral("пакет.csv")), records({"a"}));
+        ADD_FAILURE() << "wrote past a lock";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::Busy);
+        EXPECT_EQ(error.message(), u"Журнал выгрузок «"_qs + QDir::toNativeSeparators(journalPath) +
+                                       u"» занят другой копией программы: повторите действие позже"_qs);
+    }
+    EXPECT_TRUE(sentIn(journal, {"a"}) == std::vector<QString>{u"-"_qs}); // readers go on meanwhile
+    holder.execute("ROLLBACK");
+    journal.addPending(package(QStringLiteral("пакет.csv")), records({"a"}));
+}
+
+// Files the journal must not take: each is refused with its reason and left byte for byte.
+TEST_F(JournalTest, RefusesFilesItCannotTrustAndLeavesThemAlone) {
+    {
+        ExportJournal journal = ExportJournal::open(journalPath);
+        std::vector<journal::SentRecord> many;
+        for (int i = 0; i < 20000; ++i)
+            many.push_back({store::murmur3x64Hash128(QByteArray::number(i)), decision(i)});
+        journal.addPending(package(QStringLiteral("пакет.csv")), many);
+    }
+    const QByteArray sound = contentsOf(journalPath);
+    ASSERT_GT(sound.size(), 100000);
+    const QString otherPath = home.filePath(QStringLiteral("Чужая база.sqlite"));
+    {
+        const journal::Connection other(otherPath, true, 0ms);
+        other.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+    }
+    QByteArray newer = sound;
+    newer[63] = 2; // user_version, the header's big-endian word at 60
+
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        JournalError::Kind kind;
+    } cases[] = {
+        {"garbage", QByteArray(8192, '\x5a'), JournalError::Kind::Damaged},
+        {"a journal cut short", sound.left(sound.size() / 2), JournalError::Kind::Damaged},
+        {"another program's database", contentsOf(otherPath), JournalError::Kind::Damaged},
+        {"a journal of a newer version", newer, JournalError::Kind::NewerSchema},
+    };
+    for (const auto& refused : cases) {
+        writeFile(journalPath, refused.bytes);
+        try {
+            ExportJournal::open(journalPath);
+            ADD_FAILURE() << refused.why << ": opened";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.kind(), refused.kind) << refused.why;
+            EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(journalPath))) << refused.why;
+            EXPECT_TRUE(error.message().contains(u"переместите файл в другую папку"_qs)) << refused.why;
+        }
+        EXPECT_EQ(contentsOf(journalPath), refused.bytes) << refused.why;
+        EXPECT_FALSE(QFileInfo::exists(journalPath + u"-wal"_qs)) << refused.why;
+    }
+}
+
+// SQLite's own limit on the pages of a file fails a write as a full disk does.
+TEST_F(JournalTest, FullDiskIsNamedAsSuch) {
+    ExportJournal::open(journalPath);
+    const journal::Connection connection(journalPath, false, 0ms);
+    connection.execute("PRAGMA max_page_count = 8");
+    try {
+        connection.execute("CREATE TABLE filler (x); INSERT INTO filler VALUES (zeroblob(100000))");
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::DiskFull);
+        EXPECT_EQ(error.message(), u"Нет места на диске для журнала выгрузок «"_qs +
+                                       QDir::toNativeSeparators(journalPath) +
+                                       u"»: освободите место и повторите действие"_qs);
+    }
+}
+
+TEST_F(JournalTest, CannotOpenInAFolderThatIsNotThere) {
+    const QString missing = home.filePath(QStringLiteral("Нет такой папки/") + journal::journalFileName());
+    try {
+        ExportJournal::open(missing);
+        ADD_FAILURE() << "opened";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::CannotOpen);
+        EXPECT_EQ(error.message(), u"Не удаётся открыть журнал выгрузок «"_qs +
+                                       QDir::toNativeSeparators(missing) +
+                                       u"»: проверьте, что папка существует и доступна для записи"_qs);
+    }
+}
+
+// A page broken inside the file is found by the check though the journal still opens.
+TEST_F(JournalTest, VerifyNamesBrokenPages) {
+    {
+        ExportJournal journal = ExportJournal::open(journalPath);
+        std::vector<journal::SentRecord> many;
+        for (int i = 0; i < 20000; ++i)
+            many.push_back({store::murmur3x64Hash128(QByteArray::number(i)), decision(i)});
+        journal.addPending(package(QStringLiteral("пакет.csv")), many);
+        EXPECT_TRUE(journal.verify().isEmpty());
+    }
+    QByteArray broken = contentsOf(journalPath);
+    const qsizetype pageSize = 4096;
+    const qsizetype middlePage = broken.size() / pageSize / 2;
+    broken.replace(middlePage * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+    writeFile(journalPath, broken);
+    EXPECT_FALSE(ExportJournal::open(journalPath).verify().isEmpty());
+}
+
+} // namespace

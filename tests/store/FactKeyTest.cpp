@@ -1,0 +1,112 @@
+// The record identity the export journal stores: one fact written in different ways gives one
+// key, a change of any part of the fact gives another, and the key never changes between runs.
+
+#include "store/FactKey.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QDate today(2026, 12, 15);
+
+QStringList sentRecord() {
+    QStringList cells(storageDataColCount);
+    cells[Col_Poluchatel_SNILS] = u"112-233-445 95"_qs;
+    cells[Col_Poluchatel_Family] = u"Иванова"_qs;
+    cells[Col_Poluchatel_Name] = u"Мария"_qs;
+    cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"a1b2c3"_qs;
+    cells[Col_ONMSZ_EGISSO_KodONMSZ] = u"0101"_qs;
+    cells[Col_Mera_DataResheniyaONaznachenii] = u"15.01.2024"_qs;
+    cells[Col_Mera_DataNachalaDeystviya] = u"01.02.2024"_qs;
+    cells[Col_Mera_DataOkonchaniyaDeistviya] = u"бессрочно"_qs;
+    cells[Col_Mera_Summa] = u"1234.50"_qs;
+    cells[Col_LicoOsnovanie_SNILS] = u"123-456-789 64"_qs;
+    return cells;
+}
+
+store::FactKey keyOf(const QStringList& cells) {
+    RecordTable table;
+    table.appendRow(cells);
+    return store::factKey(table.row(0), today);
+}
+
+std::string hex(const store::FactKey& key) {
+    return QByteArray(reinterpret_cast<const char*>(key.bytes.data()), 16).toHex().toStdString();
+}
+
+struct Variant {
+    const char* why;
+    int column;
+    QString value;
+};
+
+TEST(FactKey, OneFactWrittenDifferentlyHasOneKey) {
+    const store::FactKey sent = keyOf(sentRecord());
+    const Variant sameFact[] = {
+        {"SNILS without dashes", Col_Poluchatel_SNILS, u"11223344595"_qs},
+        {"SNILS with blanks only", Col_Poluchatel_SNILS, u"112 233 445 95"_qs},
+        {"measure with blanks around", Col_Mera_EGISSO_IdentifikatorLMSZ, u"  a1b2c3 "_qs},
+        {"organisation with blanks around", Col_ONMSZ_EGISSO_KodONMSZ, u" 0101"_qs},
+        {"date without leading zeros", Col_Mera_DataResheniyaONaznachenii, u"15.1.2024"_qs},
+        {"date with a short year", Col_Mera_DataNachalaDeystviya, u"01.02.24"_qs},
+        {"date with a trailing separator and blanks", Col_Mera_DataNachalaDeystviya, u" 1.2.2024. "_qs},
+        {"text that is no date, with blanks", Col_Mera_DataOkonchaniyaDeistviya, u" бессрочно "_qs},
+        {"sum with a comma", Col_Mera_Summa, u"1234,5"_qs},
+        {"sum with more zeros and blanks", Col_Mera_Summa, u" 1234,500 "_qs},
+        {"grounds SNILS without dashes", Col_LicoOsnovanie_SNILS, u"12345678964"_qs},
+        {"recipient's name is no part of the fact", Col_Poluchatel_Family, u"Иванова-Петрова"_qs},
+        {"nor is the measure's name", Col_Mera_sprMera_Name, u"Пособие"_qs},
+    };
+    for (const Variant& variant : sameFact) {
+        QStringList cells = sentRecord();
+        cells[variant.column] = variant.value;
+        EXPECT_EQ(hex(keyOf(cells)), hex(sent)) << variant.why;
+    }
+}
+
+TEST(FactKey, EachPartOfTheFactChangesTheKey) {
+    const store::FactKey sent = keyOf(sentRecord());
+    const Variant otherFact[] = {
+        {"recipient", Col_Poluchatel_SNILS, u"112-233-445 96"_qs},
+        {"measure", Col_Mera_EGISSO_IdentifikatorLMSZ, u"a1b2c4"_qs},
+        {"organisation", Col_ONMSZ_EGISSO_KodONMSZ, u"0102"_qs},
+        {"decision date", Col_Mera_DataResheniyaONaznachenii, u"16.01.2024"_qs},
+        {"period start", Col_Mera_DataNachalaDeystviya, u"01.03.2024"_qs},
+        {"period end", Col_Mera_DataOkonchaniyaDeistviya, u"31.12.2024"_qs},
+        {"sum", Col_Mera_Summa, u"1234,51"_qs},
+        {"sum of ten times as much", Col_Mera_Summa, u"12345"_qs},
+        {"sum written as text", Col_Mera_Summa, u"1234.50 руб."_qs},
+        {"grounds person", Col_LicoOsnovanie_SNILS, QString()},
+    };
+    for (const Variant& variant : otherFact) {
+        QStringList cells = sentRecord();
+        cells[variant.column] = variant.value;
+        EXPECT_NE(hex(keyOf(cells)), hex(sent)) << variant.why;
+    }
+}
+
+// A value must not pass from one field to its neighbour unnoticed: each field is tagged and
+// its length written, so moving text between the measure and the organisation makes a new fact.
+TEST(FactKey, FieldsDoNotRunIntoEachOther) {
+    QStringList joined = sentRecord();
+    joined[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"a1b2c30101"_qs;
+    joined[Col_ONMSZ_EGISSO_KodONMSZ] = QString();
+    EXPECT_NE(hex(keyOf(joined)), hex(keyOf(sentRecord())));
+
+    QStringList swapped = sentRecord();
+    std::swap(swapped[Col_Poluchatel_SNILS], swapped[Col_LicoOsnovanie_SNILS]);
+    EXPECT_NE(hex(keyOf(swapped)), hex(keyOf(sentRecord())));
+}
+
+// Keys are stored: a change of the canonical form or of the hash would make every record sent
+// before look new.
+TEST(FactKey, KeysAreStableAcrossRunsAndPlatforms) {
+    EXPECT_EQ(hex(store::murmur3x64Hash128({})), "00000000000000000000000000000000");
+    EXPECT_EQ(hex(store::murmur3x64Hash128("The quick brown fox jumps over the lazy dog")),
+              "6c1b07bc7bbc4be347939ac4a93c437a");
+    EXPECT_EQ(hex(keyOf(sentRecord())), "7e820b571b12e8063a5880f33ebd8a53");
+}
+
+} // namespace
