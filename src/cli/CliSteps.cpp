@@ -4,9 +4,9 @@ namespace cli {
 
 const QList<CliStep>& cliSteps() {
     static const QList<CliStep> steps = {
-        importEgissoStep(), importSfrStep(),     enrichStep(),         selectStep(),
-        clearStep(),        exportStep(),        exportRegionalStep(), checkUpdateStep(),
-        dumpStorageStep(),  dumpSelectionStep(), convertStep(),        checkStep(),          journalStep(),
+        importEgissoStep(), importSfrStep(),      enrichStep(),      selectStep(),      clearStep(),
+        exportStep(),       exportRegionalStep(), checkUpdateStep(), dumpStorageStep(), dumpSelectionStep(),
+        convertStep(),      checkStep(),          journalStep(),
     };
     return steps;
 }

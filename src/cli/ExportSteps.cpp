@@ -15,10 +15,12 @@ CliStep exportStep() {
     return {.name = QStringLiteral("export"),
             .options = {supplierOption},
             .requiredOptions = {supplierOption},
-            .usage = QStringLiteral("export --supplier КОД [--resend]  выгрузить выборку в пакет в папку ПАПКА/Выгрузки "
-                                    "данных/ (--resend: и записи, уже выгружавшиеся ранее)"),
+            .usage = QStringLiteral(
+                "export --supplier КОД [--resend]  выгрузить выборку в пакет в папку ПАПКА/Выгрузки "
+                "данных/ (--resend: и записи, уже выгружавшиеся ранее)"),
             .run = [](session::Session& session, const StepArguments& args) -> base::Outcome {
-                return session.exportPackage(args.options.value(supplierOption), args.options.contains(resendFlag));
+                return session.exportPackage(args.options.value(supplierOption),
+                                             args.options.contains(resendFlag));
             },
             .flags = {resendFlag}};
 }

@@ -14,19 +14,6 @@ QString shownTime(const QDateTime& time) {
     return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-QString stateText(const journal::PackageEntry& entry) {
-    switch (entry.state) {
-    case journal::PackageState::Pending:
-        return QStringLiteral("записывается");
-    case journal::PackageState::Final:
-        return QStringLiteral("выгружен");
-    case journal::PackageState::Withdrawn:
-        return QStringLiteral("отклонён ") + shownTime(entry.withdrawnAt) + QStringLiteral(" (") + entry.withdrawnBy +
-               u')';
-    }
-    return QString();
-}
-
 void appendLine(QByteArray& out, const QStringList& fields) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
@@ -39,16 +26,17 @@ void appendLine(QByteArray& out, const QStringList& fields) {
 // The packages, newest first: captions, then one line a package.
 QByteArray listText(const std::vector<journal::PackageEntry>& packages) {
     QByteArray out;
-    appendLine(out, {QStringLiteral("Дата"), QStringLiteral("Файл"), QStringLiteral("Папка"),
-                     QStringLiteral("Код поставщика"), QStringLiteral("Решений"), QStringLiteral("Выплат"),
-                     QStringLiteral("Связанных лиц"), QStringLiteral("Записей"), QStringLiteral("Учётная запись"),
-                     QStringLiteral("Версия программы"), QStringLiteral("Состояние"), QStringLiteral("SHA-256"),
-                     QStringLiteral("Исходные файлы")});
+    appendLine(out,
+               {QStringLiteral("Дата"), QStringLiteral("Файл"), QStringLiteral("Папка"),
+                QStringLiteral("Код поставщика"), QStringLiteral("Решений"), QStringLiteral("Выплат"),
+                QStringLiteral("Связанных лиц"), QStringLiteral("Записей"), QStringLiteral("Учётная запись"),
+                QStringLiteral("Версия программы"), QStringLiteral("Состояние"), QStringLiteral("SHA-256"),
+                QStringLiteral("Исходные файлы")});
     for (const journal::PackageEntry& entry : packages)
         appendLine(out, {shownTime(entry.writtenAt), entry.fileName, entry.folder, entry.supplierCode,
                          QString::number(entry.decisions), QString::number(entry.payments),
-                         QString::number(entry.relatedPersons), QString::number(entry.recordCount), entry.account,
-                         entry.programVersion, stateText(entry), entry.sha256,
+                         QString::number(entry.relatedPersons), QString::number(entry.recordCount),
+                         entry.account, entry.programVersion, session::packageStateText(entry), entry.sha256,
                          entry.sourceFiles.join(QStringLiteral(", "))});
     return out;
 }

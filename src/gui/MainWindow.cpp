@@ -3,6 +3,7 @@
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
 #include "config/BuildSettings.h"
+#include "gui/JournalTab.h"
 #include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
 #include "session/OperationRunner.h"
@@ -160,6 +161,8 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
     tabs_->addTab(buildImportTab(), QStringLiteral("Импорт данных"));
     tabs_->addTab(buildProcessingTab(), QStringLiteral("Обработка данных"));
     tabs_->addTab(buildExportTab(), QStringLiteral("Экспорт данных"));
+    journalTab_ = new JournalTab;
+    tabs_->addTab(journalTab_, QStringLiteral("Журнал выгрузок"));
     tabs_->addTab(buildAboutTab(), QStringLiteral("О программе"));
     tabs_->setCurrentWidget(logTab_);
 
@@ -449,14 +452,11 @@ void MainWindow::connectButtons() {
         Cancelling::Impossible);
     onClick(
         checkButton_, [this] { return [this] { return session_.checkRecords(); }; }, Cancelling::ShowsLog);
-    onClick(
-        exportPackageButton_,
-        [this] {
-            return [this, code = supplierCodeEdit_->text()] {
-                return base::Outcome(session_.exportPackage(code));
-            };
-        },
-        Cancelling::ShowsLog);
+    const QString exportWhat = QStringLiteral("«Выгрузка данных исторических сведений в обычном режиме: ") +
+                               exportPackageButton_->text() + QStringLiteral("»");
+    connect(exportPackageButton_, &QPushButton::clicked, this,
+            [this, exportWhat] { exportPackage(exportWhat); });
+    operationControls_.append(exportPackageButton_);
     onClick(
         exportRegionalButton_,
         [this] {
@@ -465,18 +465,78 @@ void MainWindow::connectButtons() {
             };
         },
         Cancelling::ShowsLog);
+    connect(journalTab_, &JournalTab::withdrawRequested, this, &MainWindow::withdrawPackage);
+    operationControls_.append(journalTab_->withdrawButton());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (tabs_->currentWidget() == journalTab_)
+            refreshJournal();
+    });
     connect(openSiteButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
 }
 
 // A failure a use case cannot handle is shown in a message box; the window goes on. A click
 // made while an operation runs is dropped, never run afterwards.
-void MainWindow::run(const QString& what, const session::OperationRunner::UseCase& useCase,
-                     Cancelling cancelling, bool showsLog) {
-    if (runner_->start(what, cancelling != Cancelling::Impossible, useCase)) {
-        runningCancelling_ = cancelling;
-        runningShowsLog_ = showsLog;
-    }
+bool MainWindow::run(const QString& what, const session::OperationRunner::UseCase& useCase,
+                     Cancelling cancelling, bool showsLog, std::function<void()> then) {
+    if (!runner_->start(what, cancelling != Cancelling::Impossible, useCase))
+        return false;
+    runningCancelling_ = cancelling;
+    runningShowsLog_ = showsLog;
+    afterRunning_ = std::move(then);
+    return true;
+}
+
+// The journal is asked first, off the window's thread; the operator then decides whether records
+// that went out before go again, «Нет» being the answer that sends nothing twice.
+void MainWindow::exportPackage(const QString& what) {
+    auto sent = std::make_shared<session::SentBeforeOutcome>();
+    const QString code = supplierCodeEdit_->text();
+    run(
+        what,
+        [this, sent] {
+            *sent = session_.sentBefore();
+            return base::Outcome(*sent);
+        },
+        Cancelling::Impossible, false,
+        [this, what, sent, code] {
+            const bool resend = sent->count > 0 && askToResend(*sent);
+            run(
+                what, [this, code, resend] { return base::Outcome(session_.exportPackage(code, resend)); },
+                Cancelling::ShowsLog);
+        });
+}
+
+bool MainWindow::askToResend(const session::SentBeforeOutcome& sent) {
+    QMessageBox question(QMessageBox::Question, appName.toString(),
+                         QString::number(sent.count) + QStringLiteral(" записей уже выгружались (пакет ") +
+                             sent.packageFile + QStringLiteral(", дата ") +
+                             sent.packageTime.toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
+                             QStringLiteral("). Выгрузить их повторно?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QString::fromLatin1(objectNames::resendQuestion));
+    question.setDefaultButton(QMessageBox::No);
+    question.setTextFormat(Qt::PlainText);
+    return question.exec() == QMessageBox::Yes;
+}
+
+// The list is read off the window's thread, like everything the session holds.
+void MainWindow::refreshJournal() {
+    auto listing = std::make_shared<session::JournalListing>();
+    run(
+        QStringLiteral("«Журнал выгрузок»"),
+        [this, listing] {
+            *listing = session_.listPackages();
+            return base::Outcome(*listing);
+        },
+        Cancelling::Impossible, false, [this, listing] { journalTab_->showPackages(listing->packages); });
+}
+
+void MainWindow::withdrawPackage(const QString& fileName) {
+    run(
+        QStringLiteral("«Журнал выгрузок: Отметить как отклонённый»"),
+        [this, fileName] { return session_.withdrawPackage(fileName); }, Cancelling::Impossible, false,
+        [this] { refreshJournal(); });
 }
 
 // The controls that start operations wait until this one has ended.
@@ -494,14 +554,18 @@ void MainWindow::operationStarted(const QString& what, bool cancellable) {
 // The log comes to the front with what the operation said; a cancelled import leaves the window
 // where it was, as it left the records as they were.
 void MainWindow::operationFinished(const base::Outcome& outcome) {
-    if (runningShowsLog_ && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
+    const bool showsLog = runningShowsLog_ || outcome.reportedError();
+    if (showsLog && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
         tabs_->setCurrentWidget(logTab_);
     renderChangedGrids();
     progressPanel_->hide();
     for (QWidget* control : operationControls_)
         control->setEnabled(true);
+    const std::function<void()> then = std::exchange(afterRunning_, {});
     if (closeWhenIdle_)
         QTimer::singleShot(0, this, &QWidget::close);
+    else if (then && !outcome.cancelled)
+        then();
 }
 
 void MainWindow::renderChangedGrids() {

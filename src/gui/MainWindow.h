@@ -23,6 +23,7 @@ class QTimer;
 
 namespace session {
 class Session;
+struct SentBeforeOutcome;
 } // namespace session
 
 namespace store {
@@ -37,6 +38,7 @@ struct UpdateResult;
 
 namespace gui {
 
+class JournalTab;
 class RecordGrid;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
@@ -70,8 +72,9 @@ private:
     enum class Cancelling { Impossible, ShowsLog, LeavesTab };
     // Runs the use case of one button (or the start) named by `what` on the worker, unless
     // an operation is running. The log comes to the front after a button's operation.
-    void run(const QString& what, const session::OperationRunner::UseCase& useCase, Cancelling cancelling,
-             bool showsLog = true);
+    // Returns whether it started; `then` runs on the window's thread once it has ended uncancelled.
+    bool run(const QString& what, const session::OperationRunner::UseCase& useCase, Cancelling cancelling,
+             bool showsLog = true, std::function<void()> then = {});
     void operationStarted(const QString& what, bool cancellable);
     void operationFinished(const base::Outcome& outcome);
     // Draws the grids whose tables changed, once no worker writes them.
@@ -84,6 +87,11 @@ private:
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
     void askAboutUpdate(const update::UpdateResult& result);
+    // The package export, after the question whether records that went out before go again.
+    void exportPackage(const QString& what);
+    bool askToResend(const session::SentBeforeOutcome& sent);
+    void refreshJournal();
+    void withdrawPackage(const QString& fileName);
 
     session::Session& session_;
     update::UpdateChecker* updateChecker_;
@@ -95,9 +103,11 @@ private:
     QString runningOperation_;
     Cancelling runningCancelling_ = Cancelling::Impossible;
     bool runningShowsLog_ = false;
+    std::function<void()> afterRunning_;
 
     QTabWidget* tabs_ = nullptr;
     QWidget* logTab_ = nullptr;
+    JournalTab* journalTab_ = nullptr;
     QPlainTextEdit* logView_ = nullptr;
     bool logStarted_ = false;
     RecordGrid* storageGrid_ = nullptr;

@@ -52,6 +52,11 @@ inline constexpr const char* sumChoices[] = {"RB_export_summ1", "RB_export_summ2
                                              "RB_export_summ4"};
 inline constexpr char exportRegionalButton[] = "B_exportSelectDataTo5Xlsx";
 
+inline constexpr char journalTab[] = "TS_ExportJournal";
+inline constexpr char journalGrid[] = "SG_ExportJournal";
+inline constexpr char openJournalFolderButton[] = "B_ExportJournal_openFolder";
+inline constexpr char withdrawPackageButton[] = "B_ExportJournal_withdraw";
+
 inline constexpr char aboutContacts[] = "L_About_contacts";
 inline constexpr char aboutVersion[] = "L_About_version";
 inline constexpr char aboutBuildDate[] = "L_About_dataBuild";
@@ -64,6 +69,8 @@ inline constexpr char cancelButton[] = "B_Progress_cancel";
 
 inline constexpr char closeWhileRunningQuestion[] = "closeWhileRunning";
 inline constexpr char updateOfferQuestion[] = "updateOffer";
+inline constexpr char resendQuestion[] = "resendQuestion";
+inline constexpr char withdrawQuestion[] = "withdrawQuestion";
 
 } // namespace objectNames
 

@@ -4,6 +4,7 @@
 #include "base/TimeAndChance.h"
 #include "base/WholeFile.h"
 #include "config/ProgramConstants.h"
+#include "journal/JournalError.h"
 #include "journal/JournalFiles.h"
 #include "store/FactKey.h"
 #include "store/RecordTable.h"
@@ -36,8 +37,8 @@ QString packageList(std::vector<journal::SentIn> packages) {
     return list;
 }
 
-journal::PackageEntry entryOf(const QString& path, const exports::PackageContent& content, const QDateTime& now,
-                              const QStringList& sourceFiles) {
+journal::PackageEntry entryOf(const QString& path, const exports::PackageContent& content,
+                              const QDateTime& now, const QStringList& sourceFiles) {
     const QFileInfo file(path);
     journal::PackageEntry entry;
     entry.fileName = file.fileName();
@@ -73,19 +74,34 @@ struct PendingPackage {
 
 } // namespace
 
+QString packageStateText(const journal::PackageEntry& entry) {
+    switch (entry.state) {
+    case journal::PackageState::Pending:
+        return QStringLiteral("записывается");
+    case journal::PackageState::Final:
+        return QStringLiteral("выгружен");
+    case journal::PackageState::Withdrawn:
+        return QStringLiteral("отклонён ") +
+               entry.withdrawnAt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral(" (") +
+               entry.withdrawnBy + u')';
+    }
+    return QString();
+}
+
 QString JournalKeeper::open(base::Log& log) {
     if (journal_)
         return QString();
     try {
         const QString folderError = base::makeFolder(QFileInfo(path_).absolutePath());
         if (!folderError.isEmpty())
-            return QStringLiteral("Не удаётся создать папку журнала выгрузок ") + path_ + QStringLiteral(": ") +
-                   folderError;
+            return QStringLiteral("Не удаётся создать папку журнала выгрузок ") + path_ +
+                   QStringLiteral(": ") + folderError;
         journal_.emplace(journal::ExportJournal::open(path_));
         const journal::SettleOutcome settled = journal_->settle();
         for (const QString& package : settled.madeFinal)
-            log.line(QStringLiteral("Журнал выгрузок: пакет ") + package +
-                     QStringLiteral(" был записан целиком до прерывания программы и отмечен как выгруженный"));
+            log.line(
+                QStringLiteral("Журнал выгрузок: пакет ") + package +
+                QStringLiteral(" был записан целиком до прерывания программы и отмечен как выгруженный"));
         for (const QString& package : settled.dropped)
             log.line(QStringLiteral("Журнал выгрузок: пакет ") + package +
                      QStringLiteral(" не был записан из-за прерывания программы, запись о нём удалена"));
@@ -126,15 +142,16 @@ SentBefore JournalKeeper::sentBefore(const store::RecordTable& records, QDate to
     return sent;
 }
 
-exports::PackageAccount JournalKeeper::account(
-    const store::RecordTable& selection, const base::TimeAndChance& chance,
-    const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log) {
+exports::PackageAccount
+JournalKeeper::account(const store::RecordTable& selection, const base::TimeAndChance& chance,
+                       const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
+                       base::Log& log) {
     auto pending = std::make_shared<PendingPackage>();
     exports::PackageAccount account;
     // Called again with the next free name when another package took the name meanwhile: the
     // entry then moves to that name.
-    account.beforeNaming = [this, pending, &selection, &chance, sourceFiles](
-                               const QString& path, const exports::PackageContent& content) {
+    account.beforeNaming = [this, pending, &selection, &chance,
+                            sourceFiles](const QString& path, const exports::PackageContent& content) {
         try {
             if (pending->id != 0)
                 opened().drop(pending->id);

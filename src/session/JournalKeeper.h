@@ -34,6 +34,9 @@ struct SentBefore {
     QString packages; // every such package with its time, for the log: "X от 01.12.2026 10:00"
 };
 
+// A package's state in words, as both fronts show it.
+QString packageStateText(const journal::PackageEntry& entry);
+
 class JournalKeeper {
 public:
     explicit JournalKeeper(QString path) : path_(std::move(path)) {}
@@ -52,9 +55,9 @@ public:
     // What an export tells the journal of its package: the entry goes in as pending before the
     // file takes its name and is made final after. `sourceFiles` names the files of the rows.
     // The journal must be open.
-    exports::PackageAccount account(const store::RecordTable& selection, const base::TimeAndChance& chance,
-                                    const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
-                                    base::Log& log);
+    exports::PackageAccount
+    account(const store::RecordTable& selection, const base::TimeAndChance& chance,
+            const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log);
 
     // The journal's packages, newest first. Throws journal::JournalError.
     std::vector<journal::PackageEntry> packages() const;

@@ -38,7 +38,8 @@ ProgramFolder::ProgramFolder(const QString& programDir)
       organisationsWorkbook(mainDir + QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx")),
       measuresWorkbook(mainDir + QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")),
       regionalTemplate(mainDir + QStringLiteral("Шаб_5мер.xlsx")), mainDirWritable(takesNewFiles(mainDir)),
-      exportDir(writableFolder(mainDir, mainDirWritable) + QStringLiteral("Выгрузки данных") + QDir::separator()),
+      exportDir(writableFolder(mainDir, mainDirWritable) + QStringLiteral("Выгрузки данных") +
+                QDir::separator()),
       journalFile(writableFolder(mainDir, mainDirWritable) + QStringLiteral("Журнал выгрузок.sqlite")) {}
 
 } // namespace session

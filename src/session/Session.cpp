@@ -141,7 +141,8 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             if (outcome.records != 0)
                 enriched_ = false;
             if (fingerprint)
-                importedFiles_.append({*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
+                importedFiles_.append(
+                    {*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
             store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
@@ -171,13 +172,14 @@ bool Session::refusedAsImported(const QString& path, const imports::FileFingerpr
 bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts) {
     if (facts.empty())
         return false;
-    const auto earlier = std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
-        return std::includes(file.facts.cbegin(), file.facts.cend(), facts.cbegin(), facts.cend());
-    });
+    const auto earlier =
+        std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
+            return std::includes(file.facts.cbegin(), file.facts.cend(), facts.cbegin(), facts.cend());
+        });
     if (earlier == importedFiles_.cend())
         return false;
-    log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" содержит те же записи, что и файл ") + earlier->path +
-               QStringLiteral(", уже импортированный в этом сеансе (импорт № ") +
+    log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" содержит те же записи, что и файл ") +
+               earlier->path + QStringLiteral(", уже импортированный в этом сеансе (импорт № ") +
                QString::number(earlier - importedFiles_.cbegin() + 1) +
                QStringLiteral("), записи файла не добавлены"));
     return true;
@@ -253,8 +255,8 @@ SentBeforeOutcome Session::sentBefore() {
 exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool resend) {
     return recorded([&] {
         exports::PackageOutcome outcome;
-        exports::PackageRequest request{selection_, references_, supplierCode, folder_.exportDir, enriched_,
-                                        &progress_};
+        exports::PackageRequest request{selection_,        references_, supplierCode,
+                                        folder_.exportDir, enriched_,   &progress_};
         guardWithJournal(request, resend);
         unlessCancelled(exportCancelledLine, outcome,
                         [&] { outcome = exports::exportPackage(request, chance_, log_); });
@@ -290,7 +292,8 @@ QStringList Session::sourceFilesOf(const std::vector<int>& selectionRows) const 
         const int number = selection_.row(row).text(Col_NomerZapisi).toInt();
         for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
             const ImportedFile& imported = importedFiles_[file];
-            if (number >= imported.firstRecordNumber && number < imported.firstRecordNumber + imported.recordCount)
+            if (number >= imported.firstRecordNumber &&
+                number < imported.firstRecordNumber + imported.recordCount)
                 used[static_cast<size_t>(file)] = true;
         }
     }
@@ -331,7 +334,8 @@ base::Outcome Session::checkRecords() {
     });
 }
 
-base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend) {
+base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst,
+                               bool resend) {
     return recorded([&] {
         const auto goesOn = [this](base::Outcome& outcome) {
             outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
@@ -386,8 +390,8 @@ base::Outcome Session::verifyJournal() {
                 log_.line(QStringLiteral("Журнал выгрузок ") + journal_.path() +
                           QStringLiteral(" проверен: повреждений не найдено"));
             for (const QString& problem : problems)
-                log_.error(QStringLiteral("Журнал выгрузок ") + journal_.path() + QStringLiteral(" повреждён: ") +
-                           problem);
+                log_.error(QStringLiteral("Журнал выгрузок ") + journal_.path() +
+                           QStringLiteral(" повреждён: ") + problem);
         } catch (const journal::JournalError& error) {
             log_.error(error.message());
         }
