@@ -42,7 +42,7 @@ QByteArray snilsOf(qint64 nine) {
     return digits.insert(3, '-').insert(7, '-').insert(11, ' ');
 }
 
-void fillReferences(References& references) {
+void fillReferences(store::References& references) {
     // Requisites that pass their rules: the check looks at them for every organisation in use.
     for (int i = 0; i < organisationCount; ++i)
         references.organisations.appendRow({QStringLiteral("Комплексный центр № %1").arg(i),
@@ -63,7 +63,7 @@ void fillReferences(References& references) {
     }
 }
 
-void fillRecords(RecordTable& storage, const References& references, int records) {
+void fillRecords(store::RecordTable& storage, const store::References& references, int records) {
     storage.reserve(records);
     for (int i = 0; i < records; ++i) {
         const int source = i % 1000 == 999 ? i - 1 : i; // a repeat of the record before
@@ -96,16 +96,16 @@ void fillRecords(RecordTable& storage, const References& references, int records
                                                      "12345,67",
                                                      organisation};
         cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = measure;
-        storage.appendRow(RecordRow(TextRow::fromUtf8(cells)));
+        storage.appendRow(store::RecordRow(store::TextRow::fromUtf8(cells)));
     }
 }
 
 void measure(int records) {
-    References references;
+    store::References references;
     fillReferences(references);
-    RecordTable storage;
+    store::RecordTable storage;
     fillRecords(storage, references, records);
-    Log log;
+    base::Log log;
     refs::enrich(storage, references, log);
 
     const long peakBefore = peakKilobytes();

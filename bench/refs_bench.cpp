@@ -49,7 +49,7 @@ void report(const char* what, const std::function<void()>& run) {
                 times[runs / 2], *std::min_element(processorTimes.begin(), processorTimes.end()));
 }
 
-void fillOrganisations(ReferenceTable& sprOrg) {
+void fillOrganisations(store::ReferenceTable& sprOrg) {
     for (int i = 0; i < organisationCount; ++i) {
         const QString code = QString::number(4500 + i);
         sprOrg.appendRow({QStringLiteral("ГБУ АО «Комплексный центр социального обслуживания № %1»").arg(i),
@@ -60,7 +60,7 @@ void fillOrganisations(ReferenceTable& sprOrg) {
 }
 
 // Records spread over all organisations and measures; every 50th has a key no reference holds.
-void fillRecords(RecordTable& storage, const ReferenceTable& sprMera, int records) {
+void fillRecords(store::RecordTable& storage, const store::ReferenceTable& sprMera, int records) {
     storage.reserve(records);
     for (int i = 0; i < records; ++i) {
         const QByteArray organisation = QByteArray::number(i % 50 ? 4500 + i % organisationCount : 9999);
@@ -88,7 +88,7 @@ void fillRecords(RecordTable& storage, const ReferenceTable& sprMera, int record
                                                      "12345,67"};
         cells[Col_ONMSZ_EGISSO_KodONMSZ] = organisation;
         cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = measure;
-        storage.appendRow(RecordRow(TextRow::fromUtf8(cells)));
+        storage.appendRow(store::RecordRow(store::TextRow::fromUtf8(cells)));
     }
 }
 
@@ -103,17 +103,17 @@ int main(int argc, char* argv[]) {
     }
     const int records = args.size() > 2 ? args[2].toInt() : 1000000;
 
-    References references;
-    RecordTable storage;
+    store::References references;
+    store::RecordTable storage;
     QList<QStringList> sheet;
     report("reading the sheet",
            [&] { sheet = xlsx::readSheetRectangle(args[1], QStringLiteral("Спр_МерыЕгиссоЕЦП")); });
     report("taking the rows (fill and log)", [&] {
-        Log log;
+        base::Log log;
         refs::takeMeasures(sheet, references.measures, log);
     });
     report("loading the references (read, fill, log)", [&] {
-        Log log;
+        base::Log log;
         refs::loadReferences(QString(), args[1], references, log);
     });
     std::printf("%d measures loaded\n", references.measures.rowCount());
@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
 
     fillRecords(storage, references.measures, records);
     const qint64 beforeEnrichment = residentBytes();
-    Log log;
+    base::Log log;
     report("enrichment", [&] { refs::enrich(storage, references, log); });
     std::printf("%d records; memory grown by the enrichment: %.1f bytes/record\n", records,
                 double(residentBytes() - beforeEnrichment) / records);

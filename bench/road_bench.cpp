@@ -52,9 +52,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: road_bench FILE.csv HOME\n");
         return 2;
     }
-    Session session(QString::fromLocal8Bit(argv[2]));
+    session::Session session(QString::fromLocal8Bit(argv[2]));
     const QString file = QString::fromLocal8Bit(argv[1]);
-    QObject::connect(&session.log(), &Log::errorAdded,
+    QObject::connect(&session.log(), &base::Log::errorAdded,
                      [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
 
     QElapsedTimer total;
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101")); });
     if (QFileInfo::exists(session.folder().regionalTemplate))
         timed("export-regional", [&] {
-            session.exportRegional({QStringLiteral("29"), RegionalSum::Product});
+            session.exportRegional({QStringLiteral("29"), exports::RegionalSum::Product});
         });
 
     const int records = session.storage().rowCount();

@@ -25,7 +25,7 @@ qint64 residentBytes() {
 }
 
 // A record of the width an ЕГИССО import gives: names in Cyrillic, dates, sums, codes.
-RecordRow realisticRecord(int i) {
+store::RecordRow realisticRecord(int i) {
     const QByteArray number = QByteArray::number(i + 1);
     const QByteArray snils =
         QByteArray::number(10000000000LL + i * 7919LL).insert(3, '-').insert(7, '-').insert(11, ' ');
@@ -52,21 +52,21 @@ RecordRow realisticRecord(int i) {
     for (int c = 0; c < storageDataColCount; ++c)
         views[c] = cells[c];
     views[Col_Mera_EGISSO_IdentifikatorLMSZ] = "1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01";
-    return RecordRow(TextRow::fromUtf8(views));
+    return store::RecordRow(store::TextRow::fromUtf8(views));
 }
 
 void measure(int records) {
-    RecordTable storage;
-    RecordTable selection;
+    store::RecordTable storage;
+    store::RecordTable selection;
     const qint64 start = residentBytes();
     storage.reserve(records);
     for (int i = 0; i < records; ++i)
         storage.appendRow(realisticRecord(i));
     const qint64 afterAppend = residentBytes();
-    selectRecords(storage, {}, selection);
+    store::selectRecords(storage, {}, selection);
     const qint64 afterSelect = residentBytes();
 
-    RecordTableModel model;
+    store::RecordTableModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(1200, 800);
@@ -76,7 +76,7 @@ void measure(int records) {
     timer.start();
     model.render(storage);
     for (int c = 0; c < storageDataColCount; ++c)
-        view.setColumnWidth(c, RecordTableModel::columnWidth(c));
+        view.setColumnWidth(c, store::RecordTableModel::columnWidth(c));
     QApplication::processEvents(); // the view lays out and paints the visible rows
     const qint64 renderMs = timer.elapsed();
 

@@ -104,9 +104,10 @@ private:
 };
 
 // Runs the event loop until the runner's operation has ended and the window has handled the end.
-void waitForOperation(OperationRunner* runner) {
+void waitForOperation(session::OperationRunner* runner) {
     QEventLoop loop;
-    QObject::connect(runner, &OperationRunner::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(runner, &session::OperationRunner::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
     loop.exec();
 }
 
@@ -114,18 +115,18 @@ void waitForOperation(OperationRunner* runner) {
 void importThroughWindow(const QStringList& files) {
     QTemporaryDir home;
     placeReferences(home);
-    Session session(home.path());
-    MainWindow window(session);
-    window.findChild<UpdateChecker*>()->setEndpoint(QString()); // no network: the check ends at once
-    auto* runner = window.findChild<OperationRunner*>();
+    session::Session session(home.path());
+    gui::MainWindow window(session);
+    window.findChild<update::UpdateChecker*>()->setEndpoint(QString()); // no network: the check ends at once
+    auto* runner = window.findChild<session::OperationRunner*>();
     window.show();
     waitForOperation(runner); // the start sequence loads the references
     // Each operation has a worker of its own: the worker's processor clock counts that import
     // alone. The storage is announced near the end, on the worker.
     qint64 workerNs = 0;
     QObject::connect(
-        &session, &Session::storageChanged, &session, [&workerNs] { workerNs = threadProcessorNs(); },
-        Qt::DirectConnection);
+        &session, &session::Session::storageChanged, &session,
+        [&workerNs] { workerNs = threadProcessorNs(); }, Qt::DirectConnection);
 
     for (const QString& file : files) {
         window.findChild<QLineEdit*>(QStringLiteral("E_ImportCsv1_openFile"))->setText(file);
@@ -158,7 +159,7 @@ void importThroughWindow(const QStringList& files) {
 void importDirectly(const QStringList& files) {
     QTemporaryDir home;
     placeReferences(home);
-    Session session(home.path());
+    session::Session session(home.path());
     session.loadReferences();
     for (const QString& file : files) {
         const qint64 before = threadProcessorNs();

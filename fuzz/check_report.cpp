@@ -24,8 +24,8 @@ void require(bool condition) {
         __builtin_trap();
 }
 
-References smallReferences() {
-    References references;
+store::References smallReferences() {
+    store::References references;
     references.organisations.appendRow({QStringLiteral("КЦСО"), QStringLiteral("4523"),
                                         QStringLiteral("2900101"), QStringLiteral("2901012345"),
                                         QStringLiteral("29010100"), QStringLiteral("1022900000001"),
@@ -38,8 +38,8 @@ References smallReferences() {
 }
 
 // Every line of the input a record, its cells split at ';'; the rest of its cells empty.
-RecordTable recordsOf(QByteArrayView input, quint8 choice, const References& references) {
-    RecordTable records;
+store::RecordTable recordsOf(QByteArrayView input, quint8 choice, const store::References& references) {
+    store::RecordTable records;
     for (const QByteArray& line : input.toByteArray().split('\n')) {
         QStringList cells;
         for (const QByteArray& cell : line.split(';').mid(0, storageDataColCount))
@@ -61,7 +61,7 @@ bool wholeRecordKind(check::ProblemKind kind) {
 
 // The problems in range, by row, a record's problems as a whole after its others, and each row's
 // problems given alike by the row.
-void requireSoundProblems(const check::CheckOutcome& outcome, const RecordTable& records) {
+void requireSoundProblems(const check::CheckOutcome& outcome, const store::RecordTable& records) {
     std::vector<check::Problem> byRow;
     int lastRow = 0;
     bool lastWhole = false;
@@ -138,7 +138,7 @@ bool writtenAs(const QByteArray& field, QByteArrayView value) {
 // One line after the captions for each problem of a record, in order, naming the record, the
 // field, the level and the problem; then one for each problem of the reference.
 void requireReportMatches(const QByteArray& report, const check::CheckOutcome& outcome,
-                          const RecordTable& records) {
+                          const store::RecordTable& records) {
     require(report.startsWith("\xEF\xBB\xBF"));
     const std::vector<QList<QByteArray>> lines = reportLines(report.mid(3));
     require(lines.size() == 1 + outcome.problems.size() + outcome.referenceProblems.size());
@@ -157,15 +157,16 @@ void requireReportMatches(const QByteArray& report, const check::CheckOutcome& o
 
 // A record with a problem has a note; one whose number no other record has, and without a problem,
 // has none.
-void requireNotes(const std::shared_ptr<const check::CheckOutcome>& outcome, const RecordTable& records) {
-    const std::shared_ptr<const RecordNotes> notes = check::problemNotes(outcome, records);
+void requireNotes(const std::shared_ptr<const check::CheckOutcome>& outcome,
+                  const store::RecordTable& records) {
+    const std::shared_ptr<const store::RecordNotes> notes = check::problemNotes(outcome, records);
     QHash<QByteArray, int> recordsOfNumber;
     for (int row = 0; row < records.rowCount(); ++row)
         ++recordsOfNumber[records.cellUtf8(row, Col_NomerZapisi).toByteArray()];
     for (int row = 0; row < records.rowCount(); ++row) {
         const QByteArrayView number = records.cellUtf8(row, Col_NomerZapisi);
         const bool problem = !outcome->problems.ofRow(row).empty();
-        const std::optional<RecordNote> note = notes->noteOf(number, true);
+        const std::optional<store::RecordNote> note = notes->noteOf(number, true);
         require(!problem || note);
         if (recordsOfNumber.value(number.toByteArray()) == 1)
             require(note.has_value() == problem && (!note || !note->text.isEmpty()));
@@ -177,8 +178,8 @@ void requireNotes(const std::shared_ptr<const check::CheckOutcome>& outcome, con
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 20000)
         return 0;
-    const References references = smallReferences();
-    const RecordTable records =
+    const store::References references = smallReferences();
+    const store::RecordTable records =
         recordsOf(QByteArrayView(data + 1, static_cast<qsizetype>(size - 1)), data[0], references);
     const auto outcome = std::make_shared<const check::CheckOutcome>(
         check::checkRecords(records, references, today, data[0] & 1));

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     file.close();
 
-    TextLineReader reader(file.fileName());
+    imports::TextLineReader reader(file.fileName());
     if (!reader.open())
         return 0; // a damaged file or a line that is too long
-    CsvFieldSplitter splitter;
+    imports::CsvFieldSplitter splitter;
     QByteArrayView line;
     qsizetype lines = 0;
     qsizetype nonEmptyLines = 0;

@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(reinterpret_cast<const char*>(data + 1), static_cast<qint64>(size - 1));
     file.close();
 
-    RecordTable storage;
+    store::RecordTable storage;
     storage.appendRow(QStringList(storageDataColCount, QStringLiteral("раньше")));
-    Log log;
-    Progress progress;
+    base::Log log;
+    base::Progress progress;
     const QString errors = imports::importFile(layout, file.fileName(), storage, today, log, progress,
-                                               [](const FileFingerprint&) { return true; });
+                                               [](const imports::FileFingerprint&) { return true; });
     // The record before stays as it was, whatever the file held.
     for (int column = 0; column < storageDataColCount; ++column)
         if (storage.cell(0, column) != QStringLiteral("раньше"))

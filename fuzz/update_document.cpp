@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const UpdateDocumentReading reading = readUpdateDocument(body);
+    const update::UpdateDocumentReading reading = update::readUpdateDocument(body);
     // Either the values are read or a failure says why, never both or neither.
     if (reading.published.has_value() == !reading.failure.isEmpty())
         __builtin_trap();

@@ -2,12 +2,14 @@
 
 #include "base/WholeFile.h"
 
+#include <QCryptographicHash>
 #include <QFileDevice>
 
 namespace base {
 
-BackgroundWriter::BackgroundWriter(QFileDevice& file)
-    : file_(file), thread_([this] { writeHandedPieces(); }, SideThread::WithoutThread::Skip) {}
+BackgroundWriter::BackgroundWriter(QFileDevice& file, QCryptographicHash* digest)
+    : file_(file), digest_(digest),
+      thread_([this] { writeHandedPieces(); }, SideThread::WithoutThread::Skip) {}
 
 BackgroundWriter::~BackgroundWriter() {
     pieces_.close();
@@ -16,9 +18,16 @@ BackgroundWriter::~BackgroundWriter() {
 bool BackgroundWriter::write(QByteArray& piece) {
     if (thread_.runsBeside())
         return pieces_.give(piece);
-    failed_ = failed_ || !writeAll(file_, piece);
-    piece.resize(0);
+    failed_ = failed_ || !writeNow(piece);
     return !failed_;
+}
+
+bool BackgroundWriter::writeNow(QByteArray& piece) {
+    if (digest_)
+        digest_->addData(piece);
+    const bool written = writeAll(file_, piece);
+    piece.resize(0);
+    return written;
 }
 
 bool BackgroundWriter::finish() {
@@ -31,10 +40,7 @@ bool BackgroundWriter::finish() {
 // caller's and this one. A failed write closes the hand-off, so that the caller's next piece is
 // refused.
 void BackgroundWriter::writeHandedPieces() {
-    const auto writePiece = [this](QByteArray& piece) {
-        failed_ = !writeAll(file_, piece);
-        piece.resize(0);
-    };
+    const auto writePiece = [this](QByteArray& piece) { failed_ = !writeNow(piece); };
     while (!failed_ && pieces_.takeInPlace(writePiece)) {
     }
     if (failed_)

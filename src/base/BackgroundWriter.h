@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+class QCryptographicHash;
 class QFileDevice;
 
 namespace base {
@@ -15,8 +16,9 @@ namespace base {
 // the faster of the two. When the system gives no thread, every piece is written at once.
 class BackgroundWriter {
 public:
-    // The device is written only by this writer's thread until finish() returns.
-    explicit BackgroundWriter(QFileDevice& file);
+    // The device is written only by this writer's thread until finish() returns. Every byte
+    // written also goes into `digest`, when there is one, on the same thread: read it after finish().
+    explicit BackgroundWriter(QFileDevice& file, QCryptographicHash* digest = nullptr);
     // Waits for the pieces handed over to be written; a piece the caller still holds never is.
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
@@ -33,7 +35,11 @@ public:
 private:
     void writeHandedPieces();
 
+    // Writes one piece and empties it; false when the write failed.
+    bool writeNow(QByteArray& piece);
+
     QFileDevice& file_;
+    QCryptographicHash* digest_;
     Handoff<QByteArray> pieces_;
     bool failed_ = false; // read by the caller once the thread has ended
     SideThread thread_;   // last: it starts at once and works with the members above

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace base {
+
 // Passes pieces of work, one at a time, from one thread to another by swapping buffers: the
 // giver gets back the buffer of a piece taken before, so that neither side copies nor allocates
 // while the other works on its piece. The giver waits only while a piece is still waiting to be
@@ -72,3 +74,5 @@ private:
     bool waiting_ = false;
     bool closed_ = false;
 };
+
+} // namespace base

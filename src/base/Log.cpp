@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace base {
+
 namespace {
 const QString ruleLine = QString(114, u'-');
 
@@ -71,3 +73,5 @@ void Log::together(const std::function<void()>& writeLines) {
     const QMutexLocker lock(&mutex_);
     writeLines();
 }
+
+} // namespace base

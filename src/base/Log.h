@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace base {
+
 // The run's log: every line in order, and which of them report an error or a warning an
 // operation found (an operation's outcome carries them). The window and the command line show
 // each line as it is added. An operation on a worker thread and the update check on the window's thread
@@ -46,3 +48,5 @@ private:
     QList<qsizetype> errorLines_;   // indices into lines_, ascending
     QList<qsizetype> warningLines_; // indices into lines_, ascending
 };
+
+} // namespace base

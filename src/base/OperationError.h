@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace base {
+
 // A failure an operation cannot handle itself. The window shows its message in a message
 // box and goes on; the command line prints it and stops.
 class OperationError : public std::runtime_error {
@@ -18,3 +20,5 @@ inline QString outOfMemoryText(const QString& what) {
     return QStringLiteral("Недостаточно памяти, чтобы выполнить ") + what +
            QStringLiteral(": закройте другие программы или разделите входной файл на части");
 }
+
+} // namespace base

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace base {
+
 // What one operation did, as a value the fronts decide on: the window its dialogs and the
 // command line its exit status, never by reading the log back. The lines are those the
 // operation logged, word for word.
@@ -17,3 +19,5 @@ struct Outcome {
     // True when it reported no error (a cancelled operation reports none).
     explicit operator bool() const { return !reportedError(); }
 };
+
+} // namespace base

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace base {
+
 // Asks the processor to bring memory into its cache without waiting for it: passes over a
 // million records, whose texts lie scattered over the heap, ask for the rows a few steps
 // ahead. Where the compiler offers no way to, the memory is simply read when it is needed.
@@ -10,3 +12,5 @@ inline void prefetch(const void* address) {
     (void)address;
 #endif
 }
+
+} // namespace base

@@ -1,5 +1,7 @@
 #include "base/Progress.h"
 
+namespace base {
+
 void Progress::start(int steps) {
     sinceStep_.invalidate();
     emit started(steps);
@@ -15,3 +17,5 @@ void Progress::step(int position, const QString& label) {
 void Progress::finish() {
     emit finished();
 }
+
+} // namespace base

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <stdexcept>
 
+namespace base {
+
 // Thrown where a long operation sees that it was asked to stop. The operation leaves what it
 // changed as it was before; the session logs that it was cancelled.
 class OperationCancelled : public std::runtime_error {
@@ -73,3 +75,5 @@ public:
 private:
     Progress& progress_;
 };
+
+} // namespace base

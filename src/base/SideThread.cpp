@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace base {
+
 namespace {
 
 // Starts the thread; false when the system would not give one.
@@ -39,3 +41,5 @@ void SideThread::run() {
         failure_ = std::current_exception();
     }
 }
+
+} // namespace base

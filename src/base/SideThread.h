@@ -6,6 +6,8 @@
 
 class QThread;
 
+namespace base {
+
 // Runs a piece of work on a thread of its own beside the caller's. The destructor waits for
 // it, so that what the work refers to stays valid on every way out of the caller, an
 // exception included; join() waits too and throws again what the work threw.
@@ -34,3 +36,5 @@ private:
     std::unique_ptr<QThread> thread_;
     bool runsBeside_ = false;
 };
+
+} // namespace base

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+namespace base {
+
 namespace {
 
 // Each thread draws from a generator of its own, seeded from the system's entropy source the
@@ -38,3 +40,5 @@ TimeAndChance TimeAndChance::system() {
     source.randomBelow = [](int bound) { return static_cast<int>(threadGenerator().bounded(bound)); };
     return source;
 }
+
+} // namespace base

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace base {
+
 // The one source of "now", random digits and identifiers. Tests replace its functions to
 // pin whole lines of output; the program uses the system clock and generators.
 struct TimeAndChance {
@@ -16,3 +18,5 @@ struct TimeAndChance {
     static TimeAndChance system();
     QDate today() const { return now().date(); }
 };
+
+} // namespace base

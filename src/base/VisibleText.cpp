@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace base {
+
 namespace {
 
 bool actsOnDisplay(char16_t c, LineBreaks breaks) {
@@ -23,3 +25,5 @@ QString visibleText(const QString& text, LineBreaks breaks) {
     std::replace_if(shown.begin(), shown.end(), isHidden, QChar::ReplacementCharacter);
     return shown;
 }
+
+} // namespace base

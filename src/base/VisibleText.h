@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace base {
+
 // Whether a text keeps its line breaks (CR, LF) when it is made visible.
 enum class LineBreaks { Replaced, Kept };
 
@@ -11,3 +13,5 @@ enum class LineBreaks { Replaced, Kept };
 // bidirectional embeddings, overrides and isolates. Text without such a character is returned
 // as it is, without a copy.
 QString visibleText(const QString& text, LineBreaks breaks = LineBreaks::Replaced);
+
+} // namespace base

@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
@@ -80,7 +83,7 @@ public:
             held_ = errno != ENOENT;
 #else
         Q_UNUSED(path);
-        held_ = true;  // see removeAbandonedTemporaryFiles: nothing is tidied there
+        held_ = true; // see removeAbandonedTemporaryFiles: nothing is tidied there
 #endif
     }
     ~TidyingHold() {
@@ -150,7 +153,54 @@ public:
         return QString();
     }
 
+    // Gives the file the name `target` in one step unless anything has that name (a file, a
+    // folder, a link), even when another process takes it at the same moment: false then, and
+    // nothing changed. Fills `error` when the system refused for another reason.
+    bool moveToFreeName(const QString& target, QString& error) {
+#ifdef Q_OS_WIN
+        const std::wstring from = nativePath(path_).wstring();
+        const std::wstring to = nativePath(target).wstring();
+        if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD code = ::GetLastError();
+            if (!isTaken(target))
+                error = reasonOf(std::error_code(static_cast<int>(code), std::system_category()));
+            return false;
+        }
+#else
+        // A hard link appears whole and never replaces what has the name.
+        if (::link(encodedPath(path_).c_str(), encodedPath(target).c_str()) != 0) {
+            if (errno != EEXIST)
+                return claimAndMoveTo(target, error);
+            return false;
+        }
+        ::unlink(encodedPath(path_).c_str());
+#endif
+        path_.clear();
+        return true;
+    }
+
 private:
+    static bool isTaken(const QString& target) {
+        const QFileInfo taken(target);
+        return taken.exists() || taken.isSymLink();
+    }
+
+    // Where the file system has no hard links (some USB sticks and network shares): the name is
+    // claimed by creating it empty and exclusively, then the finished file goes over it.
+    bool claimAndMoveTo(const QString& target, QString& error) {
+        QFile claim(target);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!isTaken(target))
+                error = claim.errorString();
+            return false;
+        }
+        claim.close();
+        error = moveTo(target);
+        if (!error.isEmpty())
+            QFile::remove(target);
+        return error.isEmpty();
+    }
+
     // Locks the new file; false when another instance tidying the folder took it meanwhile.
     bool hold() {
 #ifdef Q_OS_UNIX
@@ -185,30 +235,27 @@ QString numberedName(const QString& wantedPath, int n) {
     return wantedPath.left(stemLength) + u'_' + QString::number(n) + wantedPath.mid(stemLength);
 }
 
-// Claims the first free name by creating it empty and exclusively (the system lets only one
-// process create a name), then puts the finished file over the empty one.
-WriteResult moveToUnusedName(TemporaryFile& temporary, const QString& wantedPath) {
+// Gives the finished file the first free name, each name in one step, so that no name is ever
+// taken by a file that is not whole. `beforeNaming` hears each name first.
+WriteResult moveToUnusedName(TemporaryFile& temporary, const QString& wantedPath,
+                             const BeforeNaming& beforeNaming) {
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? wantedPath : numberedName(wantedPath, n);
-        QFile claim(candidate);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            claim.close();
-            const QString error = temporary.moveTo(candidate);
-            if (error.isEmpty())
-                return {candidate, QString()};
-            QFile::remove(candidate);
+        QString error = beforeNaming ? beforeNaming(candidate) : QString();
+        if (!error.isEmpty())
             return {QString(), error};
-        }
-        const QFileInfo taken(candidate);
-        if (!taken.exists() && !taken.isSymLink())
-            return {QString(), claim.errorString()};
+        if (temporary.moveToFreeName(candidate, error))
+            return {candidate, QString()};
+        if (!error.isEmpty())
+            return {QString(), error};
     }
 }
 
 } // namespace
 
 WriteResult writeWholeFileAt(const QString& wantedPath, Naming naming,
-                             const std::function<QString(const QString& temporaryPath)>& write) {
+                             const std::function<QString(const QString& temporaryPath)>& write,
+                             const BeforeNaming& beforeNaming) {
     TemporaryFile temporary(wantedPath);
     if (!temporary.error().isEmpty())
         return {QString(), temporary.error()};
@@ -216,23 +263,30 @@ WriteResult writeWholeFileAt(const QString& wantedPath, Naming naming,
     if (!error.isEmpty())
         return {QString(), error};
     if (naming == Naming::Unused)
-        return moveToUnusedName(temporary, wantedPath);
+        return moveToUnusedName(temporary, wantedPath, beforeNaming);
+    const QString refusal = beforeNaming ? beforeNaming(wantedPath) : QString();
+    if (!refusal.isEmpty())
+        return {QString(), refusal};
     const QString moveError = temporary.moveTo(wantedPath);
     return moveError.isEmpty() ? WriteResult{wantedPath, QString()} : WriteResult{QString(), moveError};
 }
 
 WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
-                           const std::function<bool(QFileDevice& file)>& write) {
-    return writeWholeFileAt(wantedPath, naming, [&write](const QString& temporaryPath) {
-        QFile file(temporaryPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return file.errorString();
-        // The reason is taken before close(), which forgets an earlier failed write.
-        if (!write(file) || !file.flush())
-            return file.errorString();
-        file.close();
-        return file.error() == QFileDevice::NoError ? QString() : file.errorString();
-    });
+                           const std::function<bool(QFileDevice& file)>& write,
+                           const BeforeNaming& beforeNaming) {
+    return writeWholeFileAt(
+        wantedPath, naming,
+        [&write](const QString& temporaryPath) {
+            QFile file(temporaryPath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return file.errorString();
+            // The reason is taken before close(), which forgets an earlier failed write.
+            if (!write(file) || !file.flush())
+                return file.errorString();
+            file.close();
+            return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+        },
+        beforeNaming);
 }
 
 bool writeAll(QFileDevice& file, QByteArrayView bytes) {

@@ -9,10 +9,11 @@
 
 #include <functional>
 
-class Log;
 class QFileDevice;
 
 namespace base {
+
+class Log;
 
 // How a finished file takes its place.
 enum class Naming {
@@ -30,15 +31,22 @@ struct WriteResult {
     QString error;
 };
 
+// Hears the name a finished file is about to take, before it takes it, and returns the reason it
+// must not, or empty text: whoever keeps account of the files notes the name first, so that a
+// kill at any moment leaves no file it does not know. A refusal ends the write, leaving nothing.
+using BeforeNaming = std::function<QString(const QString& path)>;
+
 // `write` fills the temporary file whose path it is given (it exists, empty) and returns
 // the reason it failed, or empty text.
 WriteResult writeWholeFileAt(const QString& wantedPath, Naming naming,
-                             const std::function<QString(const QString& temporaryPath)>& write);
+                             const std::function<QString(const QString& temporaryPath)>& write,
+                             const BeforeNaming& beforeNaming = {});
 
 // `write` writes the content into the open device with writeAll and returns false as soon as
 // a write fails; a failed flush or close counts too.
 WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
-                           const std::function<bool(QFileDevice& file)>& write);
+                           const std::function<bool(QFileDevice& file)>& write,
+                           const BeforeNaming& beforeNaming = {});
 
 // Writes all the bytes, repeating short writes, so that a failure leaves the system's
 // reason ("No space left on device") in the device's errorString.

@@ -64,9 +64,9 @@ struct ReportTexts {
     const QByteArray warning = severityText(Severity::Warning).toUtf8();
 };
 
-void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& records,
+void appendProblem(QByteArray& out, const Problem& problem, const store::RecordTable& records,
                    const ReportTexts& texts) {
-    const RecordRow& record = records.row(problem.row);
+    const store::RecordRow& record = records.row(problem.row);
     QByteArray what = texts.problems[static_cast<int>(problem.kind)];
     if (problem.earlierRow >= 0)
         what += " № " + records.cellUtf8(problem.earlierRow, Col_NomerZapisi).toByteArray();
@@ -78,8 +78,9 @@ void appendProblem(QByteArray& out, const Problem& problem, const RecordTable& r
                      severityOf(problem) == Severity::Error ? texts.error : texts.warning, what});
 }
 
-void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, const References& references) {
-    const TextRow& organisation = references.organisations.row(problem.organisation);
+void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem,
+                            const store::References& references) {
+    const store::TextRow& organisation = references.organisations.row(problem.organisation);
     appendLine(out, {{},
                      {},
                      {},
@@ -92,9 +93,9 @@ void appendReferenceProblem(QByteArray& out, const ReferenceProblem& problem, co
 
 } // namespace
 
-base::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                              const References& references, const QString& wantedPath,
-                              const Progress* progress) {
+base::WriteResult writeReport(const CheckOutcome& outcome, const store::RecordTable& records,
+                              const store::References& references, const QString& wantedPath,
+                              const base::Progress* progress) {
     return base::writeWholeFile(wantedPath, base::Naming::Unused, [&](QFileDevice& file) {
         const ReportTexts texts;
         QByteArray buffer("\xEF\xBB\xBF");

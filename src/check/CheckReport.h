@@ -6,7 +6,9 @@
 #include "base/WholeFile.h"
 #include "check/RecordCheck.h"
 
+namespace base {
 class Progress;
+} // namespace base
 
 namespace check {
 
@@ -17,8 +19,8 @@ namespace check {
 // taken, under the first free name after it; an earlier report is never replaced. The lines are
 // made and written a megabyte at a time; a cancel request of `progress`, when one is given,
 // stops the writing within moments with OperationCancelled, and no file is left.
-base::WriteResult writeReport(const CheckOutcome& outcome, const RecordTable& records,
-                              const References& references, const QString& wantedPath,
-                              const Progress* progress = nullptr);
+base::WriteResult writeReport(const CheckOutcome& outcome, const store::RecordTable& records,
+                              const store::References& references, const QString& wantedPath,
+                              const base::Progress* progress = nullptr);
 
 } // namespace check

@@ -80,7 +80,7 @@ bool writtenWithShortYear(QByteArrayView text) {
 // completed them; which rows the checked records use; which rows hold a foreign character.
 class ReferenceRows {
 public:
-    ReferenceRows(const ReferenceTable& reference, int nameColumn)
+    ReferenceRows(const store::ReferenceTable& reference, int nameColumn)
         : used_(static_cast<size_t>(reference.rowCount())),
           foreign_(static_cast<size_t>(reference.rowCount())) {
         for (int row = reference.rowCount() - 1; row >= 0; --row) {
@@ -107,7 +107,7 @@ public:
 
 private:
     QHash<QByteArrayView, int> rows_;
-    TextAddressCache<int, 256> byAddress_;
+    store::TextAddressCache<int, 256> byAddress_;
     std::vector<bool> used_;
     std::vector<bool> foreign_;
 };
@@ -121,7 +121,8 @@ constexpr int neededMeasureValues[] = {
 // The checks of one record, adding to the outcome.
 class RecordChecker {
 public:
-    RecordChecker(const RecordTable& records, const References& references, QDate today, bool completed)
+    RecordChecker(const store::RecordTable& records, const store::References& references, QDate today,
+                  bool completed)
         : records_(records), todayDate_(today),
           today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
           organisations_(references.organisations, sprOrg_Name),
@@ -299,7 +300,7 @@ private:
         }
     }
 
-    const RecordTable& records_;
+    const store::RecordTable& records_;
     QDate todayDate_; // for the dates outside the tables' form
     int today_;       // yyyymmdd
     bool completed_;
@@ -307,20 +308,20 @@ private:
     ReferenceRows organisations_;
     ReferenceRows measures_;
     int row_ = 0;
-    const RecordRow* record_ = nullptr;
+    const store::RecordRow* record_ = nullptr;
 };
 
 // Looks at the cancel request every few thousand rows: some milliseconds of work apart.
 class Checkpoints {
 public:
-    explicit Checkpoints(const Progress* progress) : progress_(progress) {}
+    explicit Checkpoints(const base::Progress* progress) : progress_(progress) {}
     void pass(int row) const {
         if (progress_ && row % 4096 == 0)
             progress_->throwIfCancelled();
     }
 
 private:
-    const Progress* progress_;
+    const base::Progress* progress_;
 };
 
 // The records in pieces that threads take in turn, so that each takes on as much as it has time
@@ -348,8 +349,8 @@ private:
 };
 
 // Checks the pieces left until none is; returns which organisations the checked records use.
-std::vector<bool> checkPieces(const RecordTable& records, const References& references, QDate today,
-                              bool completed, Pieces& pieces, Checkpoints checkpoints) {
+std::vector<bool> checkPieces(const store::RecordTable& records, const store::References& references,
+                              QDate today, bool completed, Pieces& pieces, Checkpoints checkpoints) {
     RecordChecker checker(records, references, today, completed);
     while (const std::optional<int> piece = pieces.take()) {
         checker.startAt(pieces.firstRow(*piece));
@@ -366,13 +367,14 @@ std::vector<bool> checkPieces(const RecordTable& records, const References& refe
 // another person than the first record with them, and a record that states the same fact as an
 // earlier one, each with that first record. Both tables are filled in one walk, so that each
 // record's text comes from memory once.
-std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today, Checkpoints checkpoints) {
+std::vector<Problem> wholeRecordProblems(const store::RecordTable& records, QDate today,
+                                         Checkpoints checkpoints) {
     std::vector<Problem> problems;
-    FirstRowOf<RecipientSnils> firstOfSnils(records, RecipientSnils{});
-    FirstRowOf<RecordFact> firstOfFact(records, RecordFact{today});
+    store::FirstRowOf<store::RecipientSnils> firstOfSnils(records, store::RecipientSnils{});
+    store::FirstRowOf<store::RecordFact> firstOfFact(records, store::RecordFact{today});
     for (int row = 0; row < records.rowCount(); ++row) {
         checkpoints.pass(row);
-        const RecordRow& record = records.row(row);
+        const store::RecordRow& record = records.row(row);
         // A SNILS without a digit names no one, so its records are not one person's.
         if (const int first = firstOfSnils.firstOf(row);
             first != row && store::hasSnilsDigits(record.utf8(Col_Poluchatel_SNILS)) &&
@@ -386,7 +388,7 @@ std::vector<Problem> wholeRecordProblems(const RecordTable& records, QDate today
 
 // The requisites of the organisations the records use, where they are filled. The package does
 // not carry them: a wrong one is a warning, once for its organisation.
-std::vector<ReferenceProblem> organisationProblems(const ReferenceTable& organisations,
+std::vector<ReferenceProblem> organisationProblems(const store::ReferenceTable& organisations,
                                                    const std::vector<bool>& used) {
     static constexpr struct {
         int column;
@@ -504,8 +506,8 @@ Severity severityOf(ProblemKind kind, int column) {
     return warningKind || leftOutOfPackage(column) ? Severity::Warning : Severity::Error;
 }
 
-CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today,
-                          bool completed, const Progress* progress) {
+CheckOutcome checkRecords(const store::RecordTable& records, const store::References& references, QDate today,
+                          bool completed, const base::Progress* progress) {
     // The problems of the record as a whole are found in tables of all records filled in order,
     // on a second thread, which then helps with the rest: every other check looks at one record
     // alone, and the two threads share those in pieces.
@@ -513,7 +515,7 @@ CheckOutcome checkRecords(const RecordTable& records, const References& referenc
     Pieces pieces(records.rowCount());
     std::vector<Problem> wholeRecord;
     std::vector<bool> usedBySide;
-    SideThread side([&] {
+    base::SideThread side([&] {
         wholeRecord = wholeRecordProblems(records, today, checkpoints);
         usedBySide = checkPieces(records, references, today, completed, pieces, checkpoints);
     });
@@ -535,7 +537,7 @@ CheckOutcome checkRecords(const RecordTable& records, const References& referenc
     return outcome;
 }
 
-QString describe(const Problem& problem, const RecordTable& records) {
+QString describe(const Problem& problem, const store::RecordTable& records) {
     QString text;
     if (problem.column >= 0)
         text = recordCaptions[problem.column].toString() + QStringLiteral(": ");
@@ -545,16 +547,16 @@ QString describe(const Problem& problem, const RecordTable& records) {
     return text;
 }
 
-QString describe(const ReferenceProblem& problem, const References& references) {
+QString describe(const ReferenceProblem& problem, const store::References& references) {
     return problemText(problem.kind) + QStringLiteral(" (справочник организаций: ") +
            references.organisations.cell(problem.organisation, sprOrg_Name) + u')';
 }
 
 // Notes by record number: the rows with a problem in the order of their numbers, found by a
 // binary search. The numbers the program gives are in row order already.
-class ProblemNotes : public RecordNotes {
+class ProblemNotes : public store::RecordNotes {
 public:
-    ProblemNotes(std::shared_ptr<const CheckOutcome> outcome, const RecordTable& records)
+    ProblemNotes(std::shared_ptr<const CheckOutcome> outcome, const store::RecordTable& records)
         : outcome_(std::move(outcome)), records_(records) {
         int last = -1;
         for (const Problem& problem : outcome_->problems) {
@@ -567,13 +569,13 @@ public:
             std::stable_sort(rows_.begin(), rows_.end(), byNumber);
     }
 
-    std::optional<RecordNote> noteOf(QByteArrayView recordNumber, bool withText) const override {
+    std::optional<store::RecordNote> noteOf(QByteArrayView recordNumber, bool withText) const override {
         const auto found = std::lower_bound(
             rows_.cbegin(), rows_.cend(), recordNumber,
             [this](int row, QByteArrayView wanted) { return numberBefore(number(row), wanted); });
         if (found == rows_.cend() || number(*found) != recordNumber)
             return std::nullopt;
-        RecordNote note;
+        store::RecordNote note;
         for (const Problem& problem : outcome_->problems.ofRow(*found)) {
             note.error = note.error || severityOf(problem) == Severity::Error;
             if (!withText)
@@ -593,12 +595,12 @@ private:
     }
 
     std::shared_ptr<const CheckOutcome> outcome_;
-    RecordTable records_;
+    store::RecordTable records_;
     std::vector<int> rows_;
 };
 
-std::shared_ptr<const RecordNotes> problemNotes(std::shared_ptr<const CheckOutcome> outcome,
-                                                const RecordTable& records) {
+std::shared_ptr<const store::RecordNotes> problemNotes(std::shared_ptr<const CheckOutcome> outcome,
+                                                       const store::RecordTable& records) {
     return std::make_shared<ProblemNotes>(std::move(outcome), records);
 }
 

@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+namespace base {
 class Progress;
+} // namespace base
 
 namespace check {
 
@@ -193,18 +195,18 @@ struct CheckOutcome {
 // Records not yet completed from the references (`completed` false) are not looked up in them:
 // every one would be "not found", which says nothing. Throws OperationCancelled within moments
 // of a cancel request of `progress`, when one is given.
-CheckOutcome checkRecords(const RecordTable& records, const References& references, QDate today,
-                          bool completed, const Progress* progress = nullptr);
+CheckOutcome checkRecords(const store::RecordTable& records, const store::References& references, QDate today,
+                          bool completed, const base::Progress* progress = nullptr);
 
 // The problem of one record in words: "Получатель_СНИЛС: неверное контрольное число СНИЛС".
-QString describe(const Problem& problem, const RecordTable& records);
+QString describe(const Problem& problem, const store::RecordTable& records);
 // "ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО)".
-QString describe(const ReferenceProblem& problem, const References& references);
+QString describe(const ReferenceProblem& problem, const store::References& references);
 
 // What the window shows over a record with a problem: its problems, one per line, and whether
 // one of them is an error, by the record's number. The texts are made when a grid asks for
 // them; the notes hold the outcome and a snapshot of the records, which shares their rows.
-std::shared_ptr<const RecordNotes> problemNotes(std::shared_ptr<const CheckOutcome> outcome,
-                                                const RecordTable& records);
+std::shared_ptr<const store::RecordNotes> problemNotes(std::shared_ptr<const CheckOutcome> outcome,
+                                                       const store::RecordTable& records);
 
 } // namespace check

@@ -1,10 +1,14 @@
 #include "cli/CliSteps.h"
 
+namespace cli {
+
 const QList<CliStep>& cliSteps() {
     static const QList<CliStep> steps = {
         importEgissoStep(), importSfrStep(),     enrichStep(),         selectStep(),
         clearStep(),        exportStep(),        exportRegionalStep(), checkUpdateStep(),
-        dumpStorageStep(),  dumpSelectionStep(), convertStep(),        checkStep(),
+        dumpStorageStep(),  dumpSelectionStep(), convertStep(),        checkStep(),          journalStep(),
     };
     return steps;
 }
+
+} // namespace cli

@@ -8,7 +8,11 @@
 
 #include <functional>
 
+namespace session {
 class Session;
+} // namespace session
+
+namespace cli {
 
 // What the command line gave one step: its file arguments and its options.
 struct StepArguments {
@@ -19,7 +23,7 @@ struct StepArguments {
 // One step of the command line: its name, what it takes, and what it runs. The outcome of the
 // run decides the exit status.
 struct CliStep {
-    using Runner = std::function<Outcome(Session&, const StepArguments&)>;
+    using Runner = std::function<base::Outcome(session::Session&, const StepArguments&)>;
 
     QString name{};
     int fileCount = 0;     // FILE arguments right after the name
@@ -47,3 +51,6 @@ CliStep dumpStorageStep();
 CliStep dumpSelectionStep();
 CliStep convertStep();
 CliStep checkStep();
+CliStep journalStep();
+
+} // namespace cli

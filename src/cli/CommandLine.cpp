@@ -10,6 +10,8 @@
 #include <numeric>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 const QString helpHint = QStringLiteral(" Справка: tarvolin-cli --help");
@@ -260,5 +262,7 @@ QStringList usageLines() {
 }
 
 void printLine(FILE* stream, const QString& line) {
-    writeText(stream, visibleText(line).toUtf8() + '\n');
+    writeText(stream, base::visibleText(line).toUtf8() + '\n');
 }
+
+} // namespace cli

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace cli {
+
 struct PlannedStep {
     const CliStep* step;
     StepArguments arguments;
@@ -35,3 +37,5 @@ QStringList usageLines();
 // Prints one line. Whatever is printed may hold text from the command line or a file: it is
 // shown, never obeyed by the terminal.
 void printLine(FILE* stream, const QString& line);
+
+} // namespace cli

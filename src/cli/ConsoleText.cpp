@@ -1,12 +1,19 @@
 #include "cli/ConsoleText.h"
 
+#include "base/OperationError.h"
+
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #endif
+
+namespace cli {
 
 #ifdef Q_OS_WIN
 
@@ -46,3 +53,17 @@ void writeText(FILE* stream, const QByteArray& utf8) {
 }
 
 #endif
+
+void writeToStandardOutput(const QByteArray& text) {
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    errno = 0;
+    writeText(stdout, text);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        throw base::OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") +
+                                   reason);
+    }
+}
+
+} // namespace cli

@@ -8,13 +8,11 @@
 #include "store/RecordTable.h"
 #include "store/ValueHelpers.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+namespace cli {
 
 namespace {
 
-QByteArray dumpText(const RecordTable& table) {
+QByteArray dumpText(const store::RecordTable& table) {
     QByteArray out;
     for (int column = 0; column < storageDataColCount; ++column) {
         if (column > 0)
@@ -33,21 +31,8 @@ QByteArray dumpText(const RecordTable& table) {
     return out;
 }
 
-// A dump cut short on a full disk or a closed pipe would look whole to whoever reads it, so a
-// failed write is a failure of the step. Log lines written before are not the dump's concern.
-void writeToStandardOutput(const QByteArray& text) {
-    std::fflush(stdout);
-    std::clearerr(stdout);
-    errno = 0;
-    writeText(stdout, text);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
-        throw OperationError(QStringLiteral("Не удалось записать таблицу в стандартный вывод: ") + reason);
-    }
-}
-
 // Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
-void dumpRecordTable(const RecordTable& table, const QString& target) {
+void dumpRecordTable(const store::RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
     if (target == QStringLiteral("-")) {
         writeToStandardOutput(text);
@@ -57,7 +42,8 @@ void dumpRecordTable(const RecordTable& table, const QString& target) {
     const base::WriteResult written = base::writeWholeFile(
         target, base::Naming::Exact, [&text](QFileDevice& file) { return base::writeAll(file, text); });
     if (!written.error.isEmpty())
-        throw OperationError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
+        throw base::OperationError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
 }
 
 } // namespace
@@ -68,9 +54,9 @@ CliStep dumpStorageStep() {
         .fileCount = 1,
         .usage = QStringLiteral(
             "dump-storage ФАЙЛ|-            записать таблицу всех записей в CSV («-» - стандартный вывод)"),
-        .run = [](Session& session, const StepArguments& args) {
+        .run = [](session::Session& session, const StepArguments& args) {
             dumpRecordTable(session.storage(), args.files[0]);
-            return Outcome{.files = {args.files[0]}};
+            return base::Outcome{.files = {args.files[0]}};
         }};
 }
 
@@ -79,8 +65,10 @@ CliStep dumpSelectionStep() {
             .fileCount = 1,
             .usage = QStringLiteral(
                 "dump-selection ФАЙЛ|-          записать выборку в CSV («-» - стандартный вывод)"),
-            .run = [](Session& session, const StepArguments& args) {
+            .run = [](session::Session& session, const StepArguments& args) {
                 dumpRecordTable(session.selection(), args.files[0]);
-                return Outcome{.files = {args.files[0]}};
+                return base::Outcome{.files = {args.files[0]}};
             }};
 }
+
+} // namespace cli

@@ -2,20 +2,25 @@
 #include "cli/ImportSteps.h"
 #include "session/Session.h"
 
+namespace cli {
+
 namespace {
 const QString supplierOption = QStringLiteral("--supplier");
-}
+// Records that went out before are left out of a package unless asked for again.
+const QString resendFlag = QStringLiteral("--resend");
+} // namespace
 
 // export --supplier CODE: the package export of the selection, the code taken as typed.
 CliStep exportStep() {
     return {.name = QStringLiteral("export"),
             .options = {supplierOption},
             .requiredOptions = {supplierOption},
-            .usage = QStringLiteral(
-                "export --supplier КОД          выгрузить выборку в пакет в папку ПАПКА/Выгрузки данных/"),
-            .run = [](Session& session, const StepArguments& args) -> Outcome {
-                return session.exportPackage(args.options.value(supplierOption));
-            }};
+            .usage = QStringLiteral("export --supplier КОД [--resend]  выгрузить выборку в пакет в папку ПАПКА/Выгрузки "
+                                    "данных/ (--resend: и записи, уже выгружавшиеся ранее)"),
+            .run = [](session::Session& session, const StepArguments& args) -> base::Outcome {
+                return session.exportPackage(args.options.value(supplierOption), args.options.contains(resendFlag));
+            },
+            .flags = {resendFlag}};
 }
 
 // convert FILE --supplier CODE [--check]: the session's conversion of a file prepared for
@@ -25,14 +30,17 @@ CliStep convertStep() {
             .fileCount = 1,
             .options = {supplierOption},
             .requiredOptions = {supplierOption},
-            .usage = QStringLiteral("convert ФАЙЛ --supplier КОД [--check]  import-egisso ФАЙЛ, enrich, "
-                                    "select, (check,) export"),
+            .usage = QStringLiteral("convert ФАЙЛ --supplier КОД [--check] [--resend]  import-egisso ФАЙЛ, "
+                                    "enrich, select, (check,) export"),
             .run =
-                [](Session& session, const StepArguments& args) {
+                [](session::Session& session, const StepArguments& args) {
                     return onNamedFile(session.log(), args.files[0], [&] {
                         return session.convert(args.files[0], args.options.value(supplierOption),
-                                               args.options.contains(QStringLiteral("--check")));
+                                               args.options.contains(QStringLiteral("--check")),
+                                               args.options.contains(resendFlag));
                     });
                 },
-            .flags = {QStringLiteral("--check")}};
+            .flags = {QStringLiteral("--check"), resendFlag}};
 }
+
+} // namespace cli

@@ -6,14 +6,18 @@
 
 #include <QFileInfo>
 
-Outcome onNamedFile(Log& log, const QString& path, const std::function<Outcome()>& useCase) {
+namespace cli {
+
+base::Outcome onNamedFile(base::Log& log, const QString& path,
+                          const std::function<base::Outcome()>& useCase) {
     if (QFileInfo(path).isFile())
         return useCase();
-    const QMetaObject::Connection echo = QObject::connect(&log, &Log::errorAdded, [](const QString& line) {
-        std::fflush(stdout);
-        printLine(stderr, line);
-    });
-    const Outcome outcome = useCase();
+    const QMetaObject::Connection echo =
+        QObject::connect(&log, &base::Log::errorAdded, [](const QString& line) {
+            std::fflush(stdout);
+            printLine(stderr, line);
+        });
+    const base::Outcome outcome = useCase();
     QObject::disconnect(echo);
     return outcome;
 }
@@ -25,7 +29,7 @@ CliStep importEgissoStep() {
             .fileCount = 1,
             .usage = QStringLiteral(
                 "import-egisso ФАЙЛ             импортировать CSV-файл, подготовленный для ЕГИССО"),
-            .run = [](Session& session, const StepArguments& args) {
+            .run = [](session::Session& session, const StepArguments& args) {
                 return onNamedFile(session.log(), args.files[0],
                                    [&] { return session.importEgisso(args.files[0]); });
             }};
@@ -35,8 +39,10 @@ CliStep importSfrStep() {
     return {.name = QStringLiteral("import-sfr"),
             .fileCount = 1,
             .usage = QStringLiteral("import-sfr ФАЙЛ                импортировать CSV-выгрузку из СФР"),
-            .run = [](Session& session, const StepArguments& args) {
+            .run = [](session::Session& session, const StepArguments& args) {
                 return onNamedFile(session.log(), args.files[0],
                                    [&] { return session.importSfr(args.files[0]); });
             }};
 }
+
+} // namespace cli

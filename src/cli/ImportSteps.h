@@ -7,8 +7,12 @@
 
 #include <functional>
 
+namespace cli {
+
 // Runs a use case on a file named on the command line. A file that is not there is a slip of
 // the command line: the error lines the use case logs go to standard error too, each as it is
 // logged, so that it stands after the log's lines before it wherever the two streams meet.
 // Returns the use case's outcome.
-Outcome onNamedFile(Log& log, const QString& path, const std::function<Outcome()>& useCase);
+base::Outcome onNamedFile(base::Log& log, const QString& path, const std::function<base::Outcome()>& useCase);
+
+} // namespace cli

@@ -2,12 +2,14 @@
 #include "export/RegionalExport.h"
 #include "session/Session.h"
 
+namespace cli {
+
 namespace {
 
 // "1", "2", ...: the numbers of the sum choices, as --sum takes them.
 QStringList sumChoiceNumbers() {
     QStringList numbers;
-    for (int number = 1; number <= regionalSumChoiceCount; ++number)
+    for (int number = 1; number <= exports::regionalSumChoiceCount; ++number)
         numbers.append(QString::number(number));
     return numbers;
 }
@@ -28,9 +30,12 @@ CliStep exportRegionalStep() {
                                "мер по организациям и мерам (сумма: 1 - сумма, 2 - сумма-эквивалент, 3 - их "
                                "произведение, 4 - не ставить)"),
             .run =
-                [=](Session& session, const StepArguments& args) {
-                    return session.exportRegional({args.options.value(regionOption),
-                                                   regionalSumChoice(args.options.value(sumOption).toInt())});
+                [=](session::Session& session, const StepArguments& args) {
+                    return session.exportRegional(
+                        {args.options.value(regionOption),
+                         exports::regionalSumChoice(args.options.value(sumOption).toInt())});
                 },
             .optionChoices = {{sumOption, sumChoiceNumbers()}}};
 }
+
+} // namespace cli

@@ -1,6 +1,8 @@
 #include "cli/CliSteps.h"
 #include "session/Session.h"
 
+namespace cli {
+
 // select [--org NAME] [--mera NAME] [--snils SNILS]: adds the matching records to the selection;
 // a filter left out filters nothing.
 CliStep selectStep() {
@@ -9,7 +11,7 @@ CliStep selectStep() {
             .usage = QStringLiteral("select [--org НАЗВАНИЕ] [--mera НАЗВАНИЕ] [--snils СНИЛС]   добавить "
                                     "подходящие записи в выборку "
                                     "(каждую запись - один раз)"),
-            .run = [](Session& session, const StepArguments& args) {
+            .run = [](session::Session& session, const StepArguments& args) {
                 return session.select({args.options.value(QStringLiteral("--org")),
                                        args.options.value(QStringLiteral("--mera")),
                                        args.options.value(QStringLiteral("--snils"))});
@@ -19,5 +21,7 @@ CliStep selectStep() {
 CliStep clearStep() {
     return {.name = QStringLiteral("clear"),
             .usage = QStringLiteral("clear                          очистить выборку"),
-            .run = [](Session& session, const StepArguments&) { return session.clearSelection(); }};
+            .run = [](session::Session& session, const StepArguments&) { return session.clearSelection(); }};
 }
+
+} // namespace cli

@@ -7,21 +7,24 @@
 
 #include <optional>
 
+namespace cli {
+
 namespace {
 // Ctrl+C only raises a flag (a signal handler may do no more); this is how soon the check sees it.
 constexpr int cancelPollMs = 50;
 
 // Asks the update endpoint (the built-in one, or --url) and waits for its answer. The lines are
 // the window's; an offered version is never opened from here.
-UpdateResult checkUpdate(Session& session, const StepArguments& args) {
-    UpdateChecker checker(session.log());
+update::UpdateResult checkUpdate(session::Session& session, const StepArguments& args) {
+    update::UpdateChecker checker(session.log());
     checker.setEndpoint(args.options.value(QStringLiteral("--url"), checker.endpoint()));
-    std::optional<UpdateResult> result;
+    std::optional<update::UpdateResult> result;
     QEventLoop loop;
-    QObject::connect(&checker, &UpdateChecker::finished, &loop, [&](const UpdateResult& answer) {
-        result = answer;
-        loop.quit();
-    });
+    QObject::connect(&checker, &update::UpdateChecker::finished, &loop,
+                     [&](const update::UpdateResult& answer) {
+                         result = answer;
+                         loop.quit();
+                     });
     QTimer cancelWatch;
     QObject::connect(&cancelWatch, &QTimer::timeout, &checker, [&] {
         if (session.progress().cancelRequested())
@@ -43,7 +46,9 @@ CliStep checkUpdateStep() {
                                     "встроенному адресу или по АДРЕСУ)"),
             // A check stopped by Ctrl+C says so in its block; as the last step it ends the run as one
             // that ran, so only its error line is taken.
-            .run = [](Session& session, const StepArguments& args) {
-                return Outcome{.errors = checkUpdate(session, args).errors};
+            .run = [](session::Session& session, const StepArguments& args) {
+                return base::Outcome{.errors = checkUpdate(session, args).errors};
             }};
 }
+
+} // namespace cli

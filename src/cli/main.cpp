@@ -20,7 +20,7 @@ enum ExitStatus { Success = 0, ErrorsReported = 1, UsageError = 2, StepFailed = 
 // The progress whose operation Ctrl+C stops. The handler only sets the cancel request; the
 // operation stops at its next checkpoint and leaves storage and the export folder as they
 // were. A second Ctrl+C ends the program at once.
-Progress* interruptible = nullptr;
+base::Progress* interruptible = nullptr;
 
 extern "C" void cancelOnInterrupt(int) {
     if (interruptible)
@@ -30,37 +30,37 @@ extern "C" void cancelOnInterrupt(int) {
 
 // Freeing what the failed step held usually leaves room for the message; if even that fails,
 // a fixed text still reaches standard error.
-void reportOutOfMemory(Session& session, const QString& what) {
+void reportOutOfMemory(session::Session& session, const QString& what) {
     std::fflush(stdout);
     try {
-        const QString line = outOfMemoryText(what);
+        const QString line = base::outOfMemoryText(what);
         session.log().error(line);
         std::fflush(stdout);
-        printLine(stderr, line);
+        cli::printLine(stderr, line);
     } catch (const std::bad_alloc&) {
         std::fputs("Недостаточно памяти: работа прервана\n", stderr);
     }
 }
 
 // Runs the start and the steps; the first step that fails with an exception ends the run.
-int runSteps(Session& session, const CommandLine& commandLine) {
+int runSteps(session::Session& session, const cli::CommandLine& commandLine) {
     QString running = QStringLiteral("запуск программы");
     bool stepReportedError = false;
     try {
         // The window's start, without the update request. Problems of the start (a missing
         // reference) are in the log; the status follows the steps.
         session.start();
-        for (const PlannedStep& planned : commandLine.steps) {
+        for (const cli::PlannedStep& planned : commandLine.steps) {
             running = QStringLiteral("шаг «") + planned.step->name + QStringLiteral("»");
-            const Outcome outcome = planned.step->run(session, planned.arguments);
+            const base::Outcome outcome = planned.step->run(session, planned.arguments);
             stepReportedError = stepReportedError || outcome.reportedError();
             // Ctrl+C stops the step it finds running and every step after it. A last step that had
             // done its work before it saw the request (its package is in place) ends the run as done.
             const bool lastStep = &planned == &commandLine.steps.constLast();
             if (session.progress().cancelRequested() && (outcome.cancelled || !lastStep))
-                throw OperationCancelled();
+                throw base::OperationCancelled();
         }
-    } catch (const OperationCancelled&) {
+    } catch (const base::OperationCancelled&) {
         std::fflush(stdout);
         return Interrupted;
     } catch (const std::bad_alloc&) {
@@ -68,7 +68,7 @@ int runSteps(Session& session, const CommandLine& commandLine) {
         return StepFailed;
     } catch (const std::exception& failure) {
         std::fflush(stdout);
-        printLine(stderr, QString::fromUtf8(failure.what()));
+        cli::printLine(stderr, QString::fromUtf8(failure.what()));
         return StepFailed;
     }
     std::fflush(stdout);
@@ -79,24 +79,26 @@ int runSteps(Session& session, const CommandLine& commandLine) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    useBinaryStandardStreams();
-    const CommandLine commandLine = parseCommandLine(app.arguments());
+    cli::useBinaryStandardStreams();
+    const cli::CommandLine commandLine = cli::parseCommandLine(app.arguments());
     if (!commandLine.error.isEmpty()) {
-        printLine(stderr, commandLine.error);
+        cli::printLine(stderr, commandLine.error);
         return UsageError;
     }
-    if (commandLine.request == CommandLine::Request::ShowUsage) {
-        for (const QString& line : usageLines())
-            printLine(stdout, line);
+    if (commandLine.request == cli::CommandLine::Request::ShowUsage) {
+        for (const QString& line : cli::usageLines())
+            cli::printLine(stdout, line);
         return Success;
     }
-    if (commandLine.request == CommandLine::Request::ShowVersion) {
-        printLine(stdout, appName.toString() + u' ' + appVersion.toString());
+    if (commandLine.request == cli::CommandLine::Request::ShowVersion) {
+        cli::printLine(stdout, appName.toString() + u' ' + appVersion.toString());
         return Success;
     }
 
-    Session session(commandLine.home.isEmpty() ? QCoreApplication::applicationDirPath() : commandLine.home);
-    QObject::connect(&session.log(), &Log::lineAdded, [](const QString& line) { printLine(stdout, line); });
+    session::Session session(commandLine.home.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                        : commandLine.home);
+    QObject::connect(&session.log(), &base::Log::lineAdded,
+                     [](const QString& line) { cli::printLine(stdout, line); });
 
     interruptible = &session.progress();
     std::signal(SIGINT, cancelOnInterrupt);

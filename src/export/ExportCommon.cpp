@@ -22,13 +22,13 @@ QString notEnrichedError() {
 }
 } // namespace
 
-void LeftOut::add(const RecordRow& row) {
+void LeftOut::add(const store::RecordRow& row) {
     if (numbers_.size() < shownRecordNumbers)
         numbers_.append(row.text(Col_NomerZapisi));
     ++count_;
 }
 
-void LeftOut::report(Log& log, const QString& reason) const {
+void LeftOut::report(base::Log& log, const QString& reason) const {
     if (count_ == 0)
         return;
     QString line = reason + QString::number(count_) + QStringLiteral(" (номера записей: ") +
@@ -38,7 +38,7 @@ void LeftOut::report(Log& log, const QString& reason) const {
     log.warning(line + u')');
 }
 
-bool LeftOutRecords::leaveOut(const RecordRow& row, bool inReferences) {
+bool LeftOutRecords::leaveOut(const store::RecordRow& row, bool inReferences) {
     if (!inReferences)
         unmatched.add(row);
     else if (row.isEmpty(Col_Poluchatel_SNILS))
@@ -50,7 +50,7 @@ bool LeftOutRecords::leaveOut(const RecordRow& row, bool inReferences) {
     return true;
 }
 
-void LeftOutRecords::report(Log& log) const {
+void LeftOutRecords::report(base::Log& log) const {
     unmatched.report(log,
                      QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
     withoutSnils.report(log, QStringLiteral("Не указан СНИЛС получателя, записи не выгружены: "));
@@ -67,7 +67,8 @@ QString LeftOutRecords::nothingToWriteError(bool enriched) const {
          {std::pair{QStringLiteral("не найдены в справочниках организация или мера"), &unmatched},
           std::pair{QStringLiteral("не указан СНИЛС получателя"), &withoutSnils},
           std::pair{QStringLiteral("СНИЛС получателя не содержит цифр"), &snilsWithoutDigits},
-          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople}}) {
+          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople},
+          std::pair{QStringLiteral("уже выгружались ранее"), &sentBefore}}) {
         if (records->count() > 0)
             named.append(reason + QStringLiteral(": ") + QString::number(records->count()));
     }
@@ -75,7 +76,7 @@ QString LeftOutRecords::nothingToWriteError(bool enriched) const {
            named.join(QStringLiteral(", "));
 }
 
-ExportFolder::ExportFolder(const QString& path, Log& log)
+ExportFolder::ExportFolder(const QString& path, base::Log& log)
     : path_(path), existed_(QFileInfo::exists(path)), error_(base::makeFolder(path)) {
     if (error_.isEmpty())
         base::removeAbandonedTemporaryFiles(path, log);
@@ -86,8 +87,8 @@ void ExportFolder::takeBack() const {
         QDir().rmdir(path_); // only when empty
 }
 
-bool hasRepeatedRecordNumbers(const RecordTable& selection) {
-    FirstRowOf numbers(selection, CellText{Col_NomerZapisi});
+bool hasRepeatedRecordNumbers(const store::RecordTable& selection) {
+    store::FirstRowOf numbers(selection, store::CellText{Col_NomerZapisi});
     for (int i = 0; i < selection.rowCount(); ++i) {
         if (numbers.firstOf(i) != i)
             return true;
@@ -96,14 +97,14 @@ bool hasRepeatedRecordNumbers(const RecordTable& selection) {
 }
 
 QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, ExportOutcome& outcome,
-                        Log& log) {
+                        base::Log& log) {
     log.line(QStringLiteral("Формирование разных выборок:"));
     log.line(QStringLiteral("Количество найденных ОНМСЗ: ") + QString::number(counts.organisations));
     log.line(QStringLiteral("Количество найденных мер: ") + QString::number(counts.measures));
     log.line(QStringLiteral("Количество найденных СНИЛС: ") + QString::number(counts.recipients));
     if (!repeatedRecordNumbers)
         return QString();
-    log.line(selectionClearedLine());
+    log.line(store::selectionClearedLine());
     outcome.selectionToEmpty = true;
     return QStringLiteral("Обнаружены дублирующиеся записи");
 }
@@ -113,7 +114,7 @@ QString emptySelectionError() {
                           "записи в выборку» (шаг select)");
 }
 
-QString runStamp(const TimeAndChance& chance) {
+QString runStamp(const base::TimeAndChance& chance) {
     return chance.now().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
 }
 

@@ -20,7 +20,7 @@ namespace exports {
 
 // What an export did. A selection that holds a record twice is emptied by the caller once the
 // export returns: the export asks for it here and says so in the log where it found the repeat.
-struct ExportOutcome : Outcome {
+struct ExportOutcome : base::Outcome {
     bool selectionToEmpty = false;
 };
 
@@ -28,8 +28,8 @@ struct ExportOutcome : Outcome {
 // line with their count and the numbers of the first hundred.
 class LeftOut {
 public:
-    void add(const RecordRow& row);
-    void report(Log& log, const QString& reason) const;
+    void add(const store::RecordRow& row);
+    void report(base::Log& log, const QString& reason) const;
     int count() const { return count_; }
 
 private:
@@ -45,11 +45,13 @@ struct LeftOutRecords {
     LeftOut withoutSnils;
     LeftOut snilsWithoutDigits;
     LeftOut differentPeople;
+    // Sent in earlier packages; the package export names them with those packages itself.
+    LeftOut sentBefore;
 
     // Notes a record that cannot go out for want of its references or its recipient; false when
     // it can.
-    bool leaveOut(const RecordRow& row, bool inReferences);
-    void report(Log& log) const;
+    bool leaveOut(const store::RecordRow& row, bool inReferences);
+    void report(base::Log& log) const;
     // Why nothing can be written when no record is left: the records never completed from the
     // references, or the number left out for each reason.
     QString nothingToWriteError(bool enriched) const;
@@ -58,8 +60,8 @@ struct LeftOutRecords {
 // Whether the records of a group (rows of the selection by `Key::row`) name one person, as the
 // first of them: a SNILS typed for the wrong person would hand that person's payments to another.
 template <typename Key>
-bool namesOnePerson(const RecordTable& selection, std::span<const Key> group, QDate today) {
-    const RecordRow& first = selection.row(group.front().row);
+bool namesOnePerson(const store::RecordTable& selection, std::span<const Key> group, QDate today) {
+    const store::RecordRow& first = selection.row(group.front().row);
     return std::all_of(group.begin() + 1, group.end(), [&](const Key& key) {
         return store::samePerson(first, selection.row(key.row), today);
     });
@@ -70,7 +72,7 @@ bool namesOnePerson(const RecordTable& selection, std::span<const Key> group, QD
 // made, when the folder is still empty: another export may have written there meanwhile.
 class ExportFolder {
 public:
-    ExportFolder(const QString& path, Log& log);
+    ExportFolder(const QString& path, base::Log& log);
     // Why the folder could not be made; empty when it is there.
     const QString& error() const { return error_; }
     void takeBack() const;
@@ -89,17 +91,17 @@ struct SelectionCounts {
 };
 
 // Whether a record stands in the selection twice: two rows with one record number.
-bool hasRepeatedRecordNumbers(const RecordTable& selection);
+bool hasRepeatedRecordNumbers(const store::RecordTable& selection);
 
 // Logs the counts both exports start with. Returns the error text when a record stands in the
 // selection twice, and asks for the selection to be emptied; empty when it may be written.
 QString reviewSelection(const SelectionCounts& counts, bool repeatedRecordNumbers, ExportOutcome& outcome,
-                        Log& log);
+                        base::Log& log);
 
 // Why an export of an empty selection writes nothing, and what the operator does about it.
 QString emptySelectionError();
 
 // When an export ran, as it names its file or folder: 2026-12-15_14-05-09.
-QString runStamp(const TimeAndChance& chance);
+QString runStamp(const base::TimeAndChance& chance);
 
 } // namespace exports

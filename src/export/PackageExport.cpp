@@ -13,6 +13,7 @@
 #include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+namespace exports {
 
 namespace {
 
@@ -33,7 +36,7 @@ constexpr size_t lookAhead = 8;
 // written twice in a reference still makes its groups once.
 class NameOrder {
 public:
-    NameOrder(const ReferenceTable& reference, int nameColumn) {
+    NameOrder(const store::ReferenceTable& reference, int nameColumn) {
         for (int row = reference.rowCount() - 1; row >= 0; --row)
             referenceOrder_.insert(reference.row(row).utf8(nameColumn), row);
     }
@@ -53,7 +56,7 @@ public:
 private:
     QHash<QByteArrayView, int> referenceOrder_;
     QHash<QByteArrayView, int> seen_;
-    TextAddressCache<int, 64> byAddress_;
+    store::TextAddressCache<int, 64> byAddress_;
 };
 
 // A record's place in the package: organisation in reference order, measure in reference
@@ -75,6 +78,7 @@ struct PackagePlan {
     exports::SelectionCounts counts;
     int groupCount = 0;
     int factCount = 0;
+    int relatedPersonCount = 0;
     exports::LeftOutRecords leftOut;
     exports::LeftOut withoutSum;
     exports::LeftOut unreadableSum;
@@ -96,19 +100,23 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
 
 // One pass over the selection: the distinct names and recipients, and the records that can
 // stand in a decision group, in selection order.
-void collectRecords(const RecordTable& selection, const References& references, PackagePlan& plan) {
+void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
+    const store::RecordTable& selection = request.selection;
+    const store::References& references = request.references;
     NameOrder organisations(references.organisations, sprOrg_Name);
     NameOrder measures(references.measures, sprMera_Name);
-    FirstRowOf recipients(selection, RecipientSnils{});
+    store::FirstRowOf recipients(selection, store::RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
-        const RecordRow& row = selection.row(i);
+        const store::RecordRow& row = selection.row(i);
         const int organisation = organisations.orderOf(row.utf8(Col_ONMSZ_sprOrg_name));
         const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
         const int recipientRow = recipients.firstOf(i);
         if (recipientRow == i)
             ++plan.counts.recipients;
-        if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
+        if (!request.sentBefore.empty() && request.sentBefore[static_cast<size_t>(i)])
+            plan.leftOut.sentBefore.add(row);
+        else if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back({organisation, measure, recipientRow, i});
     }
     plan.counts.organisations = organisations.distinctCount();
@@ -116,12 +124,15 @@ void collectRecords(const RecordTable& selection, const References& references, 
 }
 
 // Counts the payment lines of a group's records and notes the records that get none.
-void countPayments(const RecordTable& selection, std::span<const PackageKey> group, PackagePlan& plan) {
+void countPayments(const store::RecordTable& selection, std::span<const PackageKey> group,
+                   PackagePlan& plan) {
     for (const PackageKey& key : group) {
-        const RecordRow& row = selection.row(key.row);
+        const store::RecordRow& row = selection.row(key.row);
         const QByteArrayView sumText = row.utf8(Col_Mera_Summa);
         if (exports::isSum(sumText)) {
             ++plan.factCount;
+            if (!row.isEmpty(Col_LicoOsnovanie_SNILS))
+                ++plan.relatedPersonCount;
             continue;
         }
         (sumText.isEmpty() ? plan.withoutSum : plan.unreadableSum).add(row);
@@ -132,7 +143,7 @@ void countPayments(const RecordTable& selection, std::span<const PackageKey> gro
 }
 
 // Keeps the groups that name one person, counting their decision and payment lines.
-void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePlan& plan) {
+void keepGroupsOfOnePerson(const store::RecordTable& selection, QDate today, PackagePlan& plan) {
     std::vector<PackageKey> kept;
     kept.reserve(plan.records.size());
     const std::span<const PackageKey> records(plan.records);
@@ -153,9 +164,11 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, PackagePla
     plan.records.swap(kept);
 }
 
-PackagePlan planPackage(const RecordTable& selection, const References& references, QDate today) {
+PackagePlan planPackage(const exports::PackageRequest& request, QDate today) {
+    const store::RecordTable& selection = request.selection;
+    const store::References& references = request.references;
     PackagePlan plan;
-    collectRecords(selection, references, plan);
+    collectRecords(request, plan);
     // The records stand in selection order: ordered by recipient, then by measure, then by
     // organisation, each keeping the order before, they stand in package order.
     orderBy(plan.records, selection.rowCount(), &PackageKey::recipient);
@@ -166,9 +179,10 @@ PackagePlan planPackage(const RecordTable& selection, const References& referenc
 }
 
 // The decision line of the group's last record, dated with the earliest decision date of the
-// group (today when none lies before today), then the payment lines in selection order.
-void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const RecordTable& selection,
-                 std::span<const PackageKey> group, QDate today) {
+// group (today when none lies before today), then the payment lines in selection order. The
+// group's records are noted in the content under the decision's identifier.
+void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const store::RecordTable& selection,
+                 std::span<const PackageKey> group, QDate today, exports::PackageContent& content) {
     QDate decisionDate = today;
     for (const PackageKey& key : group) {
         const std::optional<QDate> date =
@@ -176,31 +190,50 @@ void appendGroup(QByteArray& out, const exports::LineBuilder& lines, const Recor
         if (date && *date < decisionDate)
             decisionDate = *date;
     }
-    lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true);
+    // Every record of a group has a recipient's SNILS: the plan left out those without.
+    const QUuid decisionId =
+        lines.appendDecisionLine(out, selection.row(group.back().row), decisionDate, true).value();
     exports::appendLineEnd(out);
     for (const PackageKey& key : group) {
+        content.rows.push_back(key.row);
+        content.decisionIds.push_back(decisionId);
         if (lines.appendPaymentLines(out, selection.row(key.row)))
             exports::appendLineEnd(out);
     }
 }
 
 // A checkpoint between two groups: the unfinished file is thrown away by the writer.
-void reportGroupsWritten(Progress& progress, size_t recordsDone, size_t recordCount) {
+void reportGroupsWritten(base::Progress& progress, size_t recordsDone, size_t recordCount) {
     progress.throwIfCancelled();
     progress.stepWith(static_cast<int>(recordsDone), [&] {
         return QStringLiteral("Запись пакета: %1 из %2 записей").arg(recordsDone).arg(recordCount);
     });
 }
 
+// What the package's content is, before the file takes its name; the account may refuse it.
+QString tellBeforeNaming(const exports::PackageRequest& request, const QString& path,
+                         const exports::PackageContent& content) {
+    return request.account.beforeNaming ? request.account.beforeNaming(path, content) : QString();
+}
+
 // Writes the package: UTF-8 with byte-order mark, CR LF after every line. The file appears under
-// the first free name only when it is complete. Returns the name, or the reason it failed.
+// the first free name only when it is complete, and the account hears of it first. Returns the
+// name, or the reason it failed.
 base::WriteResult writePackage(const exports::PackageRequest& request, const PackagePlan& plan,
-                               const TimeAndChance& chance, const QString& wantedPath) {
-    return base::writeWholeFile(wantedPath, base::Naming::Unused, [&](QFileDevice& file) {
+                               const base::TimeAndChance& chance, const QString& wantedPath,
+                               exports::PackageContent& content) {
+    content.supplierCode = request.supplierCode;
+    content.decisionCount = plan.groupCount;
+    content.paymentCount = plan.factCount;
+    content.relatedPersonCount = plan.relatedPersonCount;
+    content.rows.reserve(plan.records.size());
+    content.decisionIds.reserve(plan.records.size());
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const auto write = [&](QFileDevice& file) {
         const QDate today = chance.today();
         const exports::LineBuilder lines(chance, today);
-        const RecordTable& selection = request.selection;
-        base::BackgroundWriter writer(file);
+        const store::RecordTable& selection = request.selection;
+        base::BackgroundWriter writer(file, &digest);
         QByteArray buffer;
         buffer.reserve(chunkSize + chunkSize / 4);
 
@@ -217,8 +250,8 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
             // The records stand in package order, not in memory order: their texts are asked
             // for a few records ahead.
             for (; prefetched < std::min(end + lookAhead, records.size()); ++prefetched)
-                prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
-            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today);
+                base::prefetch(selection.row(records[prefetched].row).ownCells().blockAddress());
+            appendGroup(buffer, lines, selection, records.subspan(begin, end - begin), today, content);
             if (request.progress)
                 reportGroupsWritten(*request.progress, begin, records.size());
             if (buffer.size() >= chunkSize && !writer.write(buffer))
@@ -228,19 +261,25 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
             exports::appendFillerLine(buffer);
             exports::appendLineEnd(buffer);
         }
-        return writer.write(buffer) && writer.finish();
+        const bool written = writer.write(buffer) && writer.finish();
+        content.sha256 = digest.result();
+        return written;
+    };
+    return base::writeWholeFile(wantedPath, base::Naming::Unused, write, [&](const QString& path) {
+        return tellBeforeNaming(request, path, content);
     });
 }
 
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(const exports::PackageRequest& request, const PackagePlan& plan,
-                    const TimeAndChance& chance, Log& log, exports::PackageOutcome& outcome) {
+                    const base::TimeAndChance& chance, base::Log& log, exports::PackageOutcome& outcome) {
     plan.leftOut.report(log);
     plan.withoutSum.report(log, QStringLiteral("Не указана сумма, строки выплат не сформированы: "));
     plan.unreadableSum.report(log,
                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
     plan.groundsPersonWithoutPayment.report(
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
+    plan.leftOut.sentBefore.report(log, request.sentBeforeReason);
 
     const QString& exportDir = request.exportDir;
     const exports::ExportFolder folder(exportDir, log);
@@ -251,14 +290,15 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
                          QString::number(plan.groupCount) + QStringLiteral("_fact-") +
                          QString::number(plan.factCount) + QStringLiteral(".csv");
     base::WriteResult written;
+    exports::PackageContent content;
     try {
-        std::optional<ProgressScope> progressScope;
+        std::optional<base::ProgressScope> progressScope;
         if (request.progress) {
             request.progress->start(static_cast<int>(plan.records.size()));
             progressScope.emplace(*request.progress);
         }
-        written = writePackage(request, plan, chance, link);
-    } catch (const OperationCancelled&) {
+        written = writePackage(request, plan, chance, link, content);
+    } catch (const base::OperationCancelled&) {
         folder.takeBack();
         throw;
     }
@@ -266,6 +306,8 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
         folder.takeBack();
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
     }
+    if (request.account.named)
+        request.account.named(written.path);
     // Named once written: another export of the same second may have taken the first name.
     log.line(QStringLiteral("Файл выгрузки: ") + written.path);
     outcome.files = {written.path};
@@ -333,13 +375,13 @@ QString nothingToWriteError(const exports::PackageRequest& request, const Packag
 
 // Plans the package, logs the counts and writes it when there is something to write. Returns
 // the error text.
-QString planAndSave(const exports::PackageRequest& request, const TimeAndChance& chance, Log& log,
+QString planAndSave(const exports::PackageRequest& request, const base::TimeAndChance& chance, base::Log& log,
                     exports::PackageOutcome& outcome) {
     // Both walk the whole selection: a second core looks for repeated records meanwhile.
     bool repeatedRecordNumbers = false;
-    SideThread numberCheck(
+    base::SideThread numberCheck(
         [&] { repeatedRecordNumbers = exports::hasRepeatedRecordNumbers(request.selection); });
-    const PackagePlan plan = planPackage(request.selection, request.references, chance.today());
+    const PackagePlan plan = planPackage(request, chance.today());
     numberCheck.join();
     QString error = exports::reviewSelection(plan.counts, repeatedRecordNumbers, outcome, log);
     if (!error.isEmpty())
@@ -352,8 +394,8 @@ QString planAndSave(const exports::PackageRequest& request, const TimeAndChance&
 
 } // namespace
 
-exports::PackageOutcome exports::exportPackage(const PackageRequest& request, const TimeAndChance& chance,
-                                               Log& log) {
+exports::PackageOutcome exportPackage(const PackageRequest& request, const base::TimeAndChance& chance,
+                                      base::Log& log) {
     PackageOutcome outcome;
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП"));
     PackageRequest trimmed = request;
@@ -370,3 +412,5 @@ exports::PackageOutcome exports::exportPackage(const PackageRequest& request, co
     }
     return outcome;
 }
+
+} // namespace exports

@@ -4,24 +4,60 @@
 
 #include "export/ExportCommon.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QUuid>
 
+#include <functional>
+#include <vector>
+
+namespace base {
 class Log;
 class Progress;
+struct TimeAndChance;
+} // namespace base
+
+namespace store {
 class RecordTable;
 struct References;
-struct TimeAndChance;
+} // namespace store
 
 namespace exports {
 
+// The records a package carries, as an account of packages keeps them: the selection row of
+// each, in package order, and the identifier of the decision line it went out under.
+struct PackageContent {
+    QString supplierCode; // as the package line carries it
+    std::vector<int> rows;
+    std::vector<QUuid> decisionIds;
+    QByteArray sha256; // of the whole file, as written
+    int decisionCount = 0;
+    int paymentCount = 0;
+    int relatedPersonCount = 0;
+};
+
+// Keeps account of the packages written. It hears of a package once its file is whole, before
+// the file takes its name, and returns why it must not (the package is then thrown away, and
+// the reason logged); then it hears that the name is taken. So a kill at any moment leaves no
+// package it does not know of.
+struct PackageAccount {
+    std::function<QString(const QString& path, const PackageContent& content)> beforeNaming;
+    std::function<void(const QString& path)> named;
+};
+
 struct PackageRequest {
-    const RecordTable& selection;
-    const References& references;
+    const store::RecordTable& selection;
+    const store::References& references;
     QString supplierCode; // the supplier's code, as the operator typed it
     QString exportDir;    // the export folder, ending with the separator
     bool enriched;        // whether the records were completed from the references since their import
     // Moved on as the groups are written, and asked whether to stop; none for no progress.
-    Progress* progress = nullptr;
+    base::Progress* progress = nullptr;
+    // The selection's rows that went out in earlier packages, by row (empty when none): left out
+    // and named in one warning line that begins with `sentBeforeReason`.
+    std::vector<bool> sentBefore = {};
+    QString sentBeforeReason = {};
+    PackageAccount account = {}; // none: no account is kept
 };
 
 // What a package export wrote: the file (none, or one) with the records in it, and how many
@@ -40,6 +76,7 @@ struct PackageOutcome : exports::ExportOutcome {
 // can be written, or when the selection holds a record twice (the outcome then asks for the
 // selection to be emptied). A cancel request throws OperationCancelled and leaves no file and no
 // folder of this export.
-PackageOutcome exportPackage(const PackageRequest& request, const TimeAndChance& chance, Log& log);
+PackageOutcome exportPackage(const PackageRequest& request, const base::TimeAndChance& chance,
+                             base::Log& log);
 
 } // namespace exports

@@ -272,7 +272,7 @@ bool sameTexts(std::span<const QByteArrayView> a, std::span<const QByteArrayView
 // Writes the reference fields of a decision line, copied from a line built for the same texts
 // where there is one. The text kept starts after the decision's technical time, the field before
 // the first of them, so it fits every line.
-void putReferenceFields(FieldCursor& line, const RecordRow& row, std::span<KeptReferenceFields> kept) {
+void putReferenceFields(FieldCursor& line, const store::RecordRow& row, std::span<KeptReferenceFields> kept) {
     std::array<QByteArrayView, KeptReferenceFields::count> sources;
     for (size_t i = 0; i < sources.size(); ++i)
         sources[i] = row.utf8(referenceFields[i].column);
@@ -315,7 +315,7 @@ void LineBuilder::appendDate(QByteArray& out, QByteArrayView text) const {
 }
 
 // 8-4-4-4-12 lower-case hexadecimal digits, written in place (a decision line has one).
-void LineBuilder::appendUuid(QByteArray& out) const {
+QUuid LineBuilder::appendUuid(QByteArray& out) const {
     const QUuid id = chance_.createUuid();
     char text[36];
     char* at = store::writeDigits(text, id.data1, 8, 16);
@@ -330,6 +330,7 @@ void LineBuilder::appendUuid(QByteArray& out) const {
         at = store::writeDigits(at, id.data4[i], 2, 16);
     }
     appendBytes(out, QByteArrayView(text, sizeof text));
+    return id;
 }
 
 void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const {
@@ -339,12 +340,13 @@ void LineBuilder::appendPackageLine(QByteArray& out, QByteArrayView supplierCode
     line.at(field::recordCount).append(QByteArray::number(decisionCount));
 }
 
-bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
-                                     bool historical) const {
+std::optional<QUuid> LineBuilder::appendDecisionLine(QByteArray& out, const store::RecordRow& row,
+                                                     std::optional<QDate> decisionDate,
+                                                     bool historical) const {
     if (row.isEmpty(Col_Poluchatel_SNILS))
-        return false;
+        return std::nullopt;
     FieldCursor line(out);
-    appendUuid(line.at(field::recordId));
+    const QUuid id = appendUuid(line.at(field::recordId));
     line.put(field::documentType, row.utf8(Col_Mera_sprMera_ECP_Resh_TipDoc));
     store::appendDigits(line.at(field::recipientSnils), row.utf8(Col_Poluchatel_SNILS));
     line.put(field::recipientSurname, row.utf8(Col_Poluchatel_Family));
@@ -360,10 +362,10 @@ bool LineBuilder::appendDecisionLine(QByteArray& out, const RecordRow& row, std:
     putReferenceFields(line, row, keptReferenceFields_);
     appendBytes(line.at(field::historical), historical ? QByteArrayView("true") : QByteArrayView("false"));
     line.finish();
-    return true;
+    return id;
 }
 
-bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) const {
+bool LineBuilder::appendPaymentLines(QByteArray& out, const store::RecordRow& row) const {
     // A payment line with an empty amount would go out for a sum such as "1 234,50".
     if (!exports::isSum(row.utf8(Col_Mera_Summa)))
         return false;
@@ -375,7 +377,7 @@ bool LineBuilder::appendPaymentLines(QByteArray& out, const RecordRow& row) cons
     return true;
 }
 
-void LineBuilder::appendPaymentLine(QByteArray& out, const RecordRow& row) const {
+void LineBuilder::appendPaymentLine(QByteArray& out, const store::RecordRow& row) const {
     FieldCursor line(out);
     exports::appendTwoDecimalSum(line.at(field::amount), row.utf8(Col_Mera_Summa));
     line.put(field::unit, row.utf8(Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya));
@@ -384,7 +386,7 @@ void LineBuilder::appendPaymentLine(QByteArray& out, const RecordRow& row) const
     line.finish();
 }
 
-bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const {
+bool LineBuilder::appendRelatedPersonLine(QByteArray& out, const store::RecordRow& row) const {
     if (row.isEmpty(Col_LicoOsnovanie_SNILS))
         return false;
     FieldCursor line(out);

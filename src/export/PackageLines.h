@@ -11,11 +11,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QUuid>
 
 #include <array>
 #include <optional>
 
+namespace store {
 class RecordRow;
+} // namespace store
 
 namespace exports {
 
@@ -43,26 +46,27 @@ struct KeptReferenceFields {
 class LineBuilder {
 public:
     // `today` completes dates written with a two-digit year, as the record tables read them.
-    LineBuilder(const TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
+    LineBuilder(const base::TimeAndChance& chance, QDate today) : chance_(chance), today_(today) {}
 
     // The line that names the supplier, the package and how many decisions it holds.
     void appendPackageLine(QByteArray& out, QByteArrayView supplierCode, int decisionCount) const;
-    // Nothing is appended, and false returned, when the recipient's SNILS is empty.
-    bool appendDecisionLine(QByteArray& out, const RecordRow& row, std::optional<QDate> decisionDate,
-                            bool historical) const;
+    // Returns the decision's identifier; nothing is appended, and none returned, when the
+    // recipient's SNILS is empty.
+    std::optional<QUuid> appendDecisionLine(QByteArray& out, const store::RecordRow& row,
+                                            std::optional<QDate> decisionDate, bool historical) const;
     // The lines of a record under its decision: the payment line, then CR LF and the related
     // person's line when the record has one. Nothing is appended, and false returned, when the
     // record has no sum that reads as a number: the related person's line stands under its payment.
-    bool appendPaymentLines(QByteArray& out, const RecordRow& row) const;
+    bool appendPaymentLines(QByteArray& out, const store::RecordRow& row) const;
     // Nothing is appended, and false returned, when the related person's SNILS is empty.
-    bool appendRelatedPersonLine(QByteArray& out, const RecordRow& row) const;
+    bool appendRelatedPersonLine(QByteArray& out, const store::RecordRow& row) const;
 
 private:
-    void appendPaymentLine(QByteArray& out, const RecordRow& row) const;
+    void appendPaymentLine(QByteArray& out, const store::RecordRow& row) const;
     void appendDate(QByteArray& out, QByteArrayView text) const;
-    void appendUuid(QByteArray& out) const;
+    QUuid appendUuid(QByteArray& out) const;
 
-    const TimeAndChance& chance_;
+    const base::TimeAndChance& chance_;
     QDate today_;
     mutable std::array<KeptReferenceFields, 16> keptReferenceFields_;
 };

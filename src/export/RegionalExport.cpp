@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace exports {
+
 namespace {
 
 // The template's second worksheet takes the region code in B1 and one row per recipient from row 5.
@@ -54,7 +56,7 @@ struct RegionalPlan {
 };
 
 // The names of one reference column.
-QSet<QByteArrayView> namesOf(const ReferenceTable& reference, int nameColumn) {
+QSet<QByteArrayView> namesOf(const store::ReferenceTable& reference, int nameColumn) {
     QSet<QByteArrayView> names;
     for (int row = 0; row < reference.rowCount(); ++row)
         names.insert(reference.row(row).utf8(nameColumn));
@@ -63,15 +65,16 @@ QSet<QByteArrayView> namesOf(const ReferenceTable& reference, int nameColumn) {
 
 // One pass over the selection: the distinct names and recipients, and the records that can stand
 // in a recipient row, in selection order.
-void collectRecords(const RecordTable& selection, const References& references, RegionalPlan& plan) {
+void collectRecords(const store::RecordTable& selection, const store::References& references,
+                    RegionalPlan& plan) {
     const QSet<QByteArrayView> organisationNames = namesOf(references.organisations, sprOrg_Name);
     const QSet<QByteArrayView> measureNames = namesOf(references.measures, sprMera_Name);
-    FirstRowOf organisations(selection, CellText{Col_ONMSZ_sprOrg_name});
-    FirstRowOf measures(selection, CellText{Col_Mera_sprMera_Name});
-    FirstRowOf recipients(selection, RecipientSnils{});
+    store::FirstRowOf organisations(selection, store::CellText{Col_ONMSZ_sprOrg_name});
+    store::FirstRowOf measures(selection, store::CellText{Col_Mera_sprMera_Name});
+    store::FirstRowOf recipients(selection, store::RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
-        const RecordRow& row = selection.row(i);
+        const store::RecordRow& row = selection.row(i);
         const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};
         plan.counts.organisations += key.organisation == i;
         plan.counts.measures += key.measure == i;
@@ -93,7 +96,7 @@ std::span<const RegionalKey> leadingRun(std::span<const RegionalKey> records,
 }
 
 // Keeps the recipient rows whose records name one person.
-void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, RegionalPlan& plan) {
+void keepGroupsOfOnePerson(const store::RecordTable& selection, QDate today, RegionalPlan& plan) {
     std::vector<RegionalKey> kept;
     kept.reserve(plan.records.size());
     for (std::span<const RegionalKey> rest(plan.records); !rest.empty();) {
@@ -110,7 +113,8 @@ void keepGroupsOfOnePerson(const RecordTable& selection, QDate today, RegionalPl
     plan.records.swap(kept);
 }
 
-RegionalPlan planWorkbooks(const RecordTable& selection, const References& references, QDate today) {
+RegionalPlan planWorkbooks(const store::RecordTable& selection, const store::References& references,
+                           QDate today) {
     RegionalPlan plan;
     collectRecords(selection, references, plan);
     std::sort(plan.records.begin(), plan.records.end());
@@ -139,7 +143,7 @@ std::optional<store::Decimal> sumOf(store::Decimal a, store::Decimal b) {
 
 // What one record adds to its group's sum, exactly as written: its sum, its equivalent or
 // their product. Nothing for a text that is no number or a value beyond what can be held.
-std::optional<store::Decimal> sumTerm(const RecordRow& row, RegionalSum sum) {
+std::optional<store::Decimal> sumTerm(const store::RecordRow& row, RegionalSum sum) {
     const std::optional<store::Decimal> amount = store::readDecimal(row.utf8(Col_Mera_Summa));
     if (sum == RegionalSum::Amount)
         return amount;
@@ -155,20 +159,20 @@ std::optional<store::Decimal> sumTerm(const RecordRow& row, RegionalSum sum) {
 
 // Whether a cell the chosen sum reads is written but is no number ("1 234,50"), so that the
 // record adds nothing to its group's total.
-bool holdsNoNumber(const RecordRow& row, int column) {
+bool holdsNoNumber(const store::RecordRow& row, int column) {
     const QByteArrayView text = row.utf8(column);
     return !text.isEmpty() && !exports::isSum(text);
 }
 
 // The records whose chosen sum is written but is no number, named in the log: the totals
 // would otherwise be short without a word.
-void reportSumsThatAreNoNumber(const RecordTable& selection, std::span<const RegionalKey> records,
-                               RegionalSum sum, Log& log) {
+void reportSumsThatAreNoNumber(const store::RecordTable& selection, std::span<const RegionalKey> records,
+                               RegionalSum sum, base::Log& log) {
     const bool readsAmount = sum == RegionalSum::Amount || sum == RegionalSum::Product;
     const bool readsEquivalent = sum == RegionalSum::Equivalent || sum == RegionalSum::Product;
     exports::LeftOut found;
     for (const RegionalKey& key : records) {
-        const RecordRow& row = selection.row(key.row);
+        const store::RecordRow& row = selection.row(key.row);
         if ((readsAmount && holdsNoNumber(row, Col_Mera_Summa)) ||
             (readsEquivalent && holdsNoNumber(row, Col_Mera_SummaEcvivalent)))
             found.add(row);
@@ -180,7 +184,7 @@ void reportSumsThatAreNoNumber(const RecordTable& selection, std::span<const Reg
 // their products, as a number the spreadsheet totals. Totalled exactly and rounded to hundredths
 // once, at the end, so that neither binary fractions nor rounded factors change it; a blank cell
 // for "nothing", where no record has a number to add and where the total cannot be held.
-xlsx::CellContent groupSum(const RecordTable& selection, std::span<const RegionalKey> group,
+xlsx::CellContent groupSum(const store::RecordTable& selection, std::span<const RegionalKey> group,
                            RegionalSum sum) {
     if (sum == RegionalSum::Nothing)
         return {};
@@ -202,7 +206,8 @@ xlsx::CellContent groupSum(const RecordTable& selection, std::span<const Regiona
 }
 
 // The earliest decision date of the group that lies before today; today when there is none.
-QDate earliestDecisionDate(const RecordTable& selection, std::span<const RegionalKey> group, QDate today) {
+QDate earliestDecisionDate(const store::RecordTable& selection, std::span<const RegionalKey> group,
+                           QDate today) {
     QDate earliest = today;
     for (const RegionalKey& key : group) {
         const std::optional<QDate> date =
@@ -216,7 +221,8 @@ QDate earliestDecisionDate(const RecordTable& selection, std::span<const Regiona
 // How far the run is, in records written; every recipient row is a checkpoint for a cancel.
 class RunProgress {
 public:
-    RunProgress(Progress* progress, size_t recordCount) : progress_(progress), recordCount_(recordCount) {}
+    RunProgress(base::Progress* progress, size_t recordCount)
+        : progress_(progress), recordCount_(recordCount) {}
 
     void advance(size_t records) {
         done_ += records;
@@ -229,16 +235,16 @@ public:
     }
 
 private:
-    Progress* progress_;
+    base::Progress* progress_;
     size_t recordCount_;
     size_t done_ = 0;
 };
 
 // What one run needs to write its workbooks.
 struct RegionalRun {
-    const RecordTable& selection;
+    const store::RecordTable& selection;
     const RegionalRequest& request;
-    const TimeAndChance& chance;
+    const base::TimeAndChance& chance;
     QString templatePath;
     QString exportDir;     // ending with the separator
     QString runFolderName; // the name the run folder takes, stamped with the run's start
@@ -267,7 +273,7 @@ QString cleanName(QByteArrayView utf8) {
     return exports::folderName(name.sliced(begin, end - begin));
 }
 
-QString decisionNumber(const TimeAndChance& chance) {
+QString decisionNumber(const base::TimeAndChance& chance) {
     QByteArray number;
     exports::appendDecisionNumber(number, chance.randomBelow);
     return QString::fromLatin1(number);
@@ -299,7 +305,7 @@ public:
         const std::span<const RegionalKey> group = leadingRun(rest_, &RegionalKey::sameRecipient);
         rest_ = rest_.subspan(group.size());
         run_.progress->advance(group.size());
-        const RecordTable& selection = run_.selection;
+        const store::RecordTable& selection = run_.selection;
         cells.append({{row_, 1, decisionNumber(run_.chance)},
                       {row_, 2, decisionNumber(run_.chance)},
                       {row_, 3, selection.cell(group.front().row, Col_Poluchatel_SNILS)},
@@ -322,7 +328,7 @@ private:
 // Writes the workbook of one organisation and measure into the organisation's folder. The first
 // folder or workbook that cannot be made ends the run: nothing of it is kept.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
-    const RecordRow& first = run.selection.row(workbook.front().row);
+    const store::RecordRow& first = run.selection.row(workbook.front().row);
     const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
     const QString organisationMeasureFolder =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
@@ -359,7 +365,7 @@ void writeWorkbooks(RegionalRun& run, std::span<const RegionalKey> records) {
 // that fails or is cancelled leaves nothing. The name is claimed, never followed: whatever stands
 // there (another run of the same second, a link planted at the name, which can be guessed) stays
 // as it is, and the run takes the next free name. Returns the error text.
-QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
+QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, base::Log& log) {
     base::TemporaryFolder building(run.exportDir);
     if (!building.error().isEmpty())
         return folderError(run.exportDir, building.error());
@@ -386,14 +392,14 @@ QString buildRunFolder(RegionalRun& run, std::span<const RegionalKey> records, L
 
 // Builds the run in the export folder; a run that leaves nothing takes back an export folder it
 // made. Returns the error text.
-QString writeRun(RegionalRun& run, std::span<const RegionalKey> records, Log& log) {
+QString writeRun(RegionalRun& run, std::span<const RegionalKey> records, base::Log& log) {
     const exports::ExportFolder folder(run.exportDir, log);
     if (!folder.error().isEmpty())
         return folderError(run.exportDir, folder.error());
     QString error;
     try {
         error = buildRunFolder(run, records, log);
-    } catch (const OperationCancelled&) {
+    } catch (const base::OperationCancelled&) {
         folder.takeBack();
         throw;
     }
@@ -414,15 +420,15 @@ QString inputError(const QString& templatePath, const RegionalRequest& request) 
 }
 
 // Names the records left out; returns why nothing can be written when no record is left.
-QString reportLeftOut(const RegionalSource& source, const RegionalPlan& plan, Log& log) {
+QString reportLeftOut(const RegionalSource& source, const RegionalPlan& plan, base::Log& log) {
     plan.leftOut.report(log);
     return plan.records.empty() ? plan.leftOut.nothingToWriteError(source.enriched) : QString();
 }
 
 // Plans the workbooks, logs the counts and what is left out, and writes them. Returns the error text.
 QString planAndWrite(const RegionalSource& source, const RegionalRequest& request,
-                     const TimeAndChance& chance, Log& log, RegionalRun& run) {
-    const RecordTable& selection = source.selection;
+                     const base::TimeAndChance& chance, base::Log& log, RegionalRun& run) {
+    const store::RecordTable& selection = source.selection;
     const RegionalPlan plan = planWorkbooks(selection, source.references, chance.today());
     QString error =
         exports::reviewSelection(plan.counts, exports::hasRepeatedRecordNumbers(selection), run.outcome, log);
@@ -434,7 +440,7 @@ QString planAndWrite(const RegionalSource& source, const RegionalRequest& reques
     if (!error.isEmpty())
         return error;
     reportSumsThatAreNoNumber(selection, plan.records, request.sum, log);
-    std::optional<ProgressScope> progressScope;
+    std::optional<base::ProgressScope> progressScope;
     if (source.progress) {
         source.progress->start(static_cast<int>(plan.records.size()));
         progressScope.emplace(*source.progress);
@@ -454,8 +460,8 @@ RegionalSum regionalSumChoice(int number) {
     return static_cast<RegionalSum>(number);
 }
 
-exports::ExportOutcome exports::exportRegional(const RegionalSource& source, const RegionalRequest& request,
-                                               const TimeAndChance& chance, Log& log) {
+exports::ExportOutcome exportRegional(const RegionalSource& source, const RegionalRequest& request,
+                                      const base::TimeAndChance& chance, base::Log& log) {
     log.heading(QStringLiteral("Выгрузка выборки записей в пакеты ЕЦП в формате региональных мер"));
     RegionalRun run{.selection = source.selection,
                     .request = request,
@@ -470,3 +476,5 @@ exports::ExportOutcome exports::exportRegional(const RegionalSource& source, con
         log.error(QStringLiteral("Выгрузка отменена, обнаружены ошпибки: ") + error);
     return run.outcome;
 }
+
+} // namespace exports

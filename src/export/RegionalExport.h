@@ -7,11 +7,18 @@
 
 #include <QString>
 
+namespace base {
 class Log;
 class Progress;
+struct TimeAndChance;
+} // namespace base
+
+namespace store {
 class RecordTable;
 struct References;
-struct TimeAndChance;
+} // namespace store
+
+namespace exports {
 
 // What the sum cell of a recipient's row holds, in the order the operator is offered them.
 enum class RegionalSum { Amount = 1, Equivalent, Product, Nothing };
@@ -35,15 +42,13 @@ struct RegionalFolders {
 
 // What the export reads besides the operator's values.
 struct RegionalSource {
-    const RecordTable& selection;
-    const References& references;
+    const store::RecordTable& selection;
+    const store::References& references;
     bool enriched; // whether the records were completed from the references since their import
     RegionalFolders folders;
     // Moved on as the recipient rows are written, and asked whether to stop; none for no progress.
-    Progress* progress = nullptr;
+    base::Progress* progress = nullptr;
 };
-
-namespace exports {
 
 // Writes the workbooks of the selection, logs the records it leaves out (an organisation or a
 // measure no reference knows, a recipient without SNILS digits, one SNILS for different people),
@@ -54,6 +59,6 @@ namespace exports {
 // cancel request throws OperationCancelled), leaves no workbook and no folder of its own. The
 // outcome names the workbooks written and counts their records.
 exports::ExportOutcome exportRegional(const RegionalSource& source, const RegionalRequest& request,
-                                      const TimeAndChance& chance, Log& log);
+                                      const base::TimeAndChance& chance, base::Log& log);
 
 } // namespace exports

@@ -33,6 +33,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace gui {
+
 namespace {
 
 // The caption row turns into a coloured header once the grid holds rows.
@@ -98,7 +100,7 @@ QWidget* pageOf(QVBoxLayout* layout) {
     return page;
 }
 
-RecordGrid* makeGrid(const char* name, RecordTableModel* model, bool resizable) {
+RecordGrid* makeGrid(const char* name, store::RecordTableModel* model, bool resizable) {
     auto* grid = named(new RecordGrid(resizable), name);
     grid->setModel(model);
     useInfoBackground(grid);
@@ -106,11 +108,12 @@ RecordGrid* makeGrid(const char* name, RecordTableModel* model, bool resizable) 
 }
 
 // Shows the table anew: captions, widths from the captions, the count under the grid.
-void renderGrid(RecordGrid* grid, RecordTableModel* model, QLabel* count, const RecordTable& table) {
+void renderGrid(RecordGrid* grid, store::RecordTableModel* model, QLabel* count,
+                const store::RecordTable& table) {
     model->render(table);
     grid->showCaptions(model->rowCount() > 0 ? fixedRowStyle : QString());
     for (int column = 0; column < model->columnCount(); ++column)
-        grid->setColumnWidth(column, RecordTableModel::columnWidth(column));
+        grid->setColumnWidth(column, store::RecordTableModel::columnWidth(column));
     count->setText(model->countText());
 }
 
@@ -138,9 +141,9 @@ void refill(QComboBox* list, const QStringList& items) {
 
 } // namespace
 
-MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), updateChecker_(new UpdateChecker(session.log(), this)),
-      runner_(new OperationRunner(session, this)) {
+MainWindow::MainWindow(session::Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), updateChecker_(new update::UpdateChecker(session.log(), this)),
+      runner_(new session::OperationRunner(session, this)) {
     setObjectName(QString::fromLatin1(objectNames::mainWindow));
     setWindowTitle(appName.toString() + QStringLiteral(" Версия: ") + appVersion.toString());
     setWindowIcon(QIcon(QStringLiteral(":/tarvolin.png")));
@@ -192,7 +195,7 @@ QWidget* MainWindow::buildLogTab() {
 }
 
 QWidget* MainWindow::buildStorageTab() {
-    storageModel_ = new RecordTableModel(this);
+    storageModel_ = new store::RecordTableModel(this);
     storageGrid_ = makeGrid(objectNames::storageGrid, storageModel_, true);
     storageCountLabel_ = named(new QLabel, objectNames::storageCountLabel);
     return named(gridPage(storageGrid_, objectNames::storageCountStrip, storageCountLabel_),
@@ -200,7 +203,7 @@ QWidget* MainWindow::buildStorageTab() {
 }
 
 QWidget* MainWindow::buildSelectionTab() {
-    selectionModel_ = new RecordTableModel(this);
+    selectionModel_ = new store::RecordTableModel(this);
     selectionGrid_ = makeGrid(objectNames::selectionGrid, selectionModel_, false);
     selectionCountLabel_ = named(new QLabel, objectNames::selectionCountLabel);
     return named(gridPage(selectionGrid_, objectNames::selectionCountStrip, selectionCountLabel_),
@@ -304,11 +307,11 @@ QWidget* MainWindow::buildExportTab() {
     regionCodeEdit_ = named(new QLineEdit(QStringLiteral("29")), objectNames::regionCodeEdit);
     row(regional)->addWidget(regionCodeEdit_);
     row(regional)->addWidget(new QLabel(QStringLiteral("Что использовать в качестве суммы в записях?")));
-    const std::array<QString, regionalSumChoiceCount> sumCaptions = {
+    const std::array<QString, exports::regionalSumChoiceCount> sumCaptions = {
         QStringLiteral("Ставить сумму"), QStringLiteral("Ставить сумму-эквивалнет"),
         QStringLiteral("Ставить перемноженную сумму на сумму эквивалент"),
         QStringLiteral("Ничего не ставить")};
-    for (int choice = 0; choice < regionalSumChoiceCount; ++choice) {
+    for (int choice = 0; choice < exports::regionalSumChoiceCount; ++choice) {
         sumChoices_[choice] = named(new QRadioButton(sumCaptions[choice]), objectNames::sumChoices[choice]);
         row(regional)->addWidget(sumChoices_[choice]);
     }
@@ -355,7 +358,7 @@ QWidget* MainWindow::buildProgressPanel() {
     progressBar_ = named(new QProgressBar, objectNames::progressBar);
     progressBar_->setRange(0, 100);
     cancelButton_ = named(new QPushButton(QStringLiteral("Отменить")), objectNames::cancelButton);
-    connect(cancelButton_, &QPushButton::clicked, runner_, &OperationRunner::cancel);
+    connect(cancelButton_, &QPushButton::clicked, runner_, &session::OperationRunner::cancel);
     layout->addWidget(progressLabel_);
     auto* bar = new QHBoxLayout;
     bar->addWidget(progressBar_, 1);
@@ -366,46 +369,46 @@ QWidget* MainWindow::buildProgressPanel() {
 }
 
 void MainWindow::connectOperations() {
-    connect(&session_.log(), &Log::lineAdded, this, &MainWindow::appendLogLine);
-    connect(&session_, &Session::storageChanged, this, [this] {
+    connect(&session_.log(), &base::Log::lineAdded, this, &MainWindow::appendLogLine);
+    connect(&session_, &session::Session::storageChanged, this, [this] {
         storageChanged_ = true;
         renderChangedGrids();
     });
-    connect(&session_, &Session::selectionChanged, this, [this] {
+    connect(&session_, &session::Session::selectionChanged, this, [this] {
         selectionChanged_ = true;
         renderChangedGrids();
     });
-    connect(&session_, &Session::filterListsChanged, this, &MainWindow::refillFilterLists);
-    connect(&session_, &Session::recordProblemsFound, this, &MainWindow::markProblemRows);
+    connect(&session_, &session::Session::filterListsChanged, this, &MainWindow::refillFilterLists);
+    connect(&session_, &session::Session::recordProblemsFound, this, &MainWindow::markProblemRows);
     // The marks of a check hold until the tables change.
-    connect(&session_, &Session::storageChanged, this, [this] { markProblemRows(nullptr); });
-    connect(&session_, &Session::selectionChanged, this, [this] { markProblemRows(nullptr); });
-    Progress* progress = &session_.progress();
-    connect(progress, &Progress::started, this, [this](int steps) {
+    connect(&session_, &session::Session::storageChanged, this, [this] { markProblemRows(nullptr); });
+    connect(&session_, &session::Session::selectionChanged, this, [this] { markProblemRows(nullptr); });
+    base::Progress* progress = &session_.progress();
+    connect(progress, &base::Progress::started, this, [this](int steps) {
         progressBar_->setRange(0, steps);
         progressBar_->setValue(0);
         progressPanel_->show();
     });
-    connect(progress, &Progress::stepped, this, [this](int position, const QString& label) {
+    connect(progress, &base::Progress::stepped, this, [this](int position, const QString& label) {
         progressBar_->setValue(position);
         progressLabel_->setText(label);
     });
     // The panel stays until the operation ends: a part of it may be done without a count.
-    connect(progress, &Progress::finished, this, [this] {
+    connect(progress, &base::Progress::finished, this, [this] {
         if (!runner_->isRunning())
             progressPanel_->hide();
     });
-    connect(runner_, &OperationRunner::started, this, &MainWindow::operationStarted);
-    connect(runner_, &OperationRunner::failed, this, &MainWindow::showFailure);
-    connect(runner_, &OperationRunner::finished, this, &MainWindow::operationFinished);
-    connect(updateChecker_, &UpdateChecker::finished, this, &MainWindow::askAboutUpdate);
+    connect(runner_, &session::OperationRunner::started, this, &MainWindow::operationStarted);
+    connect(runner_, &session::OperationRunner::failed, this, &MainWindow::showFailure);
+    connect(runner_, &session::OperationRunner::finished, this, &MainWindow::operationFinished);
+    connect(updateChecker_, &update::UpdateChecker::finished, this, &MainWindow::askAboutUpdate);
 }
 
 void MainWindow::connectButtons() {
     // `prepare` reads the controls on the window's thread when the button is pressed and gives
     // the use case to run on the worker. The use case is named in a failure message by the
     // caption of its group and button.
-    using UseCase = OperationRunner::UseCase;
+    using UseCase = session::OperationRunner::UseCase;
     auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare,
                           Cancelling cancelling) {
         const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
@@ -436,10 +439,9 @@ void MainWindow::connectButtons() {
     onClick(
         selectButton_,
         [this] {
-            return [this, filter = SelectionFilter{organisationFilter_->currentText(),
-                                                   measureFilter_->currentText(), snilsFilterEdit_->text()}] {
-                return session_.select(filter);
-            };
+            return [this, filter = store::SelectionFilter{
+                              organisationFilter_->currentText(), measureFilter_->currentText(),
+                              snilsFilterEdit_->text()}] { return session_.select(filter); };
         },
         Cancelling::Impossible);
     onClick(
@@ -450,13 +452,15 @@ void MainWindow::connectButtons() {
     onClick(
         exportPackageButton_,
         [this] {
-            return [this, code = supplierCodeEdit_->text()] { return Outcome(session_.exportPackage(code)); };
+            return [this, code = supplierCodeEdit_->text()] {
+                return base::Outcome(session_.exportPackage(code));
+            };
         },
         Cancelling::ShowsLog);
     onClick(
         exportRegionalButton_,
         [this] {
-            return [this, request = RegionalRequest{regionCodeEdit_->text(), chosenRegionalSum()}] {
+            return [this, request = exports::RegionalRequest{regionCodeEdit_->text(), chosenRegionalSum()}] {
                 return session_.exportRegional(request);
             };
         },
@@ -467,8 +471,8 @@ void MainWindow::connectButtons() {
 
 // A failure a use case cannot handle is shown in a message box; the window goes on. A click
 // made while an operation runs is dropped, never run afterwards.
-void MainWindow::run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
-                     bool showsLog) {
+void MainWindow::run(const QString& what, const session::OperationRunner::UseCase& useCase,
+                     Cancelling cancelling, bool showsLog) {
     if (runner_->start(what, cancelling != Cancelling::Impossible, useCase)) {
         runningCancelling_ = cancelling;
         runningShowsLog_ = showsLog;
@@ -489,7 +493,7 @@ void MainWindow::operationStarted(const QString& what, bool cancellable) {
 
 // The log comes to the front with what the operation said; a cancelled import leaves the window
 // where it was, as it left the records as they were.
-void MainWindow::operationFinished(const Outcome& outcome) {
+void MainWindow::operationFinished(const base::Outcome& outcome) {
     if (runningShowsLog_ && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
         tabs_->setCurrentWidget(logTab_);
     renderChangedGrids();
@@ -535,17 +539,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // The message may name text from a file: it is shown as plain text, never as markup.
 void MainWindow::showFailure(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, appName.toString(), visibleText(message, LineBreaks::Kept),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, appName.toString(),
+                    base::visibleText(message, base::LineBreaks::Kept), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 // The sum choices are exclusive and one of them is always checked.
-RegionalSum MainWindow::chosenRegionalSum() const {
+exports::RegionalSum MainWindow::chosenRegionalSum() const {
     const auto checked =
         std::find_if(sumChoices_.begin(), sumChoices_.end(), [](QRadioButton* b) { return b->isChecked(); });
-    return regionalSumChoice(static_cast<int>(checked - sumChoices_.begin()) + 1);
+    return exports::regionalSumChoice(static_cast<int>(checked - sumChoices_.begin()) + 1);
 }
 
 // Runs once, when the window is already on screen. The start runs on the worker, and the
@@ -554,7 +558,7 @@ void MainWindow::startSequence() {
     storageChanged_ = selectionChanged_ = true;
     // The update block follows the references in the log, as it always has: the request goes
     // out once they are loaded, and its answer is logged whenever it comes.
-    connect(runner_, &OperationRunner::finished, updateChecker_, &UpdateChecker::check,
+    connect(runner_, &session::OperationRunner::finished, updateChecker_, &update::UpdateChecker::check,
             Qt::SingleShotConnection);
     run(
         QStringLiteral("запуск программы"), [this] { return session_.start(); }, Cancelling::Impossible,
@@ -575,7 +579,7 @@ void MainWindow::appendLogLine(const QString& line) {
 
 // Rows of records with a problem are tinted in both grids, red for an error, yellow for warnings
 // alone, and say what is wrong as a tooltip.
-void MainWindow::markProblemRows(const std::shared_ptr<const RecordNotes>& notes) {
+void MainWindow::markProblemRows(const std::shared_ptr<const store::RecordNotes>& notes) {
     const QColor errorTint(255, 214, 214);
     const QColor warningTint(255, 243, 196);
     storageModel_->setRowNotes(notes, errorTint, warningTint);
@@ -595,7 +599,7 @@ void MainWindow::pickFile(QFileDialog* dialog, QLineEdit* target) {
 
 // A newer version is offered; once the operator accepts and the address passes the check, it is
 // handed to the browser and the program ends.
-void MainWindow::askAboutUpdate(const UpdateResult& result) {
+void MainWindow::askAboutUpdate(const update::UpdateResult& result) {
     if (result.offer.isEmpty())
         return;
     QMessageBox question(QMessageBox::Question, appName.toString(), result.offer,
@@ -611,3 +615,5 @@ void MainWindow::askAboutUpdate(const UpdateResult& result) {
     QDesktopServices::openUrl(QUrl(address));
     close();
 }
+
+} // namespace gui

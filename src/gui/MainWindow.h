@@ -20,12 +20,24 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
-class RecordGrid;
-class RecordTableModel;
+
+namespace session {
 class Session;
+} // namespace session
+
+namespace store {
+class RecordTableModel;
 class RecordNotes;
+} // namespace store
+
+namespace update {
 class UpdateChecker;
 struct UpdateResult;
+} // namespace update
+
+namespace gui {
+
+class RecordGrid;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
 // no work of their own but call the session's use cases with the controls' values. Every control
@@ -35,7 +47,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    explicit MainWindow(session::Session& session, QWidget* parent = nullptr);
 
 protected:
     // While an operation runs, the operator is asked whether to cancel it; the window closes
@@ -58,24 +70,24 @@ private:
     enum class Cancelling { Impossible, ShowsLog, LeavesTab };
     // Runs the use case of one button (or the start) named by `what` on the worker, unless
     // an operation is running. The log comes to the front after a button's operation.
-    void run(const QString& what, const OperationRunner::UseCase& useCase, Cancelling cancelling,
+    void run(const QString& what, const session::OperationRunner::UseCase& useCase, Cancelling cancelling,
              bool showsLog = true);
     void operationStarted(const QString& what, bool cancellable);
-    void operationFinished(const Outcome& outcome);
+    void operationFinished(const base::Outcome& outcome);
     // Draws the grids whose tables changed, once no worker writes them.
     void renderChangedGrids();
     void showFailure(const QString& message);
-    RegionalSum chosenRegionalSum() const;
+    exports::RegionalSum chosenRegionalSum() const;
     void startSequence();
     void appendLogLine(const QString& line);
-    void markProblemRows(const std::shared_ptr<const RecordNotes>& notes);
+    void markProblemRows(const std::shared_ptr<const store::RecordNotes>& notes);
     void refillFilterLists(const QStringList& organisations, const QStringList& measures);
     void pickFile(QFileDialog* dialog, QLineEdit* target);
-    void askAboutUpdate(const UpdateResult& result);
+    void askAboutUpdate(const update::UpdateResult& result);
 
-    Session& session_;
-    UpdateChecker* updateChecker_;
-    OperationRunner* runner_;
+    session::Session& session_;
+    update::UpdateChecker* updateChecker_;
+    session::OperationRunner* runner_;
     QList<QWidget*> operationControls_;
     bool storageChanged_ = false;
     bool selectionChanged_ = false;
@@ -92,8 +104,8 @@ private:
     QLabel* storageCountLabel_ = nullptr;
     RecordGrid* selectionGrid_ = nullptr;
     QLabel* selectionCountLabel_ = nullptr;
-    RecordTableModel* storageModel_ = nullptr;
-    RecordTableModel* selectionModel_ = nullptr;
+    store::RecordTableModel* storageModel_ = nullptr;
+    store::RecordTableModel* selectionModel_ = nullptr;
 
     QLineEdit* egissoPathEdit_ = nullptr;
     QPushButton* pickEgissoFileButton_ = nullptr;
@@ -115,7 +127,8 @@ private:
     QLineEdit* supplierCodeEdit_ = nullptr;
     QPushButton* exportPackageButton_ = nullptr;
     QLineEdit* regionCodeEdit_ = nullptr;
-    std::array<QRadioButton*, regionalSumChoiceCount> sumChoices_{}; // in the order they are numbered
+    std::array<QRadioButton*, exports::regionalSumChoiceCount>
+        sumChoices_{}; // in the order they are numbered
     QPushButton* exportRegionalButton_ = nullptr;
     QPushButton* openSiteButton_ = nullptr;
 
@@ -125,3 +138,5 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QTimer* startDelay_ = nullptr;
 };
+
+} // namespace gui

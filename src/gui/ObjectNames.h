@@ -1,5 +1,7 @@
 #pragma once
 
+namespace gui {
+
 // The objectNames of the window and its controls: the names the operator's instructions use
 // and the tests find the controls by. They stay as they are, whatever the C++ names.
 namespace objectNames {
@@ -64,3 +66,5 @@ inline constexpr char closeWhileRunningQuestion[] = "closeWhileRunning";
 inline constexpr char updateOfferQuestion[] = "updateOffer";
 
 } // namespace objectNames
+
+} // namespace gui

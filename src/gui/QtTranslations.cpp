@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace gui {
+
 QString installQtTranslations(QCoreApplication& app) {
     const QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
@@ -18,3 +20,5 @@ QString installQtTranslations(QCoreApplication& app) {
     }
     return QString();
 }
+
+} // namespace gui

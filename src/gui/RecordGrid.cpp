@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+namespace gui {
+
 namespace {
 
 // The frozen view is laid over the left edge, so only the leftmost column can stay in view.
@@ -142,3 +144,5 @@ void RecordGrid::placeNumberColumn() {
     numberColumn_->setGeometry(cells.left(), frameWidth(), columnWidth(numberColumn),
                                cells.bottom() + 1 - frameWidth());
 }
+
+} // namespace gui

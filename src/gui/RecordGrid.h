@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+namespace gui {
+
 // A grid of records. The record-number column stays in view when the grid scrolls right: a
 // second view lies over the left edge, shows only that column, shares the model and the
 // selection and scrolls up and down with the grid. A cell whose text is cut shows the whole
@@ -26,3 +28,5 @@ private:
 
     QTableView* numberColumn_;
 };
+
+} // namespace gui

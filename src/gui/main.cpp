@@ -8,9 +8,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    installQtTranslations(app);
-    Session session(QCoreApplication::applicationDirPath());
-    MainWindow window(session);
+    gui::installQtTranslations(app);
+    session::Session session(QCoreApplication::applicationDirPath());
+    gui::MainWindow window(session);
     window.show();
     return app.exec();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace imports {
+
 const std::vector<QByteArrayView>& CsvFieldSplitter::split(QByteArrayView line) {
     fields_.clear();
     unclosedQuoteField_ = -1;
@@ -66,3 +68,5 @@ qsizetype CsvFieldSplitter::takeQuoted(QByteArrayView line, qsizetype at) {
         from = after + 1;
     }
 }
+
+} // namespace imports

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace imports {
+
 // Splits a line of the ';'-separated input files into fields, on its UTF-8 bytes:
 // - every ';' outside quotes ends a field; blanks belong to the field they stand in;
 // - a field that begins with '"' runs to the next '"' that is not doubled; inside it '""'
@@ -29,3 +31,5 @@ private:
     qsizetype unquotedUsed_ = 0;
     qsizetype unclosedQuoteField_ = -1;
 };
+
+} // namespace imports

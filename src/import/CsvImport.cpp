@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace imports {
+
 namespace {
 
 const QString noHeader = QStringLiteral("Заголовок импортируемого файла не найден");
@@ -48,7 +49,8 @@ public:
     QString findColumns(const std::vector<QByteArrayView>& header);
     // Appends the record of one data line, unless the filter passes it over; returns the
     // error text when the line cannot be read.
-    QString append(const std::vector<QByteArrayView>& fields, qsizetype lineNumber, RecordTable& table);
+    QString append(const std::vector<QByteArrayView>& fields, qsizetype lineNumber,
+                   store::RecordTable& table);
 
 private:
     QString convert(const MappedField& mapped, QByteArrayView text, qsizetype lineNumber);
@@ -119,7 +121,7 @@ QString RecordBuilder::convert(const MappedField& mapped, QByteArrayView text, q
 }
 
 QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizetype lineNumber,
-                              RecordTable& table) {
+                              store::RecordTable& table) {
     const auto fieldCount = static_cast<qsizetype>(fields.size());
     if (filterPosition_ >= 0) {
         if (filterPosition_ >= fieldCount)
@@ -162,7 +164,7 @@ QString RecordBuilder::append(const std::vector<QByteArrayView>& fields, qsizety
     const std::to_chars_result written = std::to_chars(number, number + sizeof number, table.rowCount() + 1);
     cells[Col_NomerZapisi] = QByteArrayView(number, written.ptr - number);
 
-    table.appendRow(RecordRow(TextRow::fromUtf8(cells)));
+    table.appendRow(store::RecordRow(store::TextRow::fromUtf8(cells)));
     return QString();
 }
 
@@ -185,7 +187,7 @@ int progressPosition(qsizetype index) {
     return static_cast<int>(std::min<qsizetype>(index, std::numeric_limits<int>::max()));
 }
 
-void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
+void reportProgress(base::Progress& progress, qsizetype index, qsizetype count) {
     if (index % progressStep != 0 && index != count - 1)
         return;
     progress.throwIfCancelled();
@@ -194,8 +196,8 @@ void reportProgress(Progress& progress, qsizetype index, qsizetype count) {
 }
 
 // Reads the header and the data lines into the table; returns the error text.
-QString readRecords(const Layout& layout, const QString& path, RecordTable& table, QDate today,
-                    Progress& progress, const Admission& admission) {
+QString readRecords(const Layout& layout, const QString& path, store::RecordTable& table, QDate today,
+                    base::Progress& progress, const Admission& admission) {
     TextLineReader reader(path);
     if (!reader.open())
         return cannotRead(path, reader);
@@ -243,8 +245,8 @@ QString readRecords(const Layout& layout, const QString& path, RecordTable& tabl
 // Reads the file into the table. Whatever stops the import takes back the rows of this file,
 // an exception too, so that storage never keeps part of a file. Out of memory is an error of
 // the import like any other; other exceptions go on to the caller.
-QString readAllOrNothing(const Layout& layout, const QString& path, RecordTable& table, QDate today,
-                         Progress& progress, const Admission& admission) {
+QString readAllOrNothing(const Layout& layout, const QString& path, store::RecordTable& table, QDate today,
+                         base::Progress& progress, const Admission& admission) {
     const int rowsBefore = table.rowCount();
     QString errors;
     try {
@@ -270,9 +272,9 @@ bool isSpecialFile(const QFileInfo& file) {
 
 } // namespace
 
-QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
-                   Progress& progress, const Admission& admission) {
-    ProgressScope progressScope(progress);
+QString importFile(const Layout& layout, const QString& path, store::RecordTable& storage, QDate today,
+                   base::Log& log, base::Progress& progress, const Admission& admission) {
+    base::ProgressScope progressScope(progress);
     log.heading(layout.heading.toString());
     const QFileInfo file(path);
     if (isSpecialFile(file)) {

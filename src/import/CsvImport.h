@@ -9,14 +9,21 @@
 #include <functional>
 #include <span>
 
+class QDate;
+
+namespace base {
 class Log;
 class Progress;
+} // namespace base
+
+namespace store {
 class RecordTable;
-class QDate;
+} // namespace store
+
+namespace imports {
 
 // What the two CSV imports share: the file and header checks and the reading of the records
 // into the storage table. Each import describes its file by a Layout.
-namespace imports {
 
 // How the text of a field becomes the text of its cell.
 enum class Conversion {
@@ -60,8 +67,8 @@ using Admission = std::function<bool(const FileFingerprint& fingerprint)>;
 // or changes while it is read, or running out of memory takes back the rows of that file and
 // is returned as the errors found (empty when the file was taken). Any other exception takes
 // back the rows and goes on to the caller.
-QString importFile(const Layout& layout, const QString& path, RecordTable& storage, QDate today, Log& log,
-                   Progress& progress, const Admission& admission);
+QString importFile(const Layout& layout, const QString& path, store::RecordTable& storage, QDate today,
+                   base::Log& log, base::Progress& progress, const Admission& admission);
 
 // The file prepared for ЕГИССО, and the extract from СФР.
 const Layout& egissoLayout();

@@ -4,6 +4,8 @@
 #include "config/ProgramConstants.h"
 #include "import/CsvImport.h"
 
+namespace imports {
+
 namespace {
 
 using imports::MappedField;
@@ -54,6 +56,8 @@ const imports::Layout egisso{u"Импорт данных из файла CSV п�
 
 } // namespace
 
-const imports::Layout& imports::egissoLayout() {
+const imports::Layout& egissoLayout() {
     return egisso;
 }
+
+} // namespace imports

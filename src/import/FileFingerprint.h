@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace imports {
+
 // What tells two files' contents apart within one run: the size and a hash of every line.
 // Two files of equal fingerprints are taken to hold the same text, whatever their names.
 struct FileFingerprint {
@@ -12,3 +14,5 @@ struct FileFingerprint {
 
     bool operator==(const FileFingerprint&) const = default;
 };
+
+} // namespace imports

@@ -5,6 +5,8 @@
 #include "config/ProgramConstants.h"
 #include "import/CsvImport.h"
 
+namespace imports {
+
 namespace {
 
 using imports::Conversion;
@@ -60,6 +62,8 @@ const imports::Layout sfr{
 
 } // namespace
 
-const imports::Layout& imports::sfrLayout() {
+const imports::Layout& sfrLayout() {
     return sfr;
 }
+
+} // namespace imports

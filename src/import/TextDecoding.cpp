@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace imports {
+
 namespace {
 
 constexpr qsizetype chunkSize = 1 << 20;
@@ -257,7 +259,7 @@ struct LineBatch {
 class TextLineReader::ReadAhead {
 public:
     explicit ReadAhead(TextLineReader& reader)
-        : reader_(reader), thread_([this] { readLines(); }, SideThread::WithoutThread::Skip) {}
+        : reader_(reader), thread_([this] { readLines(); }, base::SideThread::WithoutThread::Skip) {}
     ~ReadAhead() { batches_.close(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -297,10 +299,10 @@ private:
     }
 
     TextLineReader& reader_;
-    Handoff<LineBatch> batches_;
+    base::Handoff<LineBatch> batches_;
     LineBatch current_; // the caller's
     size_t nextLine_ = 0;
-    SideThread thread_; // last: it starts at once and works with the members above
+    base::SideThread thread_; // last: it starts at once and works with the members above
 };
 
 TextLineReader::TextLineReader(const QString& path) : file_(path) {}
@@ -431,7 +433,7 @@ std::optional<TextLineReader::StretchScan> TextLineReader::scanInHalves() {
     secondHalf.buffer_.resize(buffer_.size());
     StretchScan second;
     bool secondScanned = false;
-    SideThread secondScan([&] {
+    base::SideThread secondScan([&] {
         secondScanned = secondHalf.file_.open(QIODevice::ReadOnly) && secondHalf.rewind() &&
                         secondHalf.scanStretch(second);
     });
@@ -622,3 +624,5 @@ QByteArrayView TextLineReader::decode(QByteArrayView raw) {
                                                              : decodeUtf16(utf16Units(raw), out);
     return QByteArrayView(out, end - out);
 }
+
+} // namespace imports

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace imports {
+
 // How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
 // without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
 // bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read; so is
@@ -127,3 +129,5 @@ private:
     QByteArray decoded_; // the current line as UTF-8
     std::unique_ptr<ReadAhead> readAhead_;
 };
+
+} // namespace imports

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace refs {
+
 namespace {
 
 // One pass of the enrichment: which key of the record is looked up in which reference,
@@ -18,14 +20,14 @@ struct EnrichmentPass {
     QString heading;
     QString stopText;
     int recordKeyColumn;
-    const ReferenceTable& reference;
+    const store::ReferenceTable& reference;
     int referenceKeyCell;
-    void (RecordRow::*link)(const TextRow&);
+    void (store::RecordRow::*link)(const store::TextRow&);
 };
 
 // The row index of each key; the uppermost row with a key wins, as a scan from the top would
 // find it. The keys are views into the reference rows, which stay unchanged during the pass.
-QHash<QByteArrayView, int> indexByKey(const ReferenceTable& reference, int keyCell) {
+QHash<QByteArrayView, int> indexByKey(const store::ReferenceTable& reference, int keyCell) {
     QHash<QByteArrayView, int> index;
     index.reserve(reference.rowCount());
     for (int k = 0; k < reference.rowCount(); ++k) {
@@ -53,7 +55,7 @@ public:
         : pass_(pass), index_(indexByKey(pass.reference, pass.referenceKeyCell)) {}
 
     // Finds the reference row of the record's key (-1 when there is none) and counts it.
-    int find(const RecordRow& record) {
+    int find(const store::RecordRow& record) {
         const QByteArrayView key = record.utf8(pass_.recordKeyColumn);
         if (key.isEmpty()) {
             ++counts_.withoutKey;
@@ -66,12 +68,14 @@ public:
             ++counts_.updated;
         return k;
     }
-    void link(RecordRow& record, int referenceRow) const {
+    void link(store::RecordRow& record, int referenceRow) const {
         if (referenceRow >= 0)
             (record.*pass_.link)(pass_.reference.row(referenceRow));
     }
     // Asks for the text of the record's key, which lies anywhere in its block.
-    void prefetchKey(const RecordRow& record) const { prefetch(record.utf8(pass_.recordKeyColumn).data()); }
+    void prefetchKey(const store::RecordRow& record) const {
+        base::prefetch(record.utf8(pass_.recordKeyColumn).data());
+    }
     const PassCounts& counts() const { return counts_; }
 
 private:
@@ -80,11 +84,11 @@ private:
     PassCounts counts_;
 };
 
-bool canRun(const RecordTable& storage, const EnrichmentPass& pass) {
+bool canRun(const store::RecordTable& storage, const EnrichmentPass& pass) {
     return !storage.isEmpty() && pass.reference.rowCount() > 0;
 }
 
-void report(const EnrichmentPass& pass, const std::optional<KeyLookup>& lookup, Log& log) {
+void report(const EnrichmentPass& pass, const std::optional<KeyLookup>& lookup, base::Log& log) {
     log.line(pass.heading);
     if (!lookup) {
         log.error(pass.stopText);
@@ -99,14 +103,14 @@ void report(const EnrichmentPass& pass, const std::optional<KeyLookup>& lookup, 
 // The reference rows of the records' keys, found in one walk over the records for both
 // references. The records' texts lie scattered over the heap, so each record's block is asked
 // for two steps ahead and its keys one step ahead (reading where they lie needs the block).
-std::vector<std::array<int, 2>> findReferenceRows(const RecordTable& records,
+std::vector<std::array<int, 2>> findReferenceRows(const store::RecordTable& records,
                                                   std::array<std::optional<KeyLookup>, 2>& lookups) {
     constexpr int step = 8;
     const int count = records.rowCount();
     std::vector<std::array<int, 2>> found(static_cast<size_t>(count), {-1, -1});
     for (int i = 0; i < count; ++i) {
         if (i + 2 * step < count)
-            prefetch(records.row(i + 2 * step).ownCells().blockAddress());
+            base::prefetch(records.row(i + 2 * step).ownCells().blockAddress());
         for (size_t p = 0; p < lookups.size(); ++p) {
             if (!lookups[p])
                 continue;
@@ -121,7 +125,7 @@ std::vector<std::array<int, 2>> findReferenceRows(const RecordTable& records,
 // Looks the keys up first and links after: a link counts a reference row's users with an
 // atomic operation, which waits for every read asked for before it, so links made in the walk
 // that looks ahead would stall it at every record.
-void runPasses(RecordTable& storage, const std::array<EnrichmentPass, 2>& passes, Log& log) {
+void runPasses(store::RecordTable& storage, const std::array<EnrichmentPass, 2>& passes, base::Log& log) {
     std::array<std::optional<KeyLookup>, 2> lookups;
     for (size_t p = 0; p < passes.size(); ++p) {
         if (canRun(storage, passes[p]))
@@ -130,7 +134,7 @@ void runPasses(RecordTable& storage, const std::array<EnrichmentPass, 2>& passes
     if (lookups[0] || lookups[1]) {
         const std::vector<std::array<int, 2>> found = findReferenceRows(storage, lookups);
         for (int i = 0; i < storage.rowCount(); ++i) {
-            RecordRow& record = storage.row(i);
+            store::RecordRow& record = storage.row(i);
             for (size_t p = 0; p < lookups.size(); ++p) {
                 if (lookups[p])
                     lookups[p]->link(record, found[i][p]);
@@ -143,18 +147,20 @@ void runPasses(RecordTable& storage, const std::array<EnrichmentPass, 2>& passes
 
 } // namespace
 
-void refs::enrich(RecordTable& storage, const References& references, Log& log) {
+void enrich(store::RecordTable& storage, const store::References& references, base::Log& log) {
     log.heading(QStringLiteral("Дополнение данных таблиц данными из справочников"));
     runPasses(storage,
               {{{QStringLiteral("Дополнение записей данными из справочника организаций"),
                  QStringLiteral("Таблица всех данных или справочник организаций не содержат данных для "
                                 "дополнения, дополнение отменено"),
                  Col_ONMSZ_EGISSO_KodONMSZ, references.organisations, sprOrg_Egisso_CodeONMSZ,
-                 &RecordRow::linkOrganisation},
+                 &store::RecordRow::linkOrganisation},
                 {QStringLiteral("Дополнение записей данными из справочника мер"),
                  QStringLiteral("Таблица всех данных или справочник мер не содержат данных для "
                                 "дополнения, дополнение отменено"),
                  Col_Mera_EGISSO_IdentifikatorLMSZ, references.measures, sprMera_Egisso_LMSZ_Id,
-                 &RecordRow::linkMeasure}}},
+                 &store::RecordRow::linkMeasure}}},
               log);
 }
+
+} // namespace refs

@@ -12,6 +12,8 @@
 #include <array>
 #include <new>
 
+namespace refs {
+
 namespace {
 
 // Both references hold the key that records are matched by in their second column.
@@ -31,10 +33,10 @@ struct ReferenceWorkbook {
     bool reportsSkippedRows;
     // The line above the list of loaded rows, and the text of one row in that list.
     QString (*summaryLine)(int rowCount);
-    QString (*rowLine)(const TextRow& row);
+    QString (*rowLine)(const store::TextRow& row);
 };
 
-QString organisationRowLine(const TextRow& row) {
+QString organisationRowLine(const store::TextRow& row) {
     static const std::array<QString, 7> labels = {
         QStringLiteral(" | ЕГИССО: "),    QStringLiteral(" | ЕЦП_РУВ: "),  QStringLiteral(" | ЕЦП_ИНН: "),
         QStringLiteral(" | ЕЦП_КПП: "),   QStringLiteral(" | ЕЦП_ОГРН: "), QStringLiteral(" | ЕЦП_ОКТМО: "),
@@ -45,7 +47,7 @@ QString organisationRowLine(const TextRow& row) {
     return line;
 }
 
-QString measureRowLine(const TextRow& row) {
+QString measureRowLine(const store::TextRow& row) {
     return row.text(sprMera_Name) + QStringLiteral(" | ЕГИССО_ИдентификаторЛМСЗ: ") +
            row.text(sprMera_Egisso_LMSZ_Id) + QStringLiteral(" | Краткое название меры в ЕЦП: ") +
            row.text(sprMera_ECP_Name);
@@ -152,7 +154,7 @@ QString keyFault(const QString& key) {
 
 // Appends the accepted data rows in sheet order; returns the errors found among the rows.
 QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle,
-                  ReferenceTable& table) {
+                  store::ReferenceTable& table) {
     table.clear();
     QString errors;
     for (qsizetype r = 1; r < rectangle.size(); ++r) {
@@ -174,8 +176,8 @@ QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& r
 }
 
 // The closing lines of a load: what the table holds, or the errors (also when nothing was taken).
-void logOutcome(const ReferenceWorkbook& workbook, const ReferenceTable& table, const QString& errors,
-                Log& log) {
+void logOutcome(const ReferenceWorkbook& workbook, const store::ReferenceTable& table, const QString& errors,
+                base::Log& log) {
     if (!errors.isEmpty() || table.rowCount() == 0) {
         log.error(QStringLiteral("Найдены ошибки: ") + errors);
         return;
@@ -185,8 +187,8 @@ void logOutcome(const ReferenceWorkbook& workbook, const ReferenceTable& table, 
         log.line(QString::number(i + 1) + QStringLiteral(") ") + workbook.rowLine(table.row(i)));
 }
 
-void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle, ReferenceTable& table,
-               Log& log) {
+void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle,
+               store::ReferenceTable& table, base::Log& log) {
     const QString errors = fillTable(workbook, rectangle, table);
     logOutcome(workbook, table, errors, log);
 }
@@ -204,7 +206,8 @@ QString unreachableText(const ReferenceWorkbook& workbook, const QString& path) 
 
 // A workbook that is missing or cannot be read leaves its table empty and says why in the log;
 // the start goes on with the other reference.
-void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, ReferenceTable& table, Log& log) {
+void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, store::ReferenceTable& table,
+                  base::Log& log) {
     table.clear();
     if (const QString unreachable = unreachableText(workbook, path); !unreachable.isEmpty()) {
         logOutcome(workbook, table, unreachable, log);
@@ -231,7 +234,7 @@ void loadWorkbook(const ReferenceWorkbook& workbook, const QString& path, Refere
 
 } // namespace
 
-QStringList refs::filterItems(const ReferenceTable& table, int nameCell) {
+QStringList filterItems(const store::ReferenceTable& table, int nameCell) {
     QStringList items{allItemsText.toString()};
     items.reserve(table.rowCount() + 1);
     for (int i = 0; i < table.rowCount(); ++i)
@@ -239,18 +242,20 @@ QStringList refs::filterItems(const ReferenceTable& table, int nameCell) {
     return items;
 }
 
-void refs::takeOrganisations(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log) {
+void takeOrganisations(const QList<QStringList>& rectangle, store::ReferenceTable& table, base::Log& log) {
     takeSheet(organisations(), rectangle, table, log);
 }
 
-void refs::takeMeasures(const QList<QStringList>& rectangle, ReferenceTable& table, Log& log) {
+void takeMeasures(const QList<QStringList>& rectangle, store::ReferenceTable& table, base::Log& log) {
     takeSheet(measures(), rectangle, table, log);
 }
 
-void refs::loadReferences(const QString& organisationsPath, const QString& measuresPath,
-                          References& references, Log& log) {
+void loadReferences(const QString& organisationsPath, const QString& measuresPath,
+                    store::References& references, base::Log& log) {
     log.line(QString());
     log.heading(QStringLiteral("Загрузка данных из различных справочников"));
     loadWorkbook(organisations(), organisationsPath, references.organisations, log);
     loadWorkbook(measures(), measuresPath, references.measures, log);
 }
+
+} // namespace refs

@@ -7,6 +7,8 @@
 
 #include <new>
 
+namespace session {
+
 OperationRunner::OperationRunner(Session& session, QObject* parent) : QObject(parent), session_(session) {}
 
 OperationRunner::~OperationRunner() {
@@ -36,12 +38,12 @@ void OperationRunner::cancel() {
 
 // Runs on the worker. Nothing may leave the thread as an exception: it would end the program.
 void OperationRunner::runOnWorker(const QString& what, const UseCase& useCase) {
-    outcome_ = Outcome();
+    outcome_ = base::Outcome();
     try {
         outcome_ = useCase();
     } catch (const std::bad_alloc&) {
         // Freeing what the use case held leaves room for the line and the message.
-        const QString line = outOfMemoryText(what);
+        const QString line = base::outOfMemoryText(what);
         session_.log().error(line);
         emit failed(line);
     } catch (const std::exception& failure) {
@@ -54,3 +56,5 @@ void OperationRunner::workerEnded() {
     worker_ = nullptr;
     emit finished(outcome_);
 }
+
+} // namespace session

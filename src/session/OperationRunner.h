@@ -8,6 +8,9 @@
 #include <functional>
 
 class QThread;
+
+namespace session {
+
 class Session;
 
 // Runs the session's use cases one at a time on a worker thread, so that the window goes on
@@ -25,7 +28,7 @@ public:
     // Asks a running operation to stop and waits for it: the worker must not outlive the session.
     ~OperationRunner() override;
 
-    using UseCase = std::function<Outcome()>;
+    using UseCase = std::function<base::Outcome()>;
 
     bool isRunning() const { return worker_ != nullptr; }
     // Starts `useCase` on a worker; false when an operation is running. `what` names it in a
@@ -39,7 +42,7 @@ signals:
     // A failure the use case could not handle, as a message for the operator.
     void failed(const QString& message);
     // What the use case did; after a failure, an outcome that did nothing.
-    void finished(const Outcome& outcome);
+    void finished(const base::Outcome& outcome);
 
 private:
     void runOnWorker(const QString& what, const UseCase& useCase);
@@ -47,5 +50,7 @@ private:
 
     Session& session_;
     QThread* worker_ = nullptr;
-    Outcome outcome_; // written by the worker, read once it has ended
+    base::Outcome outcome_; // written by the worker, read once it has ended
 };
+
+} // namespace session

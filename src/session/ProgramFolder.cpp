@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+namespace session {
+
 namespace {
 
 QString withSeparator(const QString& folder) {
@@ -20,12 +22,13 @@ bool takesNewFiles(const QString& folder) {
     return probe.open();
 }
 
-QString exportFolder(const QString& mainDir, bool mainDirWritable) {
-    const QString exports = QStringLiteral("Выгрузки данных");
+// The writable place of the run: the program folder, or the program's folder among the user's
+// documents when the program folder takes no new file.
+QString writableFolder(const QString& mainDir, bool mainDirWritable) {
     if (mainDirWritable)
-        return mainDir + exports + QDir::separator();
+        return mainDir;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return withSeparator(documents + QStringLiteral("/Тарволин/") + exports);
+    return withSeparator(documents + QStringLiteral("/Тарволин"));
 }
 
 } // namespace
@@ -35,4 +38,7 @@ ProgramFolder::ProgramFolder(const QString& programDir)
       organisationsWorkbook(mainDir + QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx")),
       measuresWorkbook(mainDir + QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")),
       regionalTemplate(mainDir + QStringLiteral("Шаб_5мер.xlsx")), mainDirWritable(takesNewFiles(mainDir)),
-      exportDir(exportFolder(mainDir, mainDirWritable)) {}
+      exportDir(writableFolder(mainDir, mainDirWritable) + QStringLiteral("Выгрузки данных") + QDir::separator()),
+      journalFile(writableFolder(mainDir, mainDirWritable) + QStringLiteral("Журнал выгрузок.sqlite")) {}
+
+} // namespace session

@@ -4,17 +4,39 @@
 #include "check/CheckReport.h"
 #include "export/ExportCommon.h"
 #include "import/CsvImport.h"
+#include "journal/JournalError.h"
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
 
 #include <algorithm>
 
+namespace session {
+
 namespace {
 const QString exportCancelledLine =
     QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
+
+// The facts of the table's rows from `firstRow` on, sorted, each once.
+std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRow, QDate today) {
+    std::vector<store::FactKey> facts;
+    facts.reserve(static_cast<size_t>(table.rowCount() - firstRow));
+    for (int row = firstRow; row < table.rowCount(); ++row)
+        facts.push_back(store::factKey(table.row(row), today));
+    std::sort(facts.begin(), facts.end());
+    facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
+    return facts;
+}
+
+// An export the journal cannot guard is refused with the journal's reason, before its file
+// takes a name.
+exports::PackageAccount refusingAccount(const QString& reason) {
+    exports::PackageAccount account;
+    account.beforeNaming = [reason](const QString&, const exports::PackageContent&) { return reason; };
+    return account;
+}
 } // namespace
 
-Session::Session(const QString& programDir, TimeAndChance chance, QObject* parent)
+Session::Session(const QString& programDir, base::TimeAndChance chance, QObject* parent)
     : QObject(parent), folder_(programDir), chance_(std::move(chance)) {}
 
 template <typename UseCase> auto Session::recorded(UseCase&& useCase) {
@@ -26,16 +48,16 @@ template <typename UseCase> auto Session::recorded(UseCase&& useCase) {
 }
 
 template <typename Part>
-void Session::unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part) {
+void Session::unlessCancelled(const QString& cancelledLine, base::Outcome& outcome, Part&& part) {
     try {
         part();
-    } catch (const OperationCancelled&) {
+    } catch (const base::OperationCancelled&) {
         log_.line(cancelledLine);
         outcome.cancelled = true;
     }
 }
 
-Outcome Session::start() {
+base::Outcome Session::start() {
     return recorded([this] {
         logStartParameters();
         return loadReferences();
@@ -53,22 +75,31 @@ void Session::logStartParameters() {
     log_.line(QStringLiteral("Путь к справочнику организаций: ") + folder_.organisationsWorkbook);
     log_.line(QStringLiteral("Путь к справочнику мер: ") + folder_.measuresWorkbook);
     log_.line(QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + folder_.exportDir);
+    log_.line(QStringLiteral("Журнал выгрузок: ") + journal_.path());
+    journalOpened();
 }
 
-Outcome Session::loadReferences() {
+bool Session::journalOpened() {
+    const QString error = journal_.open(log_);
+    if (!error.isEmpty())
+        log_.error(error);
+    return error.isEmpty();
+}
+
+base::Outcome Session::loadReferences() {
     return recorded([this] {
         refs::loadReferences(folder_.organisationsWorkbook, folder_.measuresWorkbook, references_, log_);
         emit filterListsChanged(refs::filterItems(references_.organisations, sprOrg_Name),
                                 refs::filterItems(references_.measures, sprMera_Name));
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
-Outcome Session::importEgisso(const QString& path) {
+base::Outcome Session::importEgisso(const QString& path) {
     return importRecords(imports::egissoLayout(), path);
 }
 
-Outcome Session::importSfr(const QString& path) {
+base::Outcome Session::importSfr(const QString& path) {
     return importRecords(imports::sfrLayout(), path);
 }
 
@@ -77,12 +108,12 @@ Outcome Session::importSfr(const QString& path) {
 // not read or refused as imported before, and a cancelled import, change nothing, the
 // selection included: the operator's selection of a moment ago is not lost to a wrong path, and
 // the same payments twice in storage would go into the package twice under new record numbers.
-Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
+base::Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
     return recorded([&] {
-        Outcome outcome;
-        std::optional<FileFingerprint> fingerprint;
+        base::Outcome outcome;
+        std::optional<imports::FileFingerprint> fingerprint;
         bool refused = false;
-        const imports::Admission admission = [&](const FileFingerprint& read) {
+        const imports::Admission admission = [&](const imports::FileFingerprint& read) {
             fingerprint = read;
             refused = refusedAsImported(path, read);
             return !refused;
@@ -100,13 +131,18 @@ Outcome Session::importRecords(const imports::Layout& layout, const QString& pat
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
         if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
+            std::vector<store::FactKey> facts = factsOf(storage_, rowsBefore, chance_.today());
+            if (refusedAsSameFacts(path, facts)) {
+                storage_.truncate(rowsBefore);
+                return outcome;
+            }
             outcome.records = storage_.rowCount() - rowsBefore;
             // New records are not completed yet.
             if (outcome.records != 0)
                 enriched_ = false;
             if (fingerprint)
-                importedFiles_.append({*fingerprint, path});
-            renumberRecords(storage_);
+                importedFiles_.append({*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
+            store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
             emit storageChanged();
@@ -119,7 +155,7 @@ Outcome Session::importRecords(const imports::Layout& layout, const QString& pat
     });
 }
 
-bool Session::refusedAsImported(const QString& path, const FileFingerprint& fingerprint) {
+bool Session::refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint) {
     const auto earlier =
         std::find_if(importedFiles_.cbegin(), importedFiles_.cend(),
                      [&](const ImportedFile& file) { return file.fingerprint == fingerprint; });
@@ -132,24 +168,39 @@ bool Session::refusedAsImported(const QString& path, const FileFingerprint& fing
     return true;
 }
 
-Outcome Session::enrich() {
+bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts) {
+    if (facts.empty())
+        return false;
+    const auto earlier = std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
+        return std::includes(file.facts.cbegin(), file.facts.cend(), facts.cbegin(), facts.cend());
+    });
+    if (earlier == importedFiles_.cend())
+        return false;
+    log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" содержит те же записи, что и файл ") + earlier->path +
+               QStringLiteral(", уже импортированный в этом сеансе (импорт № ") +
+               QString::number(earlier - importedFiles_.cbegin() + 1) +
+               QStringLiteral("), записи файла не добавлены"));
+    return true;
+}
+
+base::Outcome Session::enrich() {
     return recorded([this] {
         refs::enrich(storage_, references_, log_);
         enriched_ = true;
         emit storageChanged();
         emit selectionChanged();
         emptySelection();
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
-Outcome Session::select(const SelectionFilter& filter) {
+base::Outcome Session::select(const store::SelectionFilter& filter) {
     return recorded([&] {
-        const SelectionFilter wanted = filter.normalised();
+        const store::SelectionFilter wanted = filter.normalised();
         log_.heading(QStringLiteral("Добавление данных в выборку"));
         log_.line(QStringLiteral("Формирую выборку на основе данных: ОНМСЗ: ") + wanted.organisation +
                   QStringLiteral(" Мера: ") + wanted.measure + QStringLiteral(" СНИЛС: ") + wanted.snils);
-        const SelectionOutcome selected = selectRecords(storage_, wanted, selection_);
+        const store::SelectionOutcome selected = store::selectRecords(storage_, wanted, selection_);
         if (selected.added == 0 && selected.alreadySelected == 0)
             log_.line(QStringLiteral("Выборка завершена: ни одна запись не подходит под условия выборки"));
         else
@@ -159,21 +210,21 @@ Outcome Session::select(const SelectionFilter& filter) {
             log_.line(QStringLiteral("Пропущено записей, уже находящихся в выборке: ") +
                       QString::number(selected.alreadySelected));
         emit selectionChanged();
-        return Outcome{.records = selected.added};
+        return base::Outcome{.records = selected.added};
     });
 }
 
-Outcome Session::clearSelection() {
+base::Outcome Session::clearSelection() {
     return recorded([this] {
         emptySelection();
-        return Outcome{};
+        return base::Outcome{};
     });
 }
 
 void Session::emptySelection() {
     selection_.clear();
     emit selectionChanged();
-    log_.line(selectionClearedLine());
+    log_.line(store::selectionClearedLine());
 }
 
 // The export has said in the log that the selection is emptied.
@@ -184,20 +235,74 @@ void Session::emptySelectionIfAsked(const exports::ExportOutcome& outcome) {
     emit selectionChanged();
 }
 
-exports::PackageOutcome Session::exportPackage(const QString& supplierCode) {
+SentBeforeOutcome Session::sentBefore() {
+    SentBeforeOutcome outcome;
+    if (!journal_.open(log_).isEmpty())
+        return outcome; // the export says why
+    try {
+        const SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+        outcome.count = sent.count;
+        outcome.packageFile = sent.packageFile;
+        outcome.packageTime = sent.packageTime;
+    } catch (const journal::JournalError&) {
+        // The export meets the same failure and says why.
+    }
+    return outcome;
+}
+
+exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool resend) {
     return recorded([&] {
         exports::PackageOutcome outcome;
-        unlessCancelled(exportCancelledLine, outcome, [&] {
-            outcome = exports::exportPackage(
-                {selection_, references_, supplierCode, folder_.exportDir, enriched_, &progress_}, chance_,
-                log_);
-        });
+        exports::PackageRequest request{selection_, references_, supplierCode, folder_.exportDir, enriched_,
+                                        &progress_};
+        guardWithJournal(request, resend);
+        unlessCancelled(exportCancelledLine, outcome,
+                        [&] { outcome = exports::exportPackage(request, chance_, log_); });
         emptySelectionIfAsked(outcome);
         return outcome;
     });
 }
 
-Outcome Session::exportRegional(const RegionalRequest& request) {
+void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
+    const QString refusal = journal_.open(log_);
+    if (!refusal.isEmpty()) {
+        request.account = refusingAccount(refusal);
+        return;
+    }
+    try {
+        if (!resend) {
+            SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+            request.sentBefore = std::move(sent.rows);
+            request.sentBeforeReason = QStringLiteral("Записи уже выгружались (") + sent.packages +
+                                       QStringLiteral("), в пакет не включены: ");
+        }
+        request.account = journal_.account(
+            selection_, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); }, log_);
+    } catch (const journal::JournalError& error) {
+        request.account = refusingAccount(error.message());
+    }
+}
+
+// Records are numbered on from file to file, so a record's number tells the file it came from.
+QStringList Session::sourceFilesOf(const std::vector<int>& selectionRows) const {
+    std::vector<bool> used(static_cast<size_t>(importedFiles_.size()));
+    for (const int row : selectionRows) {
+        const int number = selection_.row(row).text(Col_NomerZapisi).toInt();
+        for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
+            const ImportedFile& imported = importedFiles_[file];
+            if (number >= imported.firstRecordNumber && number < imported.firstRecordNumber + imported.recordCount)
+                used[static_cast<size_t>(file)] = true;
+        }
+    }
+    QStringList files;
+    for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
+        if (used[static_cast<size_t>(file)])
+            files.append(importedFiles_[file].path);
+    }
+    return files;
+}
+
+base::Outcome Session::exportRegional(const exports::RegionalRequest& request) {
     return recorded([&] {
         exports::ExportOutcome outcome;
         unlessCancelled(exportCancelledLine, outcome, [&] {
@@ -209,15 +314,15 @@ Outcome Session::exportRegional(const RegionalRequest& request) {
                                               request, chance_, log_);
         });
         emptySelectionIfAsked(outcome);
-        return Outcome(outcome);
+        return base::Outcome(outcome);
     });
 }
 
-Outcome Session::checkRecords() {
+base::Outcome Session::checkRecords() {
     return recorded([this] {
-        Outcome outcome;
+        base::Outcome outcome;
         const bool wholeStorage = selection_.isEmpty();
-        const RecordTable& records = wholeStorage ? storage_ : selection_;
+        const store::RecordTable& records = wholeStorage ? storage_ : selection_;
         log_.heading(wholeStorage ? QStringLiteral("Проверка всех записей")
                                   : QStringLiteral("Проверка записей выборки"));
         unlessCancelled(QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"), outcome,
@@ -226,22 +331,72 @@ Outcome Session::checkRecords() {
     });
 }
 
-Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst) {
+base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend) {
     return recorded([&] {
-        const auto goesOn = [this](Outcome& outcome) {
+        const auto goesOn = [this](base::Outcome& outcome) {
             outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
             return !outcome.cancelled && !outcome.reportedError();
         };
-        Outcome outcome = importEgisso(path);
+        base::Outcome outcome = importEgisso(path);
         if (goesOn(outcome) && goesOn(outcome = enrich()) && goesOn(outcome = select({})) &&
             (!checkFirst || goesOn(outcome = checkRecords())))
-            outcome = exportPackage(supplierCode);
+            outcome = exportPackage(supplierCode, resend);
         return outcome;
     });
 }
 
+JournalListing Session::listPackages() {
+    return recorded([this] {
+        JournalListing listing;
+        if (!journalOpened())
+            return listing;
+        try {
+            listing.packages = journal_.packages();
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return listing;
+    });
+}
+
+base::Outcome Session::withdrawPackage(const QString& fileName) {
+    return recorded([&] {
+        log_.heading(QStringLiteral("Журнал выгрузок"));
+        if (!journalOpened())
+            return base::Outcome{};
+        try {
+            const journal::PackageEntry entry = journal_.withdraw(fileName.trimmed(), chance_.now());
+            log_.line(QStringLiteral("Пакет ") + entry.fileName +
+                      QStringLiteral(" отмечен как отклонённый: его записи можно выгрузить снова"));
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return base::Outcome{};
+    });
+}
+
+base::Outcome Session::verifyJournal() {
+    return recorded([this] {
+        log_.heading(QStringLiteral("Журнал выгрузок"));
+        if (!journalOpened())
+            return base::Outcome{};
+        try {
+            const QStringList problems = journal_.verify();
+            if (problems.isEmpty())
+                log_.line(QStringLiteral("Журнал выгрузок ") + journal_.path() +
+                          QStringLiteral(" проверен: повреждений не найдено"));
+            for (const QString& problem : problems)
+                log_.error(QStringLiteral("Журнал выгрузок ") + journal_.path() + QStringLiteral(" повреждён: ") +
+                           problem);
+        } catch (const journal::JournalError& error) {
+            log_.error(error.message());
+        }
+        return base::Outcome{};
+    });
+}
+
 // The notes for the grids go out once the report is written: a cancelled check marks nothing.
-void Session::checkAndReport(const RecordTable& records, Outcome& outcome) {
+void Session::checkAndReport(const store::RecordTable& records, base::Outcome& outcome) {
     const auto problems = std::make_shared<const check::CheckOutcome>(
         check::checkRecords(records, references_, chance_.today(), enriched_, &progress_));
     const bool noProblem = problems->problems.empty() && problems->referenceProblems.empty();
@@ -284,7 +439,7 @@ void Session::logProblemCounts(const check::CheckOutcome& outcome) {
 }
 
 // The report lies in the export folder under the run's stamp, never over an earlier one.
-QString Session::saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records) {
+QString Session::saveCheckReport(const check::CheckOutcome& outcome, const store::RecordTable& records) {
     const QString folderError = base::makeFolder(folder_.exportDir);
     if (!folderError.isEmpty()) {
         log_.error(QStringLiteral("Не удалось создать папку ") + folder_.exportDir + QStringLiteral(": ") +
@@ -302,3 +457,5 @@ QString Session::saveCheckReport(const check::CheckOutcome& outcome, const Recor
     log_.line(QStringLiteral("Отчёт о проверке: ") + written.path);
     return written.path;
 }
+
+} // namespace session

@@ -7,15 +7,19 @@
 #include "export/PackageExport.h"
 #include "export/RegionalExport.h"
 #include "import/FileFingerprint.h"
+#include "session/JournalKeeper.h"
 #include "session/ProgramFolder.h"
+#include "store/FactKey.h"
 #include "store/RecordTable.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace imports {
 struct Layout;
@@ -23,6 +27,21 @@ struct Layout;
 namespace check {
 struct CheckOutcome;
 }
+
+namespace session {
+
+// How many records of the selection went out in earlier packages that were not withdrawn, and
+// the earliest of those packages: what the operator is asked before an export.
+struct SentBeforeOutcome : base::Outcome {
+    int count = 0;
+    QString packageFile;
+    QDateTime packageTime;
+};
+
+// The export journal's packages, newest first.
+struct JournalListing : base::Outcome {
+    std::vector<journal::PackageEntry> packages;
+};
 
 // One run of the program: its folder, the references, the table of all records (storage), the
 // selection, the log and the source of time and chance. The window and the command line call
@@ -38,38 +57,48 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
-    explicit Session(const QString& programDir, TimeAndChance chance = TimeAndChance::system(),
+    explicit Session(const QString& programDir, base::TimeAndChance chance = base::TimeAndChance::system(),
                      QObject* parent = nullptr);
 
-    Log& log() { return log_; }
-    Progress& progress() { return progress_; }
+    base::Log& log() { return log_; }
+    base::Progress& progress() { return progress_; }
     const ProgramFolder& folder() const { return folder_; }
-    const RecordTable& storage() const { return storage_; }
-    const RecordTable& selection() const { return selection_; }
-    const References& references() const { return references_; }
+    const store::RecordTable& storage() const { return storage_; }
+    const store::RecordTable& selection() const { return selection_; }
+    const store::References& references() const { return references_; }
 
     // The start of a run: the start parameters, then the references.
-    Outcome start();
-    Outcome loadReferences();
-    Outcome importEgisso(const QString& path);
-    Outcome importSfr(const QString& path);
+    base::Outcome start();
+    base::Outcome loadReferences();
+    base::Outcome importEgisso(const QString& path);
+    base::Outcome importSfr(const QString& path);
     // Completes the records from the references and empties the selection, whose rows may be
     // copies of records the enrichment has just changed.
-    Outcome enrich();
-    Outcome select(const SelectionFilter& filter);
-    Outcome clearSelection();
-    // The package written, if any, with its decision and payment counts.
-    exports::PackageOutcome exportPackage(const QString& supplierCode);
-    Outcome exportRegional(const RegionalRequest& request);
+    base::Outcome enrich();
+    base::Outcome select(const store::SelectionFilter& filter);
+    base::Outcome clearSelection();
+    // How many records of the selection went out before; logs nothing.
+    SentBeforeOutcome sentBefore();
+    // The package written, if any, with its decision and payment counts. Records that went out
+    // in earlier packages (the export journal knows them) are left out unless `resend`; the
+    // package is written only when the journal takes its entry.
+    exports::PackageOutcome exportPackage(const QString& supplierCode, bool resend);
+    base::Outcome exportRegional(const exports::RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
     // problems in the log and in a report file of the export folder. Changes no record; an
     // error found is an error of the outcome, warnings alone are its warnings.
-    Outcome checkRecords();
+    base::Outcome checkRecords();
     // A file prepared for ЕГИССО to a package in one go: import it, complete the records from
     // the references, select them all, check them when asked, export the package. Each part
     // runs only when the one before reported no error and no cancel was asked for meanwhile; a
     // failed import writes no package. The outcome is the last part's, with every part's lines.
-    Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst);
+    base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend);
+
+    // The export journal: its packages; a package the platform rejected, marked withdrawn so that
+    // its records may go out again; SQLite's check of the file.
+    JournalListing listPackages();
+    base::Outcome withdrawPackage(const QString& fileName);
+    base::Outcome verifyJournal();
 
 signals:
     void storageChanged();
@@ -77,7 +106,7 @@ signals:
     // The organisation and measure filter lists, "Все" first.
     void filterListsChanged(const QStringList& organisations, const QStringList& measures);
     // A check found problems (or none): the records' problems in words, by record number.
-    void recordProblemsFound(std::shared_ptr<const RecordNotes> notes);
+    void recordProblemsFound(std::shared_ptr<const store::RecordNotes> notes);
 
 private:
     // Runs a use case and gives its outcome the error and warning lines it logged.
@@ -85,31 +114,46 @@ private:
     // Runs the part of a use case that stops at a cancel request; a cancelled part logs
     // `cancelledLine` and marks the outcome cancelled.
     template <typename Part>
-    void unlessCancelled(const QString& cancelledLine, Outcome& outcome, Part&& part);
+    void unlessCancelled(const QString& cancelledLine, base::Outcome& outcome, Part&& part);
     void logStartParameters();
-    Outcome importRecords(const imports::Layout& layout, const QString& path);
+    base::Outcome importRecords(const imports::Layout& layout, const QString& path);
     void emptySelection();
     // Empties the selection when an export found a record in it twice.
     void emptySelectionIfAsked(const exports::ExportOutcome& outcome);
-    void checkAndReport(const RecordTable& records, Outcome& outcome);
+    void checkAndReport(const store::RecordTable& records, base::Outcome& outcome);
     void logProblemCounts(const check::CheckOutcome& outcome);
     // The report's path; empty when it was not written.
-    QString saveCheckReport(const check::CheckOutcome& outcome, const RecordTable& records);
+    QString saveCheckReport(const check::CheckOutcome& outcome, const store::RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
-    bool refusedAsImported(const QString& path, const FileFingerprint& fingerprint);
+    bool refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint);
+    // Logs why a file whose records are all facts of one earlier import is refused, however its
+    // bytes differ; false when it was not.
+    bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts);
+    // Gives the request the journal's guard: records sent before, and the account of the package.
+    void guardWithJournal(exports::PackageRequest& request, bool resend);
+    // The files the selection's rows were imported from, in import order.
+    QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
+    // Opens the journal and logs why it cannot be; false then.
+    bool journalOpened();
 
     struct ImportedFile {
-        FileFingerprint fingerprint;
+        imports::FileFingerprint fingerprint;
         QString path;
+        std::vector<store::FactKey> facts; // sorted, each once
+        int firstRecordNumber = 0;
+        int recordCount = 0;
     };
 
     ProgramFolder folder_;
-    TimeAndChance chance_;
-    Log log_;
-    Progress progress_;
-    References references_;
-    RecordTable storage_;
-    RecordTable selection_;
+    JournalKeeper journal_{folder_.journalFile};
+    base::TimeAndChance chance_;
+    base::Log log_;
+    base::Progress progress_;
+    store::References references_;
+    store::RecordTable storage_;
+    store::RecordTable selection_;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
 };
+
+} // namespace session

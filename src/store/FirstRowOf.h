@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+namespace store {
+
 // The first row of a table holding each key, found as the rows are offered in order. An
 // open-addressing table of row numbers with a part of their key's hash: the keys stay in the
 // rows, and a row is only read again when the hashes agree.
@@ -69,13 +71,13 @@ private:
     static void prefetchText(const RecordRow& record) {
         const auto* text = static_cast<const char*>(record.ownCells().blockAddress());
         for (int line = 0; text != nullptr && line < 4; ++line)
-            prefetch(text + 64 * line);
+            base::prefetch(text + 64 * line);
     }
 
     void prepare(int row) {
         const quint64 hash = key_.hash(table_.row(row));
         ahead_[row % lookAhead] = {row, hash};
-        prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
+        base::prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
     }
 
     static constexpr int noRow = -1;
@@ -102,3 +104,5 @@ struct CellText {
     quint64 hash(const RecordRow& row) const { return qHash(row.utf8(column)); }
     bool same(const RecordRow& a, const RecordRow& b) const { return a.utf8(column) == b.utf8(column); }
 };
+
+} // namespace store

@@ -25,8 +25,6 @@ quint64 snilsDigitsHash(QByteArrayView snils);
 // must not merge them into one decision.
 bool samePerson(const RecordRow& a, const RecordRow& b, QDate today);
 
-} // namespace store
-
 // The recipient's SNILS by its digits.
 struct RecipientSnils {
     quint64 hash(const RecordRow& row) const {
@@ -36,3 +34,5 @@ struct RecipientSnils {
         return store::sameSnilsDigits(a.utf8(Col_Poluchatel_SNILS), b.utf8(Col_Poluchatel_SNILS));
     }
 };
+
+} // namespace store

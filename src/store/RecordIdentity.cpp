@@ -7,6 +7,8 @@
 #include <cstring>
 #include <span>
 
+namespace store {
+
 namespace {
 
 // The names of the recipient, the organisation and the measure, compared as text. Only the
@@ -124,3 +126,5 @@ bool RecordFact::same(const RecordRow& a, const RecordRow& b) const {
     }
     return sameSum(cell(a, Col_Mera_Summa), cell(b, Col_Mera_Summa));
 }
+
+} // namespace store

@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+namespace store {
+
 // Two records state the same fact when they grant the same measure (its ЕГИССО identifier) of the
 // same organisation (its ЕГИССО code) to the same recipient (the digits of the SNILS; the surname,
 // name and patronymic) with the same decision date, period and sum, for the same grounds person
@@ -19,3 +21,5 @@ struct RecordFact {
     quint64 hash(const RecordRow& record) const;
     bool same(const RecordRow& a, const RecordRow& b) const;
 };
+
+} // namespace store

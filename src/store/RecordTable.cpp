@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace store {
+
 namespace {
 
 const TextRow& emptyRecordCells() {
@@ -54,3 +56,5 @@ void RecordTable::appendRow(const QStringList& cells) {
 void RecordTable::clear() {
     QList<RecordRow>().swap(rows_);
 }
+
+} // namespace store

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace store {
+
 // A table of reference rows (organisations: 8 cells, measures: 16 cells).
 class ReferenceTable {
 public:
@@ -26,8 +28,6 @@ private:
     QList<TextRow> rows_;
 };
 
-namespace store {
-
 // Where a record column comes from when the record is linked to a reference row: the cell of
 // the reference row, or -1 when the column is not a reference column.
 constexpr int organisationCell(int column) {
@@ -46,8 +46,6 @@ constexpr int measureCell(int column) {
         return column - Col_Mera_sprMera_ECP_Name + sprMera_ECP_Name;
     return -1;
 }
-
-} // namespace store
 
 // One record of 42 cells. The record's own cells live in one text block; once the record
 // is completed from the references, the reference columns are read from the shared
@@ -124,3 +122,5 @@ struct References {
     ReferenceTable organisations{sprOrgColCount};
     ReferenceTable measures{sprMeraColCount};
 };
+
+} // namespace store

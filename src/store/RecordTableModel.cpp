@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace store {
+
 namespace {
 
 // Drops a table on a pool thread. A snapshot that a worker has since written holds the only
@@ -78,3 +80,5 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
                                                              : QVariant();
     return section + 1;
 }
+
+} // namespace store

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace store {
+
 // What a grid shows over a record the check found a problem with: the problems in words, and
 // whether one of them is an error (or all are warnings).
 struct RecordNote {
@@ -60,3 +62,5 @@ private:
     QVariant errorBackground_;
     QVariant warningBackground_;
 };
+
+} // namespace store

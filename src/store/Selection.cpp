@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+namespace store {
+
 namespace {
 
 QString withoutAllItems(const QString& text) {
@@ -113,3 +115,5 @@ void renumberRecords(RecordTable& table) {
             row.setUtf8(Col_NomerZapisi, number);
     }
 }
+
+} // namespace store

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace store {
+
 // Which records go into the selection: those of an organisation and a measure (by their short
 // names) and of a recipient's SNILS. An empty value, or "Все" from a filter list, filters nothing.
 // The names are compared exactly; the SNILS by its digits alone, so that "12345678901",
@@ -33,3 +35,5 @@ QString selectionClearedLine();
 
 // Gives every row its position (from 1) as its record number.
 void renumberRecords(RecordTable& table);
+
+} // namespace store

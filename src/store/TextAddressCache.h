@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace store {
+
 template <typename Value, size_t places> class TextAddressCache {
     static_assert(std::has_single_bit(places), "the places are found by the high bits of a product");
 
@@ -40,3 +42,5 @@ private:
     };
     std::array<Entry, places> entries_{};
 };
+
+} // namespace store

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+namespace store {
+
 namespace {
 
 // Offsets of two bytes suffice for every realistic row; longer rows switch to four.
@@ -118,3 +120,5 @@ void TextRow::setUtf8(int column, QByteArrayView value) {
         cells[i] = i == column ? QByteArrayView(newValue) : oldRow.utf8(i);
     *this = fromUtf8(cells);
 }
+
+} // namespace store

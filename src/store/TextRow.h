@@ -10,6 +10,8 @@
 #include <span>
 #include <utility>
 
+namespace store {
+
 // A row of text cells of a fixed width, kept as one block of UTF-8 text with the cell
 // offsets in front. A million records cost one allocation each instead of one string per
 // cell, and copies share the block until one of them is written (copy-on-write).
@@ -98,3 +100,5 @@ private:
 
     Block* block_ = nullptr;
 };
+
+} // namespace store

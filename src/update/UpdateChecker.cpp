@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace update {
+
 namespace {
 
 // The document is a few hundred bytes; an answer beyond this is refused as it arrives, so an
@@ -66,7 +68,7 @@ QString offerText(const PublishedUpdate& published) {
            QStringLiteral("Начать загрузку новой версии?") + lineBreak;
 }
 
-void writeUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+void writeUpdateBlock(base::Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
     log.line(QString());
     log.heading(QStringLiteral("Проверка обновлений программы через интернет"));
     if (outcome.cancelled)
@@ -83,7 +85,7 @@ void writeUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpd
 
 // The whole update block goes to the log at once: no line of an operation running on the worker
 // comes between. Returns the error line it logged, if any.
-QStringList logUpdateBlock(Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
+QStringList logUpdateBlock(base::Log& log, const UpdateOutcome& outcome, const PublishedUpdate& published) {
     QStringList errors;
     log.together([&] {
         const qsizetype from = log.lineCount();
@@ -143,7 +145,10 @@ QNetworkRequest updateRequest(const QString& endpoint) {
 
 } // namespace
 
-UpdateChecker::UpdateChecker(Log& log, QObject* parent) : QObject(parent), log_(log) {}
+// One network manager for every check of this checker: each manager runs a thread of its own for
+// its connections, which is started once and stopped once, not for every check.
+UpdateChecker::UpdateChecker(base::Log& log, QObject* parent)
+    : QObject(parent), log_(log), network_(new QNetworkAccessManager(this)) {}
 
 void UpdateChecker::check() {
     const QString endpoint = endpoint_.trimmed();
@@ -153,17 +158,16 @@ void UpdateChecker::check() {
         return;
     }
 
-    auto* network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = network->get(updateRequest(endpoint));
+    QNetworkReply* reply = network_->get(updateRequest(endpoint));
     // Qt holds no more of the answer than the bound allows before it is taken.
     reply->setReadBufferSize(maxAnswerBytes + 1);
     auto state = std::make_shared<RequestState>();
-    connect(reply, &QNetworkReply::readyRead, network, [reply, state] { gatherAnswer(*reply, *state); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, state] { gatherAnswer(*reply, *state); });
 
     // One deadline for the whole check: connecting, waiting and receiving together.
-    auto* deadline = new QTimer(network);
+    auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, network, [reply, state] {
+    connect(deadline, &QTimer::timeout, reply, [reply, state] {
         state->deadlinePassed = true;
         reply->abort();
     });
@@ -171,12 +175,12 @@ void UpdateChecker::check() {
 
     pendingReply_ = reply;
     pendingState_ = state;
-    connect(reply, &QNetworkReply::finished, this, [this, network, reply, deadline, state] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, deadline, state] {
         deadline->stop();
         pendingReply_.clear();
         pendingState_.reset();
         takeReply(*reply, *state);
-        network->deleteLater();
+        reply->deleteLater();
     });
 }
 
@@ -195,7 +199,7 @@ void UpdateChecker::takeReply(QNetworkReply& reply, UpdateRequestState& state) {
     result.cancelled = outcome.cancelled;
     const QString& version = result.published.version;
     if (outcome.failure.isEmpty() && !version.isEmpty() && version != appVersion)
-        result.offer = visibleText(offerText(result.published), LineBreaks::Kept);
+        result.offer = base::visibleText(offerText(result.published), base::LineBreaks::Kept);
     emit finished(result);
 }
 
@@ -210,3 +214,5 @@ QString UpdateChecker::acceptOffer(const UpdateResult& result) {
     }
     return address;
 }
+
+} // namespace update

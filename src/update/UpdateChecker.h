@@ -10,15 +10,22 @@
 
 #include <memory>
 
-class Log;
+class QNetworkAccessManager;
 class QNetworkReply;
+
+namespace base {
+class Log;
+} // namespace base
+
+namespace update {
+
 struct UpdateRequestState;
 
 // What one update check found: the values the endpoint published for this program (empty when
 // the check failed), and the question to put to the operator when they name a newer version
 // (empty otherwise). As an outcome it holds the error line the check logged, or that the
 // operator stopped it.
-struct UpdateResult : Outcome {
+struct UpdateResult : base::Outcome {
     PublishedUpdate published;
     QString offer;
 };
@@ -30,7 +37,7 @@ class UpdateChecker : public QObject {
     Q_OBJECT
 
 public:
-    explicit UpdateChecker(Log& log, QObject* parent = nullptr);
+    explicit UpdateChecker(base::Log& log, QObject* parent = nullptr);
 
     // The address asked; empty turns the check off.
     void setEndpoint(const QString& endpoint) { endpoint_ = endpoint; }
@@ -46,14 +53,17 @@ public:
     QString acceptOffer(const UpdateResult& result);
 
 signals:
-    void finished(const UpdateResult& result);
+    void finished(const update::UpdateResult& result);
 
 private:
     void takeReply(QNetworkReply& reply, UpdateRequestState& state);
 
-    Log& log_;
+    base::Log& log_;
+    QNetworkAccessManager* network_;
     QPointer<QNetworkReply> pendingReply_;
     std::shared_ptr<UpdateRequestState> pendingState_;
     QString endpoint_ = appUpdateLink.toString();
     int timeoutMs_ = 60000;
 };
+
+} // namespace update

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace update {
+
 namespace {
 
 struct JsonMember;
@@ -284,3 +286,5 @@ UpdateDocumentReading readUpdateDocument(QByteArrayView body) {
         return {std::nullopt, invalidAnswer, true};
     return readEntry(*document);
 }
+
+} // namespace update

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace update {
+
 // What this program's entry of the update document publishes.
 struct PublishedUpdate {
     QString version;
@@ -25,3 +27,5 @@ struct UpdateDocumentReading {
 // JSON object with this program's entry. Of two members with the same name the first counts;
 // a value that is a JSON number is taken as the text it is written with.
 UpdateDocumentReading readUpdateDocument(QByteArrayView body);
+
+} // namespace update

@@ -15,7 +15,7 @@ namespace {
 constexpr int pieceCount = 2000;
 
 // Pieces 0, 1, 2, ... given from a thread of their own, then the hand-off closed.
-void giveNumbers(Handoff<std::vector<int>>& handoff) {
+void giveNumbers(base::Handoff<std::vector<int>>& handoff) {
     std::vector<int> piece;
     for (int i = 0; i < pieceCount; ++i) {
         piece.assign(1, i);
@@ -27,12 +27,12 @@ void giveNumbers(Handoff<std::vector<int>>& handoff) {
 TEST(Handoff, PiecesArriveInOrderWhetherSwappedOutOrWorkedOnInPlace) {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "swapped out");
-        Handoff<std::vector<int>> handoff;
+        base::Handoff<std::vector<int>> handoff;
         std::vector<int> received;
         const auto keep = [&received](std::vector<int>& piece) {
             received.insert(received.end(), piece.begin(), piece.end());
         };
-        SideThread giver([&handoff] { giveNumbers(handoff); });
+        base::SideThread giver([&handoff] { giveNumbers(handoff); });
         std::vector<int> piece;
         while (inPlace ? handoff.takeInPlace(keep) : handoff.take(piece)) {
             if (!inPlace)
@@ -46,7 +46,7 @@ TEST(Handoff, PiecesArriveInOrderWhetherSwappedOutOrWorkedOnInPlace) {
 }
 
 TEST(Handoff, APieceGivenBeforeTheCloseIsStillTakenAndNothingIsGivenAfterIt) {
-    Handoff<QByteArray> handoff;
+    base::Handoff<QByteArray> handoff;
     QByteArray piece("first");
     ASSERT_TRUE(handoff.give(piece));
     EXPECT_TRUE(piece.isEmpty()); // the buffer the slot held

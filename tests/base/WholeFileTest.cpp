@@ -85,6 +85,29 @@ TEST_F(WholeFile, WritersOfTheSameNameAtOnceEachKeepTheirOwnFile) {
     EXPECT_EQ(names.removeDuplicates(), 0);
 }
 
+// Whoever keeps account of the files hears each name before the file takes it, while the name
+// is still free, and can stop the write there.
+TEST_F(WholeFile, TheNameIsHeardBeforeTheFileTakesItAndARefusalLeavesNothing) {
+    put(u"пакет.csv"_qs, "первый");
+    QStringList heard;
+    const auto note = [&](const QString& name) {
+        heard.append(QFileInfo(name).fileName() + (QFileInfo::exists(name) ? u" (занято)"_qs : QString()));
+        return QString();
+    };
+    const auto content = [](QFileDevice& file) { return base::writeAll(file, "второй"); };
+    const base::WriteResult written =
+        base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, content, note);
+    EXPECT_EQ(written.path, path(u"пакет_2.csv"_qs));
+    EXPECT_EQ(heard, (QStringList{u"пакет.csv (занято)"_qs, u"пакет_2.csv"_qs}));
+
+    const base::WriteResult refused =
+        base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, content,
+                             [](const QString&) { return u"журнал занят"_qs; });
+    EXPECT_EQ(refused.error, u"журнал занят"_qs);
+    EXPECT_TRUE(refused.path.isEmpty());
+    EXPECT_EQ(entries(), (QStringList{u"пакет.csv"_qs, u"пакет_2.csv"_qs}));
+}
+
 TEST_F(WholeFile, ANamedTargetIsReplacedOnlyByACompleteFile) {
     put(u"dump.csv"_qs, "old");
     EXPECT_EQ(write(path(u"dump.csv"_qs), base::Naming::Exact, "new").path, path(u"dump.csv"_qs));
@@ -135,7 +158,7 @@ TEST_F(WholeFile, AbandonedTemporaryFilesAreRemovedButNotThoseOfALiveWriter) {
     put(u".~0.tmp"_qs, QByteArray());
     for (const QString& other : {u".~заметки.txt"_qs, u"отчёт.tmp"_qs, u".~x.tmpfile"_qs})
         put(other, "чужое");
-    Log log;
+    base::Log log;
     QStringList duringTheWrite;
     const base::WriteResult written =
         base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, [&](QFileDevice& file) {
@@ -173,7 +196,7 @@ TEST_F(WholeFile, AnAbandonedTemporaryFolderIsRemovedButNotThatOfALiveRun) {
     put(u".~d1ed.tmp/Орг/.~w.tmp"_qs, "полкниги");
     ASSERT_TRUE(QFile::link(outside.path(), path(u".~d1ed.tmp/Орг/наружу"_qs)));
     ASSERT_TRUE(QFile::link(outside.path(), path(u".~l1nk.tmp"_qs)));
-    Log log;
+    base::Log log;
     {
         const base::TemporaryFolder live(folder.path());
         ASSERT_EQ(live.error(), QString());

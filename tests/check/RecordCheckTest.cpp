@@ -126,8 +126,8 @@ QStringList goodRecord(const QString& number = u"1"_qs) {
     return cells;
 }
 
-References sampleReferences() {
-    References references;
+store::References sampleReferences() {
+    store::References references;
     references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs});
     references.measures.appendRow({u"Мера 1"_qs, u"lmsz-1"_qs});
     return references;
@@ -136,7 +136,7 @@ References sampleReferences() {
 using Found = std::vector<std::pair<int, ProblemKind>>;
 
 Found problemsOf(const QStringList& cells) {
-    RecordTable records;
+    store::RecordTable records;
     records.appendRow(cells);
     const check::CheckOutcome outcome = check::checkRecords(records, sampleReferences(), today, true);
     Found found;
@@ -332,7 +332,7 @@ TEST(RecordCheck, FindsRepeatsByTheirMeaning) {
         {{{Col_Poluchatel_Family, "Иванов"}, {Col_Poluchatel_Name, "аМария"}}, false}, // not one run of text
     };
     for (const auto& [changes, repeat] : cases) {
-        RecordTable records;
+        store::RecordTable records;
         records.appendRow(goodRecord(u"1"_qs));
         QStringList other = goodRecord(u"2"_qs);
         for (const auto& [column, text] : changes)
@@ -349,7 +349,7 @@ TEST(RecordCheck, FindsRepeatsByTheirMeaning) {
 // Records with the digits of one SNILS that name another person are named with the first record of
 // that SNILS, once each, in one walk; records whose SNILS holds no digit are no one's.
 TEST(RecordCheck, NamesOneSnilsForTwoPeople) {
-    RecordTable records;
+    store::RecordTable records;
     const auto append = [&records](const char* number, const char* snils, const char* family,
                                    const char* birth) {
         QStringList record = goodRecord(QString::fromUtf8(number));
@@ -379,7 +379,7 @@ TEST(RecordCheck, NamesOneSnilsForTwoPeople) {
 // Tables of many records are checked in pieces on two threads: the problems still come back by
 // row, cell problems before the whole-record ones, wherever the pieces begin and end.
 TEST(RecordCheck, ManyRecordsComeBackByRow) {
-    RecordTable records;
+    store::RecordTable records;
     std::vector<std::pair<int, ProblemKind>> expected;
     for (int row = 0; row < 50'000; ++row) {
         QStringList record = goodRecord(QString::number(row + 1));
@@ -405,7 +405,7 @@ TEST(RecordCheck, ManyRecordsComeBackByRow) {
 
 // Before the enrichment no record is completed: the references are not looked at.
 TEST(RecordCheck, RecordsNotCompletedAreNotLookedUp) {
-    RecordTable records;
+    store::RecordTable records;
     QStringList record = goodRecord();
     record[Col_ONMSZ_sprOrg_name] = QString();
     record[Col_Mera_sprMera_ECP_KodLMSZ] = QString();
@@ -418,7 +418,7 @@ TEST(RecordCheck, RecordsNotCompletedAreNotLookedUp) {
 // character of a row is named; the requisites of an organisation in use are named once, those of
 // an organisation no record uses not at all.
 TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
-    References references;
+    store::References references;
     references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"2900101"_qs, u"2901012345"_qs,
                                         u"29010100"_qs, u"1022900000001"_qs, u"117010001"_qs, u"29"_qs});
     references.organisations.appendRow({u"Другой"_qs, u"4524"_qs, u""_qs, u"1"_qs});
@@ -428,7 +428,7 @@ TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
     measure[sprMera_ECP_Resh_SvedONaz_IDMeri] = u"6f1d3c2a"_qs;
     references.measures.appendRow(measure);
 
-    RecordTable records;
+    store::RecordTable records;
     for (const QString& number : {u"1"_qs, u"2"_qs}) {
         QStringList cells = goodRecord(number);
         for (int column = Col_ONMSZ_sprOrg_name; column < storageDataColCount; ++column) {
@@ -465,7 +465,7 @@ TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
 
 // The notes are found by record number whatever the order of the rows ("10" after "9").
 TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
-    RecordTable records;
+    store::RecordTable records;
     QStringList warned = goodRecord(u"10"_qs);
     warned[Col_Poluchatel_Pol] = u"Ж"_qs;
     warned[Col_Mera_Summa] = u"0"_qs;
@@ -481,9 +481,9 @@ TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
         check::checkRecords(records, sampleReferences(), today, true));
     EXPECT_EQ(outcome->recordsWithError, 2);
     EXPECT_EQ(outcome->recordsWithWarning, 1);
-    const std::shared_ptr<const RecordNotes> notes = check::problemNotes(outcome, records);
+    const std::shared_ptr<const store::RecordNotes> notes = check::problemNotes(outcome, records);
     const auto text = [&](const char* number) {
-        return notes->noteOf(number, true).value_or(RecordNote()).text;
+        return notes->noteOf(number, true).value_or(store::RecordNote()).text;
     };
     for (const char* number : {"7", "1", "100", ""})
         EXPECT_FALSE(notes->noteOf(number, true)) << number;
@@ -493,7 +493,7 @@ TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
     EXPECT_EQ(text("10"), u"Получатель_Пол: пол не Male и не Female\nМера_Сумма: сумма равна нулю"_qs);
     // The tint of a cell needs no text.
     for (const auto& [number, error] : {std::pair{"8", true}, {"9", true}, {"10", false}}) {
-        const std::optional<RecordNote> note = notes->noteOf(number, false);
+        const std::optional<store::RecordNote> note = notes->noteOf(number, false);
         ASSERT_TRUE(note) << number;
         EXPECT_EQ(note->error, error) << number;
         EXPECT_TRUE(note->text.isEmpty()) << number;
@@ -534,15 +534,16 @@ TEST(ProblemList, GivesBackTheProblemsByRow) {
 
 // A cancel asked for before the report is written leaves no file.
 TEST(CheckReport, ACancelLeavesNoFile) {
-    RecordTable records;
+    store::RecordTable records;
     records.appendRow(goodRecord());
     check::CheckOutcome outcome;
     outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});
     QTemporaryDir folder;
-    Progress progress;
+    base::Progress progress;
     progress.requestCancel();
-    EXPECT_THROW(check::writeReport(outcome, records, References(), folder.filePath(u"r.csv"_qs), &progress),
-                 OperationCancelled);
+    EXPECT_THROW(
+        check::writeReport(outcome, records, store::References(), folder.filePath(u"r.csv"_qs), &progress),
+        base::OperationCancelled);
     EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
@@ -559,7 +560,7 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
         {u"Иванов"_qs, "Иванов"},
     };
     for (const auto& [value, written] : cases) {
-        RecordTable records;
+        store::RecordTable records;
         QStringList record = goodRecord();
         record[Col_Mera_Summa] = value;
         records.appendRow(record);
@@ -568,7 +569,7 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
 
         QTemporaryDir folder;
         const base::WriteResult result =
-            check::writeReport(outcome, records, References(), folder.filePath(u"r.csv"_qs));
+            check::writeReport(outcome, records, store::References(), folder.filePath(u"r.csv"_qs));
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         QFile report(result.path);
         ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -581,9 +582,9 @@ TEST(CheckReport, ValuesThatLookLikeFormulasAreWrittenAsText) {
 // Every line says its level; a requisite of the organisation reference follows the records' lines,
 // without a record, naming the organisation.
 TEST(CheckReport, LevelsAndTheOrganisationReference) {
-    RecordTable records;
+    store::RecordTable records;
     records.appendRow(goodRecord(u"5"_qs));
-    References references;
+    store::References references;
     references.organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"2900101"_qs, u"2901012345"_qs});
     check::CheckOutcome outcome;
     outcome.problems.push_back({0, Col_Mera_Summa, ProblemKind::NotANumber, -1});

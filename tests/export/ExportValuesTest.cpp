@@ -130,7 +130,7 @@ TEST_P(ExportValues, ADateWithoutItsYearIsNoDate) {
 INSTANTIATE_TEST_SUITE_P(Locales, ExportValues, ::testing::Values("C", "ru_RU.UTF-8"));
 
 TEST(RandomValues, DecisionNumbersUseLatinLettersAndEveryDigit) {
-    const TimeAndChance chance = TimeAndChance::system();
+    const base::TimeAndChance chance = base::TimeAndChance::system();
     std::set<QChar> digitsSeen;
     for (int i = 0; i < 200; ++i) {
         const QString number = decisionNumber(chance.randomBelow);

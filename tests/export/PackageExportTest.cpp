@@ -5,6 +5,7 @@
 #include "base/VisibleText.h"
 #include "export/PackageTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <functional>
@@ -193,7 +194,7 @@ TEST_P(PackageSupplierCode, IsTrimmedAndCheckedBeforeAnythingIsWritten) {
 // The log shows a control character of the code as U+FFFD.
 SupplierCodeCase holding(const QString& code, const QString& what) {
     return {code, QString(),
-            u"Код РУВ поставщика информации «"_qs + visibleText(code) + u"» содержит "_qs + what +
+            u"Код РУВ поставщика информации «"_qs + base::visibleText(code) + u"» содержит "_qs + what +
                 u", а в пакете он стоит в строке, поля которой разделены запятыми"_qs};
 }
 
@@ -511,7 +512,7 @@ TEST_F(PackageExport, RepeatedRecordNumbersEmptyTheSelectionAndWriteNothing) {
 // them must follow each record's own organisation and measure from line to line.
 TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
     SKIP_WITHOUT_PYTHON();
-    References& references = run.references;
+    store::References& references = run.references;
     references.organisations.clear();
     references.measures.clear();
     references.organisations.appendRow({u"Орг А"_qs, u"4523"_qs, u"РУВ-А"_qs, {}, {}, {}, {}, u"29"_qs});
@@ -549,6 +550,72 @@ TEST_F(PackageExport, DecisionsOfLinkedRecordsCarryTheirOwnReferenceFields) {
         EXPECT_EQ(line[50], name + u" ячейка 15"_qs);
         EXPECT_EQ(line[51], u"true"_qs);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whoever keeps account of packages hears of each one whole, before it takes its name: the
+// records in package order with their decision's identifier, the counts and the file's digest.
+TEST_F(PackageExport, TheAccountHearsOfThePackageBeforeItsNameAndMayRefuseIt) {
+    select(1, u"111"_qs, u"Орг Б"_qs, u"Мера 1"_qs, u"10.05.2024"_qs);
+    select(2, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.03.2025"_qs);
+    select(3, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.03.2025"_qs);
+    QStringList heard;
+    exports::PackageContent told;
+    exports::PackageRequest request{run.selection, run.references, supplierCode, exportDir, true};
+    request.account.beforeNaming = [&](const QString& path, const exports::PackageContent& content) {
+        heard.append(u"перед "_qs + QFileInfo(path).fileName() +
+                     (QFileInfo::exists(path) ? u" (есть)"_qs : QString()));
+        told = content;
+        return QString();
+    };
+    request.account.named = [&](const QString& path) {
+        heard.append(u"после "_qs + QFileInfo(path).fileName());
+    };
+    outcome = exports::exportPackage(request, run.chance, run.log);
+
+    const QString name = stamp + u"_resh-2_fact-3.csv"_qs;
+    EXPECT_EQ(heard, (QStringList{u"перед "_qs + name, u"после "_qs + name}));
+    EXPECT_EQ(told.rows, (std::vector<int>{1, 2, 0}));
+    // The package line takes the first identifier, then one per decision.
+    EXPECT_EQ(told.decisionIds,
+              (std::vector<QUuid>{QUuid(pinnedUuid(2)), QUuid(pinnedUuid(2)), QUuid(pinnedUuid(3))}));
+    EXPECT_EQ(told.sha256, QCryptographicHash::hash(run.exportedBytes(name), QCryptographicHash::Sha256));
+    EXPECT_EQ(told.decisionCount, 2);
+    EXPECT_EQ(told.paymentCount, 3);
+
+    request.account.beforeNaming = [](const QString&, const exports::PackageContent&) {
+        return u"журнал занят"_qs;
+    };
+    const exports::PackageOutcome refused = exports::exportPackage(request, run.chance, run.log);
+    EXPECT_EQ(refused.file(), QString());
+    EXPECT_EQ(run.exportedFiles(), QStringList{name});
+    EXPECT_TRUE(run.log.lines().last(2).first().endsWith(u": журнал занят"_qs))
+        << run.log.lines().join(u'\n').toStdString();
+}
+
+// Records sent in earlier packages stay out of the new one and are named in one warning line; a
+// selection of nothing else writes no package.
+TEST_F(PackageExport, RecordsSentBeforeAreLeftOutAndNamed) {
+    select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"10.05.2024"_qs);
+    select(2, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.03.2025"_qs);
+    exports::PackageRequest request{run.selection, run.references, supplierCode, exportDir, true};
+    request.sentBefore = {false, true};
+    request.sentBeforeReason = u"Уже выгружались: "_qs;
+    outcome = exports::exportPackage(request, run.chance, run.log);
+    EXPECT_EQ(run.exportedFiles(), QStringList{stamp + u"_resh-1_fact-1.csv"_qs});
+    EXPECT_TRUE(run.log.lines().contains(u"Уже выгружались: 1 (номера записей: 2)"_qs));
+    EXPECT_EQ(run.log.warningsSince(0), QStringList{u"Уже выгружались: 1 (номера записей: 2)"_qs});
+
+    request.sentBefore = {true, true};
+    const exports::PackageOutcome nothing = exports::exportPackage(request, run.chance, run.log);
+    EXPECT_EQ(nothing.file(), QString());
+    EXPECT_EQ(
+        run.log.errorsSince(0),
+        QStringList{u"Обнаружены ошибки:  Ни одна запись выборки не может быть выгружена, выгружать нечего: "
+                    u"уже выгружались ранее: 2"_qs});
 }
 
 } // namespace

@@ -160,7 +160,7 @@ protected:
     TestRun run;
     QSet<QString> knownNames;
     bool enriched = true;
-    RegionalRequest request{u"29"_qs, RegionalSum::Amount};
+    exports::RegionalRequest request{u"29"_qs, exports::RegionalSum::Amount};
     qsizetype logStart = 0;
     int errorsBefore = 0;
 };
@@ -218,15 +218,15 @@ TEST_F(RegionalExport, WritesAWorkbookPerOrganisationAndMeasureWithARowPerRecipi
 
 TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
     struct Case {
-        RegionalSum sum;
+        exports::RegionalSum sum;
         QString withNumbers;
         QString withoutNumbers;
         bool warned; // about records 3 and 4, whose sums are no numbers
     };
-    const Case cases[] = {{RegionalSum::Amount, u"0,3"_qs, QString(), true},
-                          {RegionalSum::Equivalent, u"9,5"_qs, QString(), false},
-                          {RegionalSum::Product, u"0,9"_qs, QString(), true},
-                          {RegionalSum::Nothing, QString(), QString(), false}};
+    const Case cases[] = {{exports::RegionalSum::Amount, u"0,3"_qs, QString(), true},
+                          {exports::RegionalSum::Equivalent, u"9,5"_qs, QString(), false},
+                          {exports::RegionalSum::Product, u"0,9"_qs, QString(), true},
+                          {exports::RegionalSum::Nothing, QString(), QString(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.sum));
         startOver();
@@ -399,7 +399,7 @@ TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
         select(i, QString::number(i), u"Орг"_qs, u"Мера"_qs);
     run.progress.setStepInterval(0);
     QList<int> positions;
-    QObject::connect(&run.progress, &Progress::stepped,
+    QObject::connect(&run.progress, &base::Progress::stepped,
                      [&positions](int position) { positions.append(position); });
     exportRegional();
     EXPECT_EQ(reportedErrors(), 0);
@@ -407,11 +407,11 @@ TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
               records / 2);
 
     positions.clear();
-    QObject::connect(&run.progress, &Progress::stepped, [this](int position) {
+    QObject::connect(&run.progress, &base::Progress::stepped, [this](int position) {
         if (position >= records / 2)
             run.progress.requestCancel();
     });
-    EXPECT_THROW(exportRegional(), OperationCancelled);
+    EXPECT_THROW(exportRegional(), base::OperationCancelled);
     ASSERT_FALSE(positions.isEmpty());
     EXPECT_LT(positions.last(), records / 2 + 10);
     EXPECT_EQ(QDir(exportDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -420,7 +420,7 @@ TEST_F(RegionalExport, ProgressAndCancelWorkWithinAWorkbook) {
 
     // A cancelled run leaves no export folder it made.
     QDir(exportDir()).removeRecursively();
-    EXPECT_THROW(exportRegional(), OperationCancelled);
+    EXPECT_THROW(exportRegional(), base::OperationCancelled);
     EXPECT_FALSE(QFileInfo::exists(exportDir()));
     run.progress.clearCancelRequest();
 }
@@ -541,15 +541,17 @@ TEST_F(RegionalExport, TheRunTakesTheNextFreeNameAndNeverFollowsWhatStandsAtItsN
 
 TEST_F(RegionalExport, SumsAndProductsAreTotalledExactlyAndRoundedOnce) {
     struct Case {
-        RegionalSum sum;
+        exports::RegionalSum sum;
         QList<std::pair<QString, QString>> records; // sum, equivalent
         QString total;
     };
     const Case cases[] = {
-        {RegionalSum::Product, {{u"2.675"_qs, u"100,00"_qs}}, u"267,5"_qs},
-        {RegionalSum::Product, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1"_qs},
-        {RegionalSum::Amount, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0,01"_qs},
-        {RegionalSum::Equivalent, {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}}, u"-1,01"_qs},
+        {exports::RegionalSum::Product, {{u"2.675"_qs, u"100,00"_qs}}, u"267,5"_qs},
+        {exports::RegionalSum::Product, {{u"0,333"_qs, u"3"_qs}, {u"0,001"_qs, u"0,5"_qs}}, u"1"_qs},
+        {exports::RegionalSum::Amount, {{u"0,005"_qs, QString()}, {u"0,005"_qs, QString()}}, u"0,01"_qs},
+        {exports::RegionalSum::Equivalent,
+         {{QString(), u"-1,005"_qs}, {QString(), u"-0,005"_qs}},
+         u"-1,01"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total.toStdString());
@@ -643,12 +645,12 @@ TEST(RegionalExportCli, FillsTheSampleTemplateReadableByOpenpyxl) {
 
 // The window's radio buttons and the command line's --sum number the choices alike.
 TEST(RegionalSumChoice, NumbersTheChoicesFromOneInTheOrderOffered) {
-    EXPECT_EQ(regionalSumChoice(1), RegionalSum::Amount);
-    EXPECT_EQ(regionalSumChoice(2), RegionalSum::Equivalent);
-    EXPECT_EQ(regionalSumChoice(3), RegionalSum::Product);
-    EXPECT_EQ(regionalSumChoice(regionalSumChoiceCount), RegionalSum::Nothing);
-    for (int outside : {0, -1, regionalSumChoiceCount + 1})
-        EXPECT_THROW(regionalSumChoice(outside), std::invalid_argument) << outside;
+    EXPECT_EQ(exports::regionalSumChoice(1), exports::RegionalSum::Amount);
+    EXPECT_EQ(exports::regionalSumChoice(2), exports::RegionalSum::Equivalent);
+    EXPECT_EQ(exports::regionalSumChoice(3), exports::RegionalSum::Product);
+    EXPECT_EQ(exports::regionalSumChoice(exports::regionalSumChoiceCount), exports::RegionalSum::Nothing);
+    for (int outside : {0, -1, exports::regionalSumChoiceCount + 1})
+        EXPECT_THROW(exports::regionalSumChoice(outside), std::invalid_argument) << outside;
 }
 
 TEST(RegionalExportCli, ASumChoiceOutsideOneToFourIsRefused) {

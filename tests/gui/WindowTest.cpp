@@ -164,8 +164,8 @@ private:
     bool updateFinished = false;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<LocalHttpServer> server;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<session::Session> session;
+    std::unique_ptr<gui::MainWindow> window;
 };
 
 void WindowTest::init() {
@@ -191,15 +191,15 @@ void WindowTest::openWindow(const QString& updateEndpoint, bool withReferences, 
              {QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"), QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx")})
             QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home->filePath(name)));
     }
-    session = std::make_unique<Session>(home->path());
-    window = std::make_unique<MainWindow>(*session);
+    session = std::make_unique<session::Session>(home->path());
+    window = std::make_unique<gui::MainWindow>(*session);
     // The window asks for updates only once its start sequence runs, after it is shown.
-    auto* updateChecker = window->findChild<UpdateChecker*>();
+    auto* updateChecker = window->findChild<update::UpdateChecker*>();
     QVERIFY(updateChecker);
     updateChecker->setEndpoint(updateEndpoint);
     updateChecker->setTimeoutMs(updateTimeoutMs);
     updateFinished = false;
-    connect(updateChecker, &UpdateChecker::finished, this, [this] { updateFinished = true; });
+    connect(updateChecker, &update::UpdateChecker::finished, this, [this] { updateFinished = true; });
     window->show();
 }
 
@@ -220,7 +220,7 @@ void WindowTest::openWindowOnEnrichedSample() {
 }
 
 void WindowTest::clickAndWait(const char* name) {
-    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     control<QPushButton>(name)->click();
     QVERIFY(finished.wait(30000));
 }
@@ -396,8 +396,8 @@ void WindowTest::operatorImportsSelectsAndClears() {
     // The import shows its progress panel while it runs, and hides it after.
     QList<bool> panelShown;
     const auto notePanel = [&] { panelShown.append(control<QWidget>("P_Progress")->isVisible()); };
-    connect(&session->progress(), &Progress::started, this, notePanel);
-    connect(&session->progress(), &Progress::stepped, this, notePanel);
+    connect(&session->progress(), &base::Progress::started, this, notePanel);
+    connect(&session->progress(), &base::Progress::stepped, this, notePanel);
     control<QLineEdit>("E_ImportCsv1_openFile")
         ->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
     clickAndWait("B_ImportCsv1_run");
@@ -467,8 +467,8 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     waitForStart();
     // A failure raised inside the selection, as a full disk or a broken file would raise it.
     const QMetaObject::Connection failing = connect(
-        session.get(), &Session::selectionChanged, this,
-        [] { throw OperationError(QStringLiteral("Не удалось записать файл")); }, Qt::DirectConnection);
+        session.get(), &session::Session::selectionChanged, this,
+        [] { throw base::OperationError(QStringLiteral("Не удалось записать файл")); }, Qt::DirectConnection);
     DialogAnswerer answerer(pressButton(QMessageBox::Ok));
     clickAndWait("BitBtn2");
     QCOMPARE(answerer.texts, QStringList{QStringLiteral("Не удалось записать файл")});
@@ -508,7 +508,7 @@ void WindowTest::fileDialogSetsOrKeepsThePath() {
 // Qt's own buttons speak Russian; Enter in the path field imports; the regional export is on
 // the export tab and the log names every workbook it wrote.
 void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
-    QVERIFY(!installQtTranslations(*qApp).isEmpty());
+    QVERIFY(!gui::installQtTranslations(*qApp).isEmpty());
     QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 
@@ -520,7 +520,7 @@ void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
 
     auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
     path->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     QTest::keyClick(path, Qt::Key_Return);
     QVERIFY(finished.wait(30000));
     QVERIFY(session->storage().rowCount() > 0);
@@ -617,8 +617,8 @@ void WindowTest::checkCanBeCancelled() {
 
     control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Processing"));
     // The worker is held at the first log line of the check until cancel is pressed.
-    WorkerHold hold(&session->log(), &Log::lineAdded);
-    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    WorkerHold hold(&session->log(), &base::Log::lineAdded);
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     control<QPushButton>("B_checkRecords")->click();
     QVERIFY(hold.reached());
     QVERIFY(control<QPushButton>("B_Progress_cancel")->isVisible());
@@ -713,7 +713,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     QVERIFY(records > 1000);
 
     // The worker is held at a progress step of the next import until the test lets it go on.
-    WorkerHold hold(&session->progress(), &Progress::stepped);
+    WorkerHold hold(&session->progress(), &base::Progress::stepped);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -725,7 +725,7 @@ void WindowTest::importRunsOnAWorkerOnceAndCanBeCancelled() {
     second.close();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(second.fileName());
     control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_Import"));
-    QSignalSpy finished(window->findChild<OperationRunner*>(), &OperationRunner::finished);
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
     QTRY_VERIFY(ticks >= 5);
@@ -761,7 +761,7 @@ void WindowTest::closingWhileAnOperationRunsCancelsIt() {
     openWindow(QString(), true);
     waitForStart();
     control<QLineEdit>("E_ImportCsv1_openFile")->setText(largeSample());
-    WorkerHold hold(&session->progress(), &Progress::stepped);
+    WorkerHold hold(&session->progress(), &base::Progress::stepped);
     control<QPushButton>("B_ImportCsv1_run")->click();
     QVERIFY(hold.reached());
     {

@@ -8,7 +8,7 @@
 
 namespace {
 
-QStringList splitLine(CsvFieldSplitter& splitter, const QString& line) {
+QStringList splitLine(imports::CsvFieldSplitter& splitter, const QString& line) {
     const QByteArray utf8 = line.toUtf8();
     QStringList fields;
     for (const QByteArrayView field : splitter.split(utf8))
@@ -49,13 +49,13 @@ TEST(CsvFieldSplitter, SplitsLinesByTheRule) {
         {"\"", {QString()}},
         {"Иванов;\"ООО \"\"Ромашка\"\"; филиал\";", {u"Иванов"_qs, u"ООО \"Ромашка\"; филиал"_qs, QString()}},
     };
-    CsvFieldSplitter splitter;
+    imports::CsvFieldSplitter splitter;
     for (const SplitCase& c : cases)
         EXPECT_EQ(splitLine(splitter, QString::fromUtf8(c.line)), c.fields) << "line: " << c.line;
 }
 
 TEST(CsvFieldSplitter, ViewsOfOneLineStayValidTogether) {
-    CsvFieldSplitter splitter;
+    imports::CsvFieldSplitter splitter;
     const QByteArray line = "\"a\"\"1\";\"b\"\"2\";\"c\"\"3\"";
     const std::vector<QByteArrayView>& fields = splitter.split(line);
     ASSERT_EQ(fields.size(), 3u);

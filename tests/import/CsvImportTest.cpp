@@ -66,8 +66,8 @@ protected:
     // Imports into the run's storage, with a log of this import alone.
     Imported importWith(
         const imports::Layout& layout, const QString& path,
-        const imports::Admission& admission = [](const FileFingerprint&) { return true; }) {
-        Log log;
+        const imports::Admission& admission = [](const imports::FileFingerprint&) { return true; }) {
+        base::Log log;
         const QString errors =
             imports::importFile(layout, path, run.storage, run.chance.today(), log, run.progress, admission);
         return {log.lines(), log.errorCount(), errors};
@@ -345,12 +345,13 @@ TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {
     const QString path = writeLines(
         {egissoHeader, egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs), egissoLine(u"Fact"_qs, u"2"_qs, u"b"_qs)});
     // Changed between the first pass and the reading of the records.
-    const Imported imported = importWith(imports::egissoLayout(), path, [&path](const FileFingerprint&) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        file.resize(file.size() - 3);
-        return true;
-    });
+    const Imported imported =
+        importWith(imports::egissoLayout(), path, [&path](const imports::FileFingerprint&) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            file.resize(file.size() - 3);
+            return true;
+        });
     EXPECT_EQ(imported.lines, readingLog(egissoHeading, path));
     EXPECT_EQ(imported.errors,
               u" Не удалось прочитать файл "_qs + path + u": файл изменился во время чтения;"_qs);
@@ -370,11 +371,11 @@ TEST_F(CsvImportTest, AnExceptionTakesBackTheRowsOfTheFile) {
     // Thrown once 2000 rows of the next import are in.
     run.progress.setStepInterval(0);
     std::function<void()> failure;
-    QObject::connect(&run.progress, &Progress::stepped, &run.progress, [&failure](int position) {
+    QObject::connect(&run.progress, &base::Progress::stepped, &run.progress, [&failure](int position) {
         if (position == 2000)
             failure();
     });
-    QSignalSpy finished(&run.progress, &Progress::finished);
+    QSignalSpy finished(&run.progress, &base::Progress::finished);
 
     failure = [] { throw std::runtime_error("failure"); };
     EXPECT_THROW(importEgisso(path), std::runtime_error);
@@ -396,9 +397,9 @@ TEST_F(CsvImportTest, ProgressCountsTheDataLinesAndEndsOnEveryPath) {
         lines.append(egissoLine(i % 2 ? u"Fact"_qs : u"Plan"_qs, QString::number(i), u"a"_qs));
     const QString path = writeLines(lines);
     run.progress.setStepInterval(0);
-    QSignalSpy started(&run.progress, &Progress::started);
-    QSignalSpy changed(&run.progress, &Progress::stepped);
-    QSignalSpy finished(&run.progress, &Progress::finished);
+    QSignalSpy started(&run.progress, &base::Progress::started);
+    QSignalSpy changed(&run.progress, &base::Progress::stepped);
+    QSignalSpy finished(&run.progress, &base::Progress::finished);
     importEgisso(path);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0][0].toInt(), 2500);

@@ -22,7 +22,7 @@ QByteArray utf16Bytes(QStringEncoder::Encoding encoding) {
 }
 
 struct ReadResult {
-    TextEncoding encoding;
+    imports::TextEncoding encoding;
     qsizetype lineCount;
     qsizetype nonEmptyLineCount;
     QStringList lines;
@@ -31,7 +31,7 @@ struct ReadResult {
 class TextDecodingTest : public ::testing::Test {
 protected:
     ReadResult read(const QByteArray& bytes) {
-        TextLineReader reader(writeNewFile(dir, bytes));
+        imports::TextLineReader reader(writeNewFile(dir, bytes));
         EXPECT_TRUE(reader.open()) << reader.errorString().toStdString();
         ReadResult result{reader.encoding(), reader.lineCount(), reader.nonEmptyLineCount(), {}};
         QByteArrayView line;
@@ -43,7 +43,7 @@ protected:
 
     // The error of a file that open() refuses.
     QString refusal(const QByteArray& bytes) {
-        TextLineReader reader(writeNewFile(dir, bytes));
+        imports::TextLineReader reader(writeNewFile(dir, bytes));
         EXPECT_FALSE(reader.open());
         return reader.errorString();
     }
@@ -55,14 +55,14 @@ TEST_F(TextDecodingTest, ReadsEachEncodingAsUtf8) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        TextEncoding encoding;
+        imports::TextEncoding encoding;
     };
     const Case cases[] = {
-        {"Windows-1251", toWindows1251(russianText), TextEncoding::Windows1251},
-        {"UTF-8 without mark", russianText.toUtf8(), TextEncoding::Utf8},
-        {"UTF-8 with mark", "\xEF\xBB\xBF" + russianText.toUtf8(), TextEncoding::Utf8},
-        {"UTF-16 LE", utf16Bytes(QStringEncoder::Utf16LE), TextEncoding::Utf16LE},
-        {"UTF-16 BE", utf16Bytes(QStringEncoder::Utf16BE), TextEncoding::Utf16BE},
+        {"Windows-1251", toWindows1251(russianText), imports::TextEncoding::Windows1251},
+        {"UTF-8 without mark", russianText.toUtf8(), imports::TextEncoding::Utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + russianText.toUtf8(), imports::TextEncoding::Utf8},
+        {"UTF-16 LE", utf16Bytes(QStringEncoder::Utf16LE), imports::TextEncoding::Utf16LE},
+        {"UTF-16 BE", utf16Bytes(QStringEncoder::Utf16BE), imports::TextEncoding::Utf16BE},
     };
     for (const Case& c : cases) {
         const ReadResult result = read(c.bytes);
@@ -164,10 +164,10 @@ TEST_F(TextDecodingTest, DamagedUtf16IsRefusedWhereItIsFound) {
 // Lines that span two reads, a CR LF split between two reads and a line of the longest
 // length come out whole; one byte more and the file is refused, naming the line.
 TEST_F(TextDecodingTest, LongLinesAndLineEndsAcrossReads) {
-    const qsizetype firstRead = TextLineReader::maxLineBytes + (1 << 20);
+    const qsizetype firstRead = imports::TextLineReader::maxLineBytes + (1 << 20);
     const QByteArray a(900000, 'a');
     const QByteArray c(firstRead - 2 * (a.size() + 1) - 1, 'c'); // its CR is the last byte of the first read
-    const QByteArray longest(TextLineReader::maxLineBytes, 'd');
+    const QByteArray longest(imports::TextLineReader::maxLineBytes, 'd');
     const ReadResult result = read(a + "\n" + a + "\n" + c + "\r\n" + longest + "\r\ne");
     ASSERT_EQ(result.lines.size(), 5);
     EXPECT_EQ(result.lines[2].size(), c.size());
@@ -212,9 +212,9 @@ TEST_F(TextDecodingTest, LargeFilesArePassedOverInHalvesAsAWhole) {
         lines.append(lineOf(i));
     const QByteArray windows1251 = toWindows1251(lines.join(u"\r\n"_qs));
 
-    TextLineReader reader(writeNewFile(dir, windows1251));
+    imports::TextLineReader reader(writeNewFile(dir, windows1251));
     ASSERT_TRUE(reader.open()) << reader.errorString().toStdString();
-    EXPECT_EQ(reader.encoding(), TextEncoding::Windows1251);
+    EXPECT_EQ(reader.encoding(), imports::TextEncoding::Windows1251);
     EXPECT_EQ(reader.lineCount(), lineCount);
     EXPECT_EQ(reader.nonEmptyLineCount(), lineCount - lineCount / 1000);
     int read = 0;
@@ -228,7 +228,7 @@ TEST_F(TextDecodingTest, LargeFilesArePassedOverInHalvesAsAWhole) {
     // The same content under another name has the same fingerprint; one letter changed in the
     // second half, another one.
     const auto fingerprintOf = [this](const QByteArray& bytes) {
-        TextLineReader other(writeNewFile(dir, bytes));
+        imports::TextLineReader other(writeNewFile(dir, bytes));
         EXPECT_TRUE(other.open());
         return other.fingerprint();
     };
@@ -245,7 +245,7 @@ TEST_F(TextDecodingTest, LargeFilesArePassedOverInHalvesAsAWhole) {
     EXPECT_EQ(refusal(damaged),
               u"файл в кодировке UTF-8 повреждён: строка 400002, байт 3 не является частью символа"_qs);
     QByteArray tooLong = utf8;
-    tooLong.insert(late, QByteArray(TextLineReader::maxLineBytes + 1, 'x'));
+    tooLong.insert(late, QByteArray(imports::TextLineReader::maxLineBytes + 1, 'x'));
     EXPECT_EQ(refusal(tooLong),
               u"строка 400002 длиннее 1048576 байт, в файле с записями таких строк не бывает"_qs);
 }
@@ -263,7 +263,7 @@ TEST_F(TextDecodingTest, Windows1251WithBytePairsThatLookLikeUtf8) {
     };
     for (const Case& c : cases) {
         const ReadResult result = read(toWindows1251(c.text));
-        EXPECT_EQ(result.encoding, TextEncoding::Windows1251);
+        EXPECT_EQ(result.encoding, imports::TextEncoding::Windows1251);
         EXPECT_EQ(result.lines, c.lines);
     }
 }
@@ -286,7 +286,7 @@ TEST_F(TextDecodingTest, AFileThatChangesWhileItIsReadFails) {
     };
     for (const auto& change : changes) {
         const QString path = writeNewFile(dir, text);
-        TextLineReader reader(path);
+        imports::TextLineReader reader(path);
         ASSERT_TRUE(reader.open());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
@@ -300,7 +300,7 @@ TEST_F(TextDecodingTest, AFileThatChangesWhileItIsReadFails) {
 }
 
 TEST_F(TextDecodingTest, AFileThatCannotBeOpenedSaysWhy) {
-    TextLineReader reader(dir.filePath(QStringLiteral("none.csv")));
+    imports::TextLineReader reader(dir.filePath(QStringLiteral("none.csv")));
     EXPECT_FALSE(reader.open());
     EXPECT_FALSE(reader.errorString().isEmpty());
 }

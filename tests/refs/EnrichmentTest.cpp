@@ -26,7 +26,7 @@ QStringList referenceRow(int width, const QString& prefix, const QString& key) {
     return cells;
 }
 
-QList<QStringList> allCells(const RecordTable& table) {
+QList<QStringList> allCells(const store::RecordTable& table) {
     QList<QStringList> rows;
     for (int i = 0; i < table.rowCount(); ++i) {
         QStringList cells;
@@ -59,7 +59,7 @@ QStringList enrichmentLines(const QStringList& organisationLines, const QStringL
 class Enrichment : public ::testing::Test {
 protected:
     void SetUp() override {
-        References& references = run.references;
+        store::References& references = run.references;
         references.organisations.appendRow(referenceRow(sprOrgColCount, u"орг"_qs, u"4523"_qs));
         references.organisations.appendRow(referenceRow(sprOrgColCount, u"дубль"_qs, u"4523"_qs));
         QStringList withoutInn = referenceRow(sprOrgColCount, u"без ИНН"_qs, u"4524"_qs);
@@ -90,7 +90,7 @@ TEST_F(Enrichment, LinksEachRecordToTheUppermostRowWithItsKey) {
     EXPECT_EQ(run.log.lines(), enrichmentLines(counters(2, 1, 1), counters(2, 1, 1)));
     EXPECT_EQ(run.log.errorCount(), 0);
 
-    const RecordTable& storage = run.storage;
+    const store::RecordTable& storage = run.storage;
     EXPECT_EQ(storage.cell(0, Col_ONMSZ_sprOrg_name), u"орг0"_qs);
     for (int cell = sprOrg_ECP_CodeRUV; cell <= sprOrg_ECP_REGION; ++cell)
         EXPECT_EQ(storage.cell(0, cell + Col_ONMSZ_sprOrg_ECP_CodeRUV - sprOrg_ECP_CodeRUV),
@@ -145,9 +145,9 @@ TEST(EnrichmentFromSamples, CompletesRecordsOfTheSampleCodes) {
     TestRun run;
     run.copyExample(organisationsFile);
     run.copyExample(measuresFile);
-    Log loading;
+    base::Log loading;
     refs::loadReferences(run.path(organisationsFile), run.path(measuresFile), run.references, loading);
-    RecordTable& storage = run.storage;
+    store::RecordTable& storage = run.storage;
     storage.appendRow(record(u"4523"_qs, u"1a7e2c10-0b1d-4c55-9a37-2f0e6c3d9a01"_qs));
     storage.appendRow(record(u"4530"_qs, u"d4f6b2a7-8e3c-4a19-9f52-7b1c0e6a2d04"_qs));
     storage.appendRow(record(u"4524"_qs, u"9c3e1a55-2d6b-47f1-b0c8-3e5a7d9f1b03"_qs));

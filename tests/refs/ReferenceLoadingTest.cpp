@@ -43,7 +43,7 @@ QStringList loadAllCaption() {
     return {QString(), QString(), rule, u"Загрузка данных из различных справочников"_qs, rule};
 }
 
-QList<QStringList> tableRows(const ReferenceTable& table) {
+QList<QStringList> tableRows(const store::ReferenceTable& table) {
     QList<QStringList> all;
     for (int i = 0; i < table.rowCount(); ++i) {
         QStringList cells;

@@ -30,7 +30,7 @@ void load(SessionRun& run, const char* name) {
 TEST(SessionCheck, ReportsEachKindOfProblemAndWritesTheReport) {
     SessionRun run;
     load(run, "problems.csv");
-    QSignalSpy notes(&run.session, &Session::recordProblemsFound);
+    QSignalSpy notes(&run.session, &session::Session::recordProblemsFound);
     run.forgetSignals();
     const qsizetype before = run.lineCount();
     const int errorsBefore = run.session.log().errorCount();
@@ -67,7 +67,7 @@ TEST(SessionCheck, ReportsEachKindOfProblemAndWritesTheReport) {
     EXPECT_EQ(fileBytes(report), fileBytes(fixture("problems.expected.csv")));
 
     ASSERT_EQ(notes.size(), 1);
-    const auto byNumber = notes.at(0).at(0).value<std::shared_ptr<const RecordNotes>>();
+    const auto byNumber = notes.at(0).at(0).value<std::shared_ptr<const store::RecordNotes>>();
     int noted = 0;
     for (int number = 1; number <= 18; ++number)
         noted += byNumber->noteOf(QByteArray::number(number), false) ? 1 : 0;
@@ -114,16 +114,16 @@ TEST(SessionCheck, ACancelledCheckLeavesNoReport) {
     for (const QString& cancelAfter : {QString(), u"Записей с предупреждениями: 3"_qs}) {
         SessionRun run;
         load(run, "problems.csv");
-        QSignalSpy notes(&run.session, &Session::recordProblemsFound);
-        Progress& progress = run.session.progress();
+        QSignalSpy notes(&run.session, &session::Session::recordProblemsFound);
+        base::Progress& progress = run.session.progress();
         if (cancelAfter.isEmpty())
             progress.requestCancel();
-        QObject::connect(&run.session.log(), &Log::lineAdded, &run.session, [&](const QString& line) {
+        QObject::connect(&run.session.log(), &base::Log::lineAdded, &run.session, [&](const QString& line) {
             if (line == cancelAfter)
                 progress.requestCancel();
         });
 
-        const Outcome outcome = run.session.checkRecords();
+        const base::Outcome outcome = run.session.checkRecords();
 
         EXPECT_EQ(run.session.log().lines().last(),
                   u"Проверка отменена оператором, отчёт о проверке не оставлен"_qs);

@@ -9,17 +9,17 @@ const QString cancelledLine =
     QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
 
 TEST(ExportCancel, LeavesNoFileAndNoFolder) {
-    const std::function<void(Session&)> exports[] = {
-        [](Session& session) { session.exportPackage(QStringLiteral("1234")); },
-        [](Session& session) {
-            session.exportRegional({QStringLiteral("29"), RegionalSum::Amount});
+    const std::function<void(session::Session&)> exports[] = {
+        [](session::Session& session) { session.exportPackage(QStringLiteral("1234")); },
+        [](session::Session& session) {
+            session.exportRegional({QStringLiteral("29"), exports::RegionalSum::Amount});
         },
     };
     for (const auto& exportSelection : exports) {
         SessionRun run;
         for (const char* name : {"Спр_ОрганизацииЕгиссоЕЦП.xlsx", "Спр_МерыЕгиссоЕЦП.xlsx", "Шаб_5мер.xlsx"})
             run.copyExample(QString::fromUtf8(name));
-        Session& session = run.session;
+        session::Session& session = run.session;
         ASSERT_TRUE(session.loadReferences());
         ASSERT_TRUE(session.importEgisso(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv")));
         ASSERT_TRUE(session.enrich());
@@ -28,7 +28,7 @@ TEST(ExportCancel, LeavesNoFileAndNoFolder) {
 
         // Asked once the export has written a part.
         session.progress().setStepInterval(0);
-        QObject::connect(&session.progress(), &Progress::stepped, &session, [&session](int position) {
+        QObject::connect(&session.progress(), &base::Progress::stepped, &session, [&session](int position) {
             if (position > 0)
                 session.progress().requestCancel();
         });

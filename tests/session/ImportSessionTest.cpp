@@ -30,7 +30,7 @@ QStringList readingFile(const QString& heading, const QString& path) {
 }
 
 // Every cell of a table, row by row.
-QStringList dumpedTable(const RecordTable& table) {
+QStringList dumpedTable(const store::RecordTable& table) {
     QStringList cells;
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < storageDataColCount; ++column)
@@ -67,12 +67,12 @@ protected:
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
 
     SessionRun run;
-    Session& session = run.session;
+    session::Session& session = run.session;
 };
 
 TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
-    QSignalSpy storageChanged(&session, &Session::storageChanged);
-    QSignalSpy selectionChanged(&session, &Session::selectionChanged);
+    QSignalSpy storageChanged(&session, &session::Session::storageChanged);
+    QSignalSpy selectionChanged(&session, &session::Session::selectionChanged);
     const QString otherFile = changedCopy(sfrFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
 
@@ -144,7 +144,7 @@ TEST_F(ImportUseCase, AFailedImportChangesNothing) {
 // An exception other than running out of memory is not the import's error: it goes on to the
 // front with the table and the selection as they were, and no closing step runs.
 TEST_F(ImportUseCase, AnotherExceptionLeavesTableAndSelection) {
-    QObject::connect(&session.progress(), &Progress::stepped, &session,
+    QObject::connect(&session.progress(), &base::Progress::stepped, &session,
                      [] { throw std::runtime_error("failure"); });
     const QString otherFile = changedCopy(egissoFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
@@ -207,7 +207,7 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
         many.append(line);
     const QString big = run.write(u"big.csv"_qs, many);
     session.progress().setStepInterval(0);
-    QObject::connect(&session.progress(), &Progress::stepped, &session, [this](int position) {
+    QObject::connect(&session.progress(), &base::Progress::stepped, &session, [this](int position) {
         if (position >= 2000)
             session.progress().requestCancel();
     });

@@ -15,7 +15,7 @@ QString fixture(const char* name) {
 void start(SessionRun& run) {
     run.copyExample(u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs);
     run.copyExample(u"Спр_МерыЕгиссоЕЦП.xlsx"_qs);
-    const Outcome started = run.session.start();
+    const base::Outcome started = run.session.start();
     EXPECT_FALSE(started.reportedError());
     EXPECT_TRUE(started.warnings.isEmpty());
 }
@@ -24,19 +24,19 @@ TEST(SessionOutcome, EachUseCaseReturnsWhatItDidAndTheLinesItReported) {
     SessionRun run;
     start(run);
 
-    const Outcome imported = run.session.importEgisso(fixture("problems.csv"));
+    const base::Outcome imported = run.session.importEgisso(fixture("problems.csv"));
     EXPECT_FALSE(imported.cancelled);
     EXPECT_TRUE(imported.errors.isEmpty());
     EXPECT_EQ(imported.records, run.session.storage().rowCount());
     ASSERT_GT(imported.records, 0);
 
     run.session.enrich();
-    const Outcome selected = run.session.select({});
+    const base::Outcome selected = run.session.select({});
     EXPECT_EQ(selected.records, imported.records);
 
     // The check's error and warning lines are those that count the records with one; the report
     // is the file it wrote.
-    const Outcome checked = run.session.checkRecords();
+    const base::Outcome checked = run.session.checkRecords();
     EXPECT_EQ(checked.errors, QStringList{u"Записей с ошибками: 15"_qs});
     EXPECT_EQ(checked.warnings, QStringList{u"Записей с предупреждениями: 3"_qs});
     EXPECT_EQ(checked.files, QStringList{run.exportDir() + u"Проверка_2026-12-15_13-05-09.csv"_qs});
@@ -86,7 +86,7 @@ TEST(SessionOutcome, ConvertStopsAtTheFirstPartThatReportsAnErrorOrIsCancelled) 
         if (c.cancel)
             run.session.progress().requestCancel();
 
-        const Outcome converted = run.session.convert(c.file, u"0457"_qs, c.checkFirst);
+        const base::Outcome converted = run.session.convert(c.file, u"0457"_qs, c.checkFirst);
 
         EXPECT_EQ(converted.errors, c.errors);
         EXPECT_EQ(converted.cancelled, c.cancel);

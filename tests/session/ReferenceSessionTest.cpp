@@ -29,8 +29,8 @@ TEST(ReferencesAtStart, RefillTheFilterListsFromTheProgramFolder) {
             run.copyExample(u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs);
             run.copyExample(u"Спр_МерыЕгиссоЕЦП.xlsx"_qs);
         }
-        Session session(run.home.path(), run.chance);
-        QSignalSpy lists(&session, &Session::filterListsChanged);
+        session::Session session(run.home.path(), run.chance);
+        QSignalSpy lists(&session, &session::Session::filterListsChanged);
 
         EXPECT_EQ(!session.loadReferences().reportedError(), c.samples);
 

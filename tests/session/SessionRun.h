@@ -9,9 +9,9 @@
 #include <QSignalSpy>
 
 struct SessionRun : TestRun {
-    Session session{home.path(), chance};
-    QSignalSpy storageChanged{&session, &Session::storageChanged};
-    QSignalSpy selectionChanged{&session, &Session::selectionChanged};
+    session::Session session{home.path(), chance};
+    QSignalSpy storageChanged{&session, &session::Session::storageChanged};
+    QSignalSpy selectionChanged{&session, &session::Session::selectionChanged};
 
     // The log lines written since `from` lines were there.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }

@@ -26,7 +26,7 @@ QStringList record(const QString& snils, const QString& organisation, const QStr
 
 TEST(TextRow, KeepsEveryCellOfAnyLength) {
     const QString longCell(70000, u'ж'); // past what two-byte offsets can address
-    TextRow row = TextRow::fromStrings({u"первая"_qs, QString(), longCell, u";\"x\""_qs});
+    store::TextRow row = store::TextRow::fromStrings({u"первая"_qs, QString(), longCell, u";\"x\""_qs});
     ASSERT_EQ(row.width(), 4);
     EXPECT_EQ(row.text(0), u"первая"_qs);
     EXPECT_TRUE(row.isEmpty(1));
@@ -38,27 +38,27 @@ TEST(TextRow, KeepsEveryCellOfAnyLength) {
     EXPECT_EQ(row.text(0), u"иная"_qs);
     EXPECT_EQ(row.text(2), longCell);
     EXPECT_EQ(row.text(3), u"abcd"_qs);
-    EXPECT_EQ(TextRow(42).width(), 42);
+    EXPECT_EQ(store::TextRow(42).width(), 42);
 
     // Copies share the block until one of them is written; the others keep their text.
-    TextRow copy = row;
+    store::TextRow copy = row;
     copy.setText(3, u"wxyz"_qs);
     EXPECT_EQ(row.text(3), u"abcd"_qs);
-    TextRow moved = std::move(copy);
+    store::TextRow moved = std::move(copy);
     EXPECT_EQ(moved.text(3), u"wxyz"_qs);
     moved = row;
     EXPECT_EQ(moved.text(3), u"abcd"_qs);
-    EXPECT_TRUE(TextRow().isNull());
+    EXPECT_TRUE(store::TextRow().isNull());
 }
 
 TEST(RecordTable, RowsAreFullWidthAndCopiesStayIndependent) {
-    RecordTable table;
-    RecordRow& fresh = table.appendRow();
+    store::RecordTable table;
+    store::RecordRow& fresh = table.appendRow();
     for (int column = 0; column < storageDataColCount; ++column)
         EXPECT_TRUE(fresh.isEmpty(column));
 
     table.appendRow(record(u"123"_qs, QString(), QString()));
-    RecordTable copies;
+    store::RecordTable copies;
     copies.appendRow(table.row(1));
     table.setCell(1, Col_Poluchatel_SNILS, u"999"_qs); // same length, written in place
     EXPECT_EQ(copies.cell(0, Col_Poluchatel_SNILS), u"123"_qs);
@@ -66,16 +66,16 @@ TEST(RecordTable, RowsAreFullWidthAndCopiesStayIndependent) {
 }
 
 TEST(RecordTable, LinkedReferenceRowsSupplyTheReferenceColumns) {
-    ReferenceTable organisations(sprOrgColCount);
+    store::ReferenceTable organisations(sprOrgColCount);
     organisations.appendRow({u"КЦСО"_qs, u"4523"_qs, u"РУВ1"_qs, QString(), u"290101001"_qs,
                              u"1022900000000"_qs, u"11701000"_qs, u"29"_qs});
-    ReferenceTable measures(sprMeraColCount);
+    store::ReferenceTable measures(sprMeraColCount);
     QStringList measure(sprMeraColCount);
     for (int cell = 0; cell < sprMeraColCount; ++cell)
         measure[cell] = u"m"_qs + QString::number(cell);
     measures.appendRow(measure);
 
-    RecordRow row(TextRow::fromStrings(record(u"1"_qs, u"старое"_qs, QString())));
+    store::RecordRow row(store::TextRow::fromStrings(record(u"1"_qs, u"старое"_qs, QString())));
     row.linkOrganisation(organisations.row(0));
     row.linkMeasure(measures.row(0));
     EXPECT_EQ(row.text(Col_ONMSZ_sprOrg_name), u"КЦСО"_qs);
@@ -98,7 +98,7 @@ protected:
         storage.appendRow(record(u"123-456-789 01"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
         storage.appendRow(record(u"12345678901"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
         storage.appendRow(record(u"б/н"_qs, u"Орг Б"_qs, u"Мера 2"_qs));
-        renumberRecords(storage);
+        store::renumberRecords(storage);
     }
     QStringList snilsOfSelection() const {
         QStringList result;
@@ -106,8 +106,8 @@ protected:
             result.append(selection.cell(i, Col_Poluchatel_SNILS));
         return result;
     }
-    RecordTable storage;
-    RecordTable selection;
+    store::RecordTable storage;
+    store::RecordTable selection;
 };
 
 TEST_F(Selection, NamesAreExactSnilsIsByDigitsAndEmptyOrAllMeansNoFilter) {
@@ -115,7 +115,7 @@ TEST_F(Selection, NamesAreExactSnilsIsByDigitsAndEmptyOrAllMeansNoFilter) {
                                u"12345678901"_qs, u"б/н"_qs};
     const QStringList bothForms{u"123-456-789 01"_qs, u"12345678901"_qs};
     struct Case {
-        SelectionFilter filter;
+        store::SelectionFilter filter;
         QStringList expected;
     };
     const Case cases[] = {
@@ -135,7 +135,8 @@ TEST_F(Selection, NamesAreExactSnilsIsByDigitsAndEmptyOrAllMeansNoFilter) {
     };
     for (const Case& c : cases) {
         selection.clear();
-        const SelectionOutcome outcome = selectRecords(storage, c.filter.normalised(), selection);
+        const store::SelectionOutcome outcome =
+            store::selectRecords(storage, c.filter.normalised(), selection);
         EXPECT_EQ(snilsOfSelection(), c.expected)
             << c.filter.organisation.toStdString() << "|" << c.filter.snils.toStdString();
         EXPECT_EQ(outcome.added, c.expected.size());
@@ -145,9 +146,12 @@ TEST_F(Selection, NamesAreExactSnilsIsByDigitsAndEmptyOrAllMeansNoFilter) {
 
 // Pressing the button again, or with a filter that overlaps the last one, adds only what is new.
 TEST_F(Selection, RecordsAlreadySelectedAreSkippedAndCounted) {
-    const SelectionOutcome first = selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
-    const SelectionOutcome again = selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
-    const SelectionOutcome wider = selectRecords(storage, {u"Орг Б"_qs, QString(), QString()}, selection);
+    const store::SelectionOutcome first =
+        store::selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
+    const store::SelectionOutcome again =
+        store::selectRecords(storage, {QString(), u"Мера 2"_qs, QString()}, selection);
+    const store::SelectionOutcome wider =
+        store::selectRecords(storage, {u"Орг Б"_qs, QString(), QString()}, selection);
     EXPECT_EQ(first.added, 4);
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.alreadySelected, 4);
@@ -160,14 +164,14 @@ TEST_F(Selection, RecordsAlreadySelectedAreSkippedAndCounted) {
 TEST_F(Selection, RenumberingNumbersEveryRow) {
     storage.row(1).setUtf8(Col_NomerZapisi, "7");
     storage.appendRow(record(u"333"_qs, QString(), QString()));
-    renumberRecords(storage);
+    store::renumberRecords(storage);
     for (int i = 0; i < storage.rowCount(); ++i)
         EXPECT_EQ(storage.cell(i, Col_NomerZapisi), QString::number(i + 1));
 }
 
 TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
-    RecordTable table;
-    RecordTableModel model;
+    store::RecordTable table;
+    store::RecordTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.countText(), u"Всего записей: 0"_qs);
@@ -193,10 +197,10 @@ TEST(RecordTableModel, ShowsTheTableAsOfTheLastRender) {
 // its rows, then renders the table anew. The snapshot it replaces is dropped on a pool thread,
 // and the rows it shared with the table stay whole.
 TEST(RecordTableModel, RendersAnewAfterAWorkerWroteTheTable) {
-    RecordTable table;
+    store::RecordTable table;
     for (int i = 0; i < 1000; ++i)
         table.appendRow(record(QString::number(i), QString(), QString()));
-    RecordTableModel model;
+    store::RecordTableModel model;
     model.render(table);
 
     std::thread worker([&table] {
@@ -216,12 +220,13 @@ TEST(RecordTableModel, RendersAnewAfterAWorkerWroteTheTable) {
 }
 
 TEST(RecordTableModel, ColumnWidthsFollowTheCaptionsOnly) {
-    EXPECT_EQ(RecordTableModel::columnWidth(Col_NomerZapisi), 110);
-    EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_Summa), 100);
-    EXPECT_EQ(RecordTableModel::columnWidth(
+    EXPECT_EQ(store::RecordTableModel::columnWidth(Col_NomerZapisi), 110);
+    EXPECT_EQ(store::RecordTableModel::columnWidth(Col_Mera_Summa), 100);
+    EXPECT_EQ(store::RecordTableModel::columnWidth(
                   Col_Mera_sprMera_ECP_Resh_SvedONaz_PriodiNaznacheniya_EdiniciIrmereniya),
               570);
-    EXPECT_EQ(RecordTableModel::columnWidth(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory), 490);
+    EXPECT_EQ(store::RecordTableModel::columnWidth(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory),
+              490);
 }
 
 } // namespace
@@ -293,11 +298,11 @@ TEST(RecordFact, SameFactByMeaningNotByText) {
         {Col_LicoOsnovanie_SNILS, u"123-456-789 64"_qs, false, "a grounds person"},
         {Col_ONMSZ_EGISSO_KodONMSZ, u"4524"_qs, false, "another organisation"},
     };
-    const RecordFact fact{QDate(2026, 12, 15)};
+    const store::RecordFact fact{QDate(2026, 12, 15)};
     for (const Case& c : cases) {
         QStringList changed = base();
         changed[c.column] = c.text;
-        RecordTable records;
+        store::RecordTable records;
         records.appendRow(base());
         records.appendRow(changed);
         EXPECT_EQ(fact.same(records.row(0), records.row(1)), c.same) << c.why;

@@ -96,7 +96,7 @@ TEST_P(ValueHelpers, DigitsAreKeptInOrder) {
 INSTANTIATE_TEST_SUITE_P(Locales, ValueHelpers, ::testing::Values("C", "ru_RU.UTF-8"));
 
 TEST(RandomValues, UuidsAreRandomAndNew) {
-    const TimeAndChance chance = TimeAndChance::system();
+    const base::TimeAndChance chance = base::TimeAndChance::system();
     const QRegularExpression shape(
         u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
     std::set<QString> seen;

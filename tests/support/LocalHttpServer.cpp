@@ -189,8 +189,10 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
         return sendEndlessly(socket);
     if (answer.byteIntervalMs > 0)
         return trickle(socket, answer);
+    // The answer says "Connection: close" and its length: the client hangs up once it has read it.
+    // Closing from here instead races the client's reading on some socket layers (Wine's under load
+    // saw the connection end before the answer and asked again).
     socket->write(answer.body);
-    socket->disconnectFromHost();
 }
 
 // Each time the last piece has gone out, another follows, until the client hangs up.
@@ -207,11 +209,8 @@ void LocalHttpServer::trickle(QTcpSocket* socket, const Answer& answer) {
     auto* timer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
     connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
-        if (*sent == body.size()) {
-            timer->stop();
-            socket->disconnectFromHost();
-            return;
-        }
+        if (*sent == body.size())
+            return timer->stop();
         socket->write(body.mid((*sent)++, 1));
     });
     timer->start(answer.byteIntervalMs);

@@ -21,14 +21,14 @@ inline QString pinnedUuid(int n) {
 
 struct TestRun {
     QTemporaryDir home;
-    Log log;
-    Progress progress;
-    References references;
-    RecordTable storage;
-    RecordTable selection;
+    base::Log log;
+    base::Progress progress;
+    store::References references;
+    store::RecordTable storage;
+    store::RecordTable selection;
     int uuidCount = 0;
     int drawCount = 0;
-    TimeAndChance chance{
+    base::TimeAndChance chance{
         [] { return QDateTime(QDate(2026, 12, 15), QTime(13, 5, 9)); },
         [this] { return QUuid::fromString(pinnedUuid(++uuidCount)); },
         // Draws 1, 2, 3, ...: a decision number shows the order and width of its draws.

@@ -67,13 +67,13 @@ struct ApplicationReady {
 // it handed on to the window.
 struct UpdateRun : ApplicationReady {
     LocalHttpServer server;
-    Log log;
-    UpdateChecker checker{log};
-    QList<UpdateResult> results;
+    base::Log log;
+    update::UpdateChecker checker{log};
+    QList<update::UpdateResult> results;
 
     UpdateRun() {
-        QObject::connect(&checker, &UpdateChecker::finished,
-                         [this](const UpdateResult& result) { results.append(result); });
+        QObject::connect(&checker, &update::UpdateChecker::finished,
+                         [this](const update::UpdateResult& result) { results.append(result); });
     }
 
     // Starts the check (with whatever `meanwhile` does right after) and waits, with a bound,
@@ -81,7 +81,7 @@ struct UpdateRun : ApplicationReady {
     void check(const QString& endpoint, const std::function<void()>& meanwhile = nullptr) {
         checker.setEndpoint(endpoint);
         QEventLoop loop;
-        QObject::connect(&checker, &UpdateChecker::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&checker, &update::UpdateChecker::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a guard only: Wine under load is slow
         checker.check();
         if (meanwhile)
@@ -93,10 +93,10 @@ struct UpdateRun : ApplicationReady {
     void checkDocument(const QByteArray& body) { check(serveUpdateDocument(server, body)); }
 
     // The first result; an empty one when the check never finished.
-    UpdateResult result() const { return results.value(0); }
+    update::UpdateResult result() const { return results.value(0); }
     QStringList offers() const {
         QStringList texts;
-        for (const UpdateResult& r : results)
+        for (const update::UpdateResult& r : results)
             if (!r.offer.isEmpty())
                 texts.append(r.offer);
         return texts;
@@ -336,7 +336,7 @@ TEST(UpdateCheck, OnlyAWebDownloadAddressIsHandedOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         UpdateRun run;
-        UpdateResult offered;
+        update::UpdateResult offered;
         offered.published.downloadLink = c.address;
         EXPECT_EQ(run.checker.acceptOffer(offered), c.opened ? c.address : QString());
         EXPECT_EQ(run.log.errorCount(), c.opened ? 0 : 1);
@@ -367,7 +367,7 @@ TEST(UpdateDocument, NumbersAreTakenAsWrittenAndTheFirstOfARepeatedNameCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.constData());
-        const UpdateDocumentReading reading = readUpdateDocument(c.body);
+        const update::UpdateDocumentReading reading = update::readUpdateDocument(c.body);
         ASSERT_TRUE(reading.published.has_value()) << reading.failure.toStdString();
         EXPECT_EQ(reading.published->version, c.version);
         EXPECT_EQ(reading.published->date, c.date);
@@ -395,7 +395,7 @@ TEST(UpdateDocument, TextThatIsNotStrictJsonIsAnInvalidAnswer) {
     };
     for (const QByteArray& body : cases) {
         SCOPED_TRACE(body.left(80).toHex(' ').constData());
-        const UpdateDocumentReading reading = readUpdateDocument(body);
+        const update::UpdateDocumentReading reading = update::readUpdateDocument(body);
         EXPECT_FALSE(reading.published.has_value());
         EXPECT_EQ(reading.failure, QStringLiteral("Не верный ответ сервера"));
         EXPECT_TRUE(reading.showValues);
@@ -405,9 +405,9 @@ TEST(UpdateDocument, TextThatIsNotStrictJsonIsAnInvalidAnswer) {
 TEST(UpdateDocument, AValueThatIsNeitherStringNorNumberIsMissing) {
     for (const QByteArray value : {"true", "null", "[]", "{}"}) {
         SCOPED_TRACE(value.constData());
-        const UpdateDocumentReading reading =
-            readUpdateDocument(R"({"Orlavex": {"updateVersion": "1.3", "updateDate": )" + value +
-                               R"(, "updateDescription": "w", "updateDownloadLink": "https://x.example/"}})");
+        const update::UpdateDocumentReading reading = update::readUpdateDocument(
+            R"({"Orlavex": {"updateVersion": "1.3", "updateDate": )" + value +
+            R"(, "updateDescription": "w", "updateDownloadLink": "https://x.example/"}})");
         EXPECT_FALSE(reading.published.has_value());
         EXPECT_EQ(reading.failure,
                   QStringLiteral("Не верный ответ сервера: в «Orlavex» нет строки «updateDate»"));

@@ -1,0 +1,177 @@
+#include "session/JournalKeeper.h"
+
+#include "base/Log.h"
+#include "base/TimeAndChance.h"
+#include "base/WholeFile.h"
+#include "config/ProgramConstants.h"
+#include "journal/JournalFiles.h"
+#include "store/FactKey.h"
+#include "store/RecordTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace session {
+
+namespace {
+
+QString shownTime(const QDateTime& time) {
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+// The packages named in the warning: the first three by time, then how many more.
+QString packageList(std::vector<journal::SentIn> packages) {
+    std::sort(packages.begin(), packages.end(),
+              [](const journal::SentIn& a, const journal::SentIn& b) { return a.writtenAt < b.writtenAt; });
+    constexpr size_t shown = 3;
+    QStringList named;
+    for (size_t i = 0; i < std::min(shown, packages.size()); ++i)
+        named.append(packages[i].fileName + QStringLiteral(" от ") + shownTime(packages[i].writtenAt));
+    QString list = named.join(QStringLiteral(", "));
+    if (packages.size() > shown)
+        list += QStringLiteral(" и ещё ") + QString::number(packages.size() - shown);
+    return list;
+}
+
+journal::PackageEntry entryOf(const QString& path, const exports::PackageContent& content, const QDateTime& now,
+                              const QStringList& sourceFiles) {
+    const QFileInfo file(path);
+    journal::PackageEntry entry;
+    entry.fileName = file.fileName();
+    entry.folder = QDir::toNativeSeparators(file.absolutePath());
+    entry.writtenAt = now;
+    entry.supplierCode = content.supplierCode;
+    entry.account = journal::operatingSystemAccount();
+    entry.programVersion = appVersion.toString();
+    entry.decisions = content.decisionCount;
+    entry.payments = content.paymentCount;
+    entry.relatedPersons = content.relatedPersonCount;
+    entry.sha256 = QString::fromLatin1(content.sha256.toHex());
+    entry.sourceFiles = sourceFiles;
+    return entry;
+}
+
+std::vector<journal::SentRecord> sentRecords(const store::RecordTable& selection,
+                                             const exports::PackageContent& content, QDate today) {
+    std::vector<journal::SentRecord> records;
+    records.reserve(content.rows.size());
+    for (size_t i = 0; i < content.rows.size(); ++i)
+        records.push_back({store::factKey(selection.row(content.rows[i]), today), content.decisionIds[i]});
+    return records;
+}
+
+// What the two moments of one export share: the entry as it was added, to add it again when
+// another instance's start dropped it between the two.
+struct PendingPackage {
+    qint64 id = 0;
+    journal::PackageEntry entry;
+    std::vector<journal::SentRecord> records;
+};
+
+} // namespace
+
+QString JournalKeeper::open(base::Log& log) {
+    if (journal_)
+        return QString();
+    try {
+        const QString folderError = base::makeFolder(QFileInfo(path_).absolutePath());
+        if (!folderError.isEmpty())
+            return QStringLiteral("Не удаётся создать папку журнала выгрузок ") + path_ + QStringLiteral(": ") +
+                   folderError;
+        journal_.emplace(journal::ExportJournal::open(path_));
+        const journal::SettleOutcome settled = journal_->settle();
+        for (const QString& package : settled.madeFinal)
+            log.line(QStringLiteral("Журнал выгрузок: пакет ") + package +
+                     QStringLiteral(" был записан целиком до прерывания программы и отмечен как выгруженный"));
+        for (const QString& package : settled.dropped)
+            log.line(QStringLiteral("Журнал выгрузок: пакет ") + package +
+                     QStringLiteral(" не был записан из-за прерывания программы, запись о нём удалена"));
+        return QString();
+    } catch (const journal::JournalError& error) {
+        journal_.reset();
+        return error.message();
+    }
+}
+
+journal::ExportJournal& JournalKeeper::opened() const {
+    Q_ASSERT(journal_);
+    return *journal_;
+}
+
+SentBefore JournalKeeper::sentBefore(const store::RecordTable& records, QDate today) const {
+    std::vector<store::FactKey> keys;
+    keys.reserve(static_cast<size_t>(records.rowCount()));
+    for (int row = 0; row < records.rowCount(); ++row)
+        keys.push_back(store::factKey(records.row(row), today));
+    const journal::KeyLookup lookup = opened().lookup(keys);
+    SentBefore sent;
+    for (size_t row = 0; row < keys.size(); ++row) {
+        const journal::SentIn* package = lookup.sentIn(row);
+        if (!package)
+            continue;
+        if (sent.rows.empty())
+            sent.rows.resize(keys.size());
+        sent.rows[row] = true;
+        ++sent.count;
+        if (sent.packageFile.isEmpty() || package->writtenAt < sent.packageTime) {
+            sent.packageFile = package->fileName;
+            sent.packageTime = package->writtenAt;
+        }
+    }
+    if (sent.count > 0)
+        sent.packages = packageList(lookup.packages);
+    return sent;
+}
+
+exports::PackageAccount JournalKeeper::account(
+    const store::RecordTable& selection, const base::TimeAndChance& chance,
+    const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log) {
+    auto pending = std::make_shared<PendingPackage>();
+    exports::PackageAccount account;
+    // Called again with the next free name when another package took the name meanwhile: the
+    // entry then moves to that name.
+    account.beforeNaming = [this, pending, &selection, &chance, sourceFiles](
+                               const QString& path, const exports::PackageContent& content) {
+        try {
+            if (pending->id != 0)
+                opened().drop(pending->id);
+            else
+                pending->records = sentRecords(selection, content, chance.today());
+            pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
+            pending->id = opened().addPending(pending->entry, pending->records);
+            return QString();
+        } catch (const journal::JournalError& error) {
+            return error.message();
+        }
+    };
+    // The package is on the disk now: an entry that cannot be made final stays pending, and the
+    // next start, finding the file, makes it final.
+    account.named = [this, pending, &log](const QString&) {
+        try {
+            if (!opened().makeFinal(pending->id))
+                opened().makeFinal(opened().addPending(pending->entry, pending->records));
+        } catch (const journal::JournalError& error) {
+            log.warning(QStringLiteral("Пакет записан, но в журнале выгрузок остался незавершённым (его "
+                                       "отметит следующий запуск программы): ") +
+                        error.message());
+        }
+    };
+    return account;
+}
+
+std::vector<journal::PackageEntry> JournalKeeper::packages() const {
+    return opened().packages();
+}
+
+journal::PackageEntry JournalKeeper::withdraw(const QString& fileName, const QDateTime& at) {
+    return opened().withdraw(fileName, at, journal::operatingSystemAccount());
+}
+
+QStringList JournalKeeper::verify() const {
+    return opened().verify();
+}
+
+} // namespace session
