@@ -46,6 +46,6 @@ QString messageOf(JournalError::Kind kind, const QString& path, const QString& d
 } // namespace
 
 JournalError::JournalError(Kind kind, const QString& journalPath, const QString& detail)
-    : OperationError(messageOf(kind, journalPath, detail)), kind_(kind) {}
+    : base::OperationError(messageOf(kind, journalPath, detail)), kind_(kind) {}
 
 } // namespace journal

@@ -8,7 +8,7 @@ namespace journal {
 
 // A failure of the export journal, its message in Russian naming the journal's file and what
 // the operator can do. The kind lets the caller tell a busy journal from a damaged one.
-class JournalError : public OperationError {
+class JournalError : public base::OperationError {
 public:
     enum class Kind {
         Busy,             // another instance held the file past the busy timeout

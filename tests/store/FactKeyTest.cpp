@@ -27,7 +27,7 @@ QStringList sentRecord() {
 }
 
 store::FactKey keyOf(const QStringList& cells) {
-    RecordTable table;
+    store::RecordTable table;
     table.appendRow(cells);
     return store::factKey(table.row(0), today);
 }
