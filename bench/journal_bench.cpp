@@ -92,7 +92,7 @@ void lookUp(const QString& path, int records) {
 }
 
 void timeRecordKeys(int records) {
-    RecordTable table;
+    store::RecordTable table;
     QStringList cells(storageDataColCount);
     cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = u"1a7e2c10-0b1d-4c55-9a37-000000000001"_qs;
     cells[Col_ONMSZ_EGISSO_KodONMSZ] = u"4501"_qs;
@@ -101,7 +101,7 @@ void timeRecordKeys(int records) {
     cells[Col_Mera_DataOkonchaniyaDeistviya] = u"31.12.2024"_qs;
     cells[Col_Mera_Summa] = u"1234,50"_qs;
     table.appendRow(cells);
-    RecordRow& record = table.row(0);
+    store::RecordRow& record = table.row(0);
     const QDate today(2026, 12, 17);
     unsigned char mixed = 0;
     QElapsedTimer timer;

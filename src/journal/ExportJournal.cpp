@@ -4,9 +4,11 @@
 #include "journal/JournalFiles.h"
 #include "journal/SqliteConnection.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -81,16 +83,41 @@ void createSchemaIfEmpty(const Connection& db) {
 
 // Reading the version reads the file's header and its first pages: a file that is no database,
 // or one cut short, fails here before anything is written to it. Returns whether the file is
-// still empty (new, or made by an instance that has not yet put the tables in).
+// still empty (new, or made by an instance that has not yet put the tables in). The version and
+// the tables are read by one statement, so they are of one state of the file while another
+// instance puts the tables in.
 bool checkVersion(const Connection& db) {
-    const qint64 version = db.queryInteger("PRAGMA user_version");
+    Statement query =
+        db.prepare("SELECT user_version, (SELECT count(*) FROM sqlite_schema) FROM pragma_user_version");
+    query.step();
+    const qint64 version = query.integer(0);
     if (version > schemaVersion)
         throw JournalError(JournalError::Kind::NewerSchema, db.path());
     if (version != 0)
         return false;
-    if (db.queryInteger("SELECT count(*) FROM sqlite_schema") != 0)
+    if (query.integer(1) != 0)
         throw JournalError(JournalError::Kind::Damaged, db.path());
     return true;
+}
+
+// WAL lets instances read while one writes; the mode stays with the file once set. Setting it on a
+// new file needs the file alone, and when two instances make the journal at once SQLite refuses
+// one of them at once instead of waiting (each holds the read lock the other's switch waits for),
+// so the switch is tried again until the busy timeout is over.
+void switchToWal(const Connection& db, std::chrono::milliseconds busyTimeout) {
+    const QDeadlineTimer deadline(busyTimeout);
+    for (;;) {
+        try {
+            if (db.queryText("PRAGMA journal_mode = WAL").compare(u"wal", Qt::CaseInsensitive) == 0)
+                return;
+            throw JournalError(JournalError::Kind::Failed, db.path(),
+                               QStringLiteral("файл не переходит в режим WAL"));
+        } catch (const JournalError& error) {
+            if (error.kind() != JournalError::Kind::Busy || deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(5);
+    }
 }
 
 void insertSources(const Connection& db, qint64 packageId, const QStringList& sourceFiles) {
@@ -240,9 +267,7 @@ ExportJournal ExportJournal::open(const QString& path, std::chrono::milliseconds
     const bool exists = QFileInfo::exists(path);
     auto db = std::make_unique<Connection>(path, !exists, busyTimeout);
     const bool empty = checkVersion(*db);
-    // WAL lets instances read while one writes; the mode stays with the file once set.
-    if (db->queryText("PRAGMA journal_mode = WAL").compare(u"wal", Qt::CaseInsensitive) != 0)
-        throw JournalError(JournalError::Kind::Failed, path, QStringLiteral("файл не переходит в режим WAL"));
+    switchToWal(*db, busyTimeout);
     db->execute("PRAGMA foreign_keys = ON");
     if (empty)
         createSchemaIfEmpty(*db);
