@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,7 @@ private slots:
     void closingWhileAnOperationRunsCancelsIt();
     void checkTintsTheRowsWithAProblem();
     void checkCanBeCancelled();
+    void secondExportAsksAndTheJournalListsAndWithdraws();
     void gridKeepsTheNumberInViewAndShowsCutText();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
@@ -157,6 +159,8 @@ private:
     void openWindowOnEnrichedSample();
     // Clicks a button and waits until the operation it started has ended.
     void clickAndWait(const char* name);
+    // Clicks the package export and waits until the journal was asked and the export has ended.
+    void exportAndWait();
     // A larger copy of the sample, so that the import has progress steps to stop at.
     QString largeSample();
 
@@ -225,6 +229,12 @@ void WindowTest::clickAndWait(const char* name) {
     QVERIFY(finished.wait(30000));
 }
 
+void WindowTest::exportAndWait() {
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
+    control<QPushButton>("B_exportSelectDataToCSFile")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+}
+
 QString WindowTest::largeSample() {
     QFile sample(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
     if (!sample.open(QIODevice::ReadOnly))
@@ -252,11 +262,12 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
                                   QStringLiteral("Импорт данных"),
                                   QStringLiteral("Обработка данных"),
                                   QStringLiteral("Экспорт данных"),
+                                  QStringLiteral("Журнал выгрузок"),
                                   QStringLiteral("О программе")};
-    const QStringList names = {QStringLiteral("TS_Log"),        QStringLiteral("TS_StorageData"),
-                               QStringLiteral("TS_SelectData"), QStringLiteral("TS_Import"),
-                               QStringLiteral("TS_Processing"), QStringLiteral("TS_Export"),
-                               QStringLiteral("TS_About")};
+    const QStringList names = {QStringLiteral("TS_Log"),           QStringLiteral("TS_StorageData"),
+                               QStringLiteral("TS_SelectData"),    QStringLiteral("TS_Import"),
+                               QStringLiteral("TS_Processing"),    QStringLiteral("TS_Export"),
+                               QStringLiteral("TS_ExportJournal"), QStringLiteral("TS_About")};
     QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < tabs->count(); ++i) {
         QCOMPARE(tabs->tabText(i), captions[i]);
@@ -354,17 +365,18 @@ void WindowTest::startSequence() {
 
     const QString mainDir = QDir::toNativeSeparators(home->path()) + QDir::separator();
     const QString rule(114, u'-');
-    const QStringList startBlock = {QString(),
-                                    rule,
-                                    QStringLiteral("Определение стартовых параметров"),
-                                    rule,
-                                    QStringLiteral("Папка приложения: ") + mainDir,
-                                    QStringLiteral("Путь к справочнику организаций: ") + mainDir +
-                                        QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"),
-                                    QStringLiteral("Путь к справочнику мер: ") + mainDir +
-                                        QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx"),
-                                    QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") +
-                                        mainDir + QStringLiteral("Выгрузки данных") + QDir::separator()};
+    const QStringList startBlock = {
+        QString(),
+        rule,
+        QStringLiteral("Определение стартовых параметров"),
+        rule,
+        QStringLiteral("Папка приложения: ") + mainDir,
+        QStringLiteral("Путь к справочнику организаций: ") + mainDir +
+            QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП.xlsx"),
+        QStringLiteral("Путь к справочнику мер: ") + mainDir + QStringLiteral("Спр_МерыЕгиссоЕЦП.xlsx"),
+        QStringLiteral("Путь куда будут выгружаться экспортируемые файлы: ") + mainDir +
+            QStringLiteral("Выгрузки данных") + QDir::separator(),
+        QStringLiteral("Журнал выгрузок: ") + mainDir + QStringLiteral("Журнал выгрузок.sqlite")};
     QCOMPARE(session->log().lines().mid(0, startBlock.size()), startBlock);
     QCOMPARE(session->log().lines().at(startBlock.size() + 1), QString()); // the references follow at once
     QCOMPARE(session->log().lines().at(startBlock.size() + 3), referencesHeading);
@@ -431,7 +443,7 @@ void WindowTest::operatorImportsSelectsAndClears() {
 
     // The export writes the selection with the supplier code typed on the export tab.
     control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
-    clickAndWait("B_exportSelectDataToCSFile");
+    exportAndWait();
     QCOMPARE(QDir(session->folder().exportDir).entryList(QDir::Files).size(), 1);
     clickAndWait("BitBtn1");
     organisations->setEditText(QStringLiteral("Все"));
@@ -477,6 +489,58 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     clickAndWait("BitBtn1");
     QCOMPARE(session->log().lines().last(), QStringLiteral("Выборка записей очищена"));
     QVERIFY(window->isVisible());
+}
+
+// Records sent before go again only when the operator says so; «Нет» is the default answer. The
+// journal tab lists the packages and marks one rejected on the operator's word.
+void WindowTest::secondExportAsksAndTheJournalListsAndWithdraws() {
+    openWindowOnEnrichedSample();
+    const auto exportedFiles = [this] { return QDir(session->folder().exportDir).entryList(QDir::Files); };
+    clickAndWait("BitBtn2");
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
+    exportAndWait();
+    QCOMPARE(exportedFiles().size(), 1);
+    const QString first = exportedFiles().first();
+    const int sent = session->selection().rowCount() - 4; // the sample's four unknown records stay out
+
+    clickAndWait("BitBtn2");
+    {
+        DialogAnswerer refuse([](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        });
+        exportAndWait();
+        const QString question = refuse.texts.value(0);
+        QVERIFY2(question.startsWith(QString::number(sent) +
+                                     QStringLiteral(" записей уже выгружались (пакет ") + first +
+                                     QStringLiteral(", дата ")),
+                 qPrintable(question));
+        QVERIFY(question.endsWith(QStringLiteral("). Выгрузить их повторно?")));
+    }
+    QCOMPARE(exportedFiles().size(), 1);
+    {
+        DialogAnswerer resend(pressButton(QMessageBox::Yes));
+        exportAndWait();
+    }
+    QCOMPARE(exportedFiles().size(), 2);
+
+    auto* tabs = control<QTabWidget>("PC_data");
+    auto* journal = control<QTableWidget>("SG_ExportJournal");
+    tabs->setCurrentWidget(control<QWidget>("TS_ExportJournal"));
+    QTRY_COMPARE(journal->rowCount(), 2);
+    QCOMPARE(journal->item(1, 1)->text(), first);
+    QCOMPARE(journal->item(1, 7)->text(), QStringLiteral("выгружен"));
+    journal->selectRow(1);
+    {
+        DialogAnswerer confirm(pressButton(QMessageBox::Yes));
+        QSignalSpy finished(window->findChild<session::OperationRunner*>(),
+                            &session::OperationRunner::finished);
+        control<QPushButton>("B_ExportJournal_withdraw")->click();
+        QTRY_COMPARE(finished.size(), 2); // the withdrawal, then the list read anew
+    }
+    QVERIFY(journal->item(1, 7)->text().startsWith(QStringLiteral("отклонён ")));
+    QCOMPARE(tabs->currentWidget(), control<QWidget>("TS_ExportJournal"));
 }
 
 void WindowTest::fileDialogSetsOrKeepsThePath() {

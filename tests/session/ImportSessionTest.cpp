@@ -63,6 +63,10 @@ protected:
     QString changedCopy(const QString& path, const QString& name) {
         return run.write(name, readAll(path) + "\r\n");
     }
+    // A file whose first record states another fact than that of `path`: a decision a day later.
+    QString otherFacts(const QString& path, const QString& name) {
+        return run.write(name, readAll(path).replace("2024-01-15", "2024-01-16"));
+    }
     // The lines logged since the log held `from` lines.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
 
@@ -73,7 +77,7 @@ protected:
 TEST_F(ImportUseCase, AppendsNumbersAndEmptiesTheSelection) {
     QSignalSpy storageChanged(&session, &session::Session::storageChanged);
     QSignalSpy selectionChanged(&session, &session::Session::selectionChanged);
-    const QString otherFile = changedCopy(sfrFile, u"other.csv"_qs);
+    const QString otherFile = otherFacts(sfrFile, u"other.csv"_qs);
     const qsizetype from = session.log().lines().size();
 
     EXPECT_TRUE(session.importSfr(otherFile));
@@ -192,15 +196,35 @@ TEST_F(ImportUseCase, AFileImportedBeforeIsRefused) {
     QFile::remove(damaged);
     ASSERT_TRUE(QFile::copy(sfrFile, damaged)); // same content as sfrFile: still refused
     EXPECT_FALSE(session.importSfr(damaged));
-    EXPECT_TRUE(session.importSfr(changedCopy(sfrFile, u"damaged2.csv"_qs)));
+    EXPECT_TRUE(session.importSfr(otherFacts(sfrFile, u"damaged2.csv"_qs)));
     EXPECT_EQ(session.storage().rowCount(), 7);
+}
+
+// Other bytes for the same records (a blank line more, other line ends) are refused as well,
+// after reading: the file's records are all facts of one earlier import.
+TEST_F(ImportUseCase, AFileOfTheSameRecordsInOtherBytesIsRefused) {
+    QByteArray bytes = readAll(sfrFile).replace("\r\n", "\n").replace("\n", "\r\n");
+    const QString sameFacts = run.write(u"те же записи.csv"_qs, bytes + "\r\n");
+    run.forgetSignals();
+    const qsizetype from = session.log().lines().size();
+
+    EXPECT_FALSE(session.importSfr(sameFacts));
+
+    EXPECT_EQ(linesSince(from).last(),
+              u"Файл "_qs + sameFacts + u" содержит те же записи, что и файл "_qs + sfrFile +
+                  u", уже импортированный в этом сеансе (импорт № 2), записи файла не добавлены"_qs);
+    EXPECT_EQ(session.log().errorsSince(from).size(), 1);
+    EXPECT_EQ(session.storage().rowCount(), 5);
+    EXPECT_EQ(session.selection().rowCount(), 5);
+    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
 }
 
 // A cancel request stops the import at its next checkpoint: one line says so, and storage and
 // selection are exactly as before.
 TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
     QByteArray many = readAll(egissoFile);
-    const QByteArray line = many.split('\n').at(1) + '\n';
+    // The added records state a fact the session has not seen: a decision a day later.
+    const QByteArray line = QByteArray(many.split('\n').at(1)).replace("15.01.2024", "16.01.2024") + '\n';
     if (!many.endsWith('\n'))
         many.append("\r\n");
     for (int i = 0; i < 3000; ++i)
