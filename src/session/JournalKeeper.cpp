@@ -7,7 +7,6 @@
 #include "journal/JournalError.h"
 #include "journal/JournalFiles.h"
 #include "store/FactKey.h"
-#include "store/RecordTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,12 +54,12 @@ journal::PackageEntry entryOf(const QString& path, const exports::PackageContent
     return entry;
 }
 
-std::vector<journal::SentRecord> sentRecords(const store::RecordTable& selection,
-                                             const exports::PackageContent& content, QDate today) {
+std::vector<journal::SentRecord> sentRecords(const std::vector<store::FactKey>& selectionKeys,
+                                             const exports::PackageContent& content) {
     std::vector<journal::SentRecord> records;
     records.reserve(content.rows.size());
     for (size_t i = 0; i < content.rows.size(); ++i)
-        records.push_back({store::factKey(selection.row(content.rows[i]), today), content.decisionIds[i]});
+        records.push_back({selectionKeys[static_cast<size_t>(content.rows[i])], content.decisionIds[i]});
     return records;
 }
 
@@ -117,11 +116,7 @@ journal::ExportJournal& JournalKeeper::opened() const {
     return *journal_;
 }
 
-SentBefore JournalKeeper::sentBefore(const store::RecordTable& records, QDate today) const {
-    std::vector<store::FactKey> keys;
-    keys.reserve(static_cast<size_t>(records.rowCount()));
-    for (int row = 0; row < records.rowCount(); ++row)
-        keys.push_back(store::factKey(records.row(row), today));
+SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) const {
     const journal::KeyLookup lookup = opened().lookup(keys);
     SentBefore sent;
     for (size_t row = 0; row < keys.size(); ++row) {
@@ -142,21 +137,20 @@ SentBefore JournalKeeper::sentBefore(const store::RecordTable& records, QDate to
     return sent;
 }
 
-exports::PackageAccount
-JournalKeeper::account(const store::RecordTable& selection, const base::TimeAndChance& chance,
-                       const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
-                       base::Log& log) {
+exports::PackageAccount JournalKeeper::account(
+    std::shared_ptr<const std::vector<store::FactKey>> selectionKeys, const base::TimeAndChance& chance,
+    const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log) {
     auto pending = std::make_shared<PendingPackage>();
     exports::PackageAccount account;
     // Called again with the next free name when another package took the name meanwhile: the
     // entry then moves to that name.
-    account.beforeNaming = [this, pending, &selection, &chance,
+    account.beforeNaming = [this, pending, selectionKeys, &chance,
                             sourceFiles](const QString& path, const exports::PackageContent& content) {
         try {
             if (pending->id != 0)
                 opened().drop(pending->id);
             else
-                pending->records = sentRecords(selection, content, chance.today());
+                pending->records = sentRecords(*selectionKeys, content);
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
             pending->id = opened().addPending(pending->entry, pending->records);
             return QString();

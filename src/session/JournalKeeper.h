@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,9 +20,6 @@ namespace base {
 class Log;
 class TimeAndChance;
 } // namespace base
-namespace store {
-class RecordTable;
-} // namespace store
 
 namespace session {
 
@@ -49,14 +47,17 @@ public:
     // the operator who moved a damaged file aside can go on without a restart.
     QString open(base::Log& log);
 
-    // Throws journal::JournalError when the journal cannot answer.
-    SentBefore sentBefore(const store::RecordTable& records, QDate today) const;
+    // Which of the records (by their keys, `store::factKeys`) went out before. Throws
+    // journal::JournalError when the journal cannot answer.
+    SentBefore sentBefore(const std::vector<store::FactKey>& keys) const;
 
     // What an export tells the journal of its package: the entry goes in as pending before the
-    // file takes its name and is made final after. `sourceFiles` names the files of the rows.
+    // file takes its name and is made final after, with the keys of the package's rows of the
+    // selection. `sourceFiles` names the files of the rows.
     // The journal must be open.
     exports::PackageAccount
-    account(const store::RecordTable& selection, const base::TimeAndChance& chance,
+    account(std::shared_ptr<const std::vector<store::FactKey>> selectionKeys,
+            const base::TimeAndChance& chance,
             const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log);
 
     // The journal's packages, newest first. Throws journal::JournalError.

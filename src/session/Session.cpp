@@ -18,10 +18,7 @@ const QString exportCancelledLine =
 
 // The facts of the table's rows from `firstRow` on, sorted, each once.
 std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRow, QDate today) {
-    std::vector<store::FactKey> facts;
-    facts.reserve(static_cast<size_t>(table.rowCount() - firstRow));
-    for (int row = firstRow; row < table.rowCount(); ++row)
-        facts.push_back(store::factKey(table.row(row), today));
+    std::vector<store::FactKey> facts = store::factKeys(table, firstRow, today);
     std::sort(facts.begin(), facts.end());
     facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
     return facts;
@@ -242,7 +239,7 @@ SentBeforeOutcome Session::sentBefore() {
     if (!journal_.open(log_).isEmpty())
         return outcome; // the export says why
     try {
-        const SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+        const SentBefore sent = journal_.sentBefore(store::factKeys(selection_, 0, chance_.today()));
         outcome.count = sent.count;
         outcome.packageFile = sent.packageFile;
         outcome.packageTime = sent.packageTime;
@@ -272,14 +269,16 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
         return;
     }
     try {
+        auto keys = std::make_shared<const std::vector<store::FactKey>>(
+            store::factKeys(selection_, 0, chance_.today()));
         if (!resend) {
-            SentBefore sent = journal_.sentBefore(selection_, chance_.today());
+            SentBefore sent = journal_.sentBefore(*keys);
             request.sentBefore = std::move(sent.rows);
             request.sentBeforeReason = QStringLiteral("Записи уже выгружались (") + sent.packages +
                                        QStringLiteral("), в пакет не включены: ");
         }
         request.account = journal_.account(
-            selection_, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); }, log_);
+            keys, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); }, log_);
     } catch (const journal::JournalError& error) {
         request.account = refusingAccount(error.message());
     }

@@ -1,8 +1,10 @@
 #include "store/FactKey.h"
 
+#include "base/SideThread.h"
 #include "store/ValueHelpers.h"
 
 #include <algorithm>
+#include <span>
 
 namespace store {
 
@@ -145,11 +147,13 @@ FactKey murmur3x64Hash128(QByteArrayView bytes) {
     return key;
 }
 
-FactKey factKey(const RecordRow& record, QDate today) {
+namespace {
+
+// Writes the record's canonical form into `form`, whose room the caller keeps from record to record.
+FactKey factKeyWith(QByteArray& form, const RecordRow& record, QDate today) {
     // The imported columns are always the record's own cells.
     const TextRow& cells = record.ownCells();
-    QByteArray form;
-    form.reserve(160);
+    form.resize(0);
     appendSnils(form, RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
     appendField(form, Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
     appendField(form, Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
@@ -159,6 +163,32 @@ FactKey factKey(const RecordRow& record, QDate today) {
     appendSum(form, cells.utf8(Col_Mera_Summa));
     appendSnils(form, GroundsSnils, cells.utf8(Col_LicoOsnovanie_SNILS));
     return murmur3x64Hash128(form);
+}
+
+void fillKeys(const RecordTable& table, int firstRow, QDate today, std::span<FactKey> keys) {
+    QByteArray form;
+    form.reserve(160);
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = factKeyWith(form, table.row(firstRow + static_cast<int>(i)), today);
+}
+
+} // namespace
+
+FactKey factKey(const RecordRow& record, QDate today) {
+    QByteArray form;
+    return factKeyWith(form, record, today);
+}
+
+std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, QDate today) {
+    std::vector<FactKey> keys(static_cast<size_t>(std::max(0, table.rowCount() - firstRow)));
+    // The second core takes the later half.
+    const std::span<FactKey> all(keys);
+    const size_t half = keys.size() / 2;
+    base::SideThread laterHalf(
+        [&] { fillKeys(table, firstRow + static_cast<int>(half), today, all.subspan(half)); });
+    fillKeys(table, firstRow, today, all.first(half));
+    laterHalf.join();
+    return keys;
 }
 
 } // namespace store

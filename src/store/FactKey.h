@@ -12,6 +12,7 @@
 
 #include <array>
 #include <compare>
+#include <vector>
 
 namespace store {
 
@@ -25,6 +26,8 @@ struct FactKey {
 // it). Unlike RecordFact it leaves out the recipient's surname, name and patronymic: a recipient
 // is the digits of the SNILS, and a name written differently must not make a sent record new.
 FactKey factKey(const RecordRow& record, QDate today);
+// The keys of the table's rows from `firstRow` on, by row, both cores sharing the work.
+std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, QDate today);
 
 // MurmurHash3 x64-128 of `bytes` with seed 0, its two halves written little-endian: the same
 // sixteen bytes on every platform, run and byte order, as stored keys require.
