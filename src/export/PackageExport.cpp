@@ -303,6 +303,8 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
         throw;
     }
     if (!written.error.isEmpty()) {
+        if (request.account.abandoned)
+            request.account.abandoned();
         folder.takeBack();
         return QStringLiteral(" Не удалось записать файл ") + link + QStringLiteral(": ") + written.error;
     }

@@ -43,6 +43,8 @@ struct PackageContent {
 struct PackageAccount {
     std::function<QString(const QString& path, const PackageContent& content)> beforeNaming;
     std::function<void(const QString& path)> named;
+    // The package it heard of did not take its name after all (the system refused the rename).
+    std::function<void()> abandoned;
 };
 
 struct PackageRequest {

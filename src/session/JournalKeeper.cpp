@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace session {
 
@@ -147,10 +148,10 @@ exports::PackageAccount JournalKeeper::account(
     account.beforeNaming = [this, pending, selectionKeys, &chance,
                             sourceFiles](const QString& path, const exports::PackageContent& content) {
         try {
-            if (pending->id != 0)
-                opened().drop(pending->id);
-            else
+            if (pending->records.empty())
                 pending->records = sentRecords(*selectionKeys, content);
+            if (pending->id != 0)
+                opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
             pending->id = opened().addPending(pending->entry, pending->records);
             return QString();
@@ -168,6 +169,15 @@ exports::PackageAccount JournalKeeper::account(
             log.warning(QStringLiteral("Пакет записан, но в журнале выгрузок остался незавершённым (его "
                                        "отметит следующий запуск программы): ") +
                         error.message());
+        }
+    };
+    // Dropped at once, so that a second try in this run does not take the records for sent.
+    account.abandoned = [this, pending] {
+        try {
+            if (pending->id != 0)
+                opened().drop(std::exchange(pending->id, 0));
+        } catch (const journal::JournalError&) {
+            // The next start finds no file for it and drops it.
         }
     };
     return account;
