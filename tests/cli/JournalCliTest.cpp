@@ -43,10 +43,15 @@ QByteArray recordsOfRecipients(int count, qint64 firstSnils) {
     return text;
 }
 
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The sample of examples/: 30 records in Windows-1251 with CR LF.
 QByteArray sampleBytes() {
-    QFile sample(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
-    EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
-    return sample.readAll();
+    return bytesOf(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
 }
 
 // The columns of the journal's list.
@@ -117,15 +122,7 @@ QString writtenPackage(const CliResult& cli) {
 }
 
 QString sha256Of(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return QString::fromLatin1(QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Sha256).toHex());
 }
 
 // The journal's packages, newest first, as `journal` lists them after the log of its start.
@@ -137,8 +134,11 @@ std::vector<QStringList> journalRows(const CliHome& home) {
     EXPECT_GE(start, 0) << cli.output.toStdString();
     std::vector<QStringList> rows;
     for (qsizetype i = start + 1; start >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i) {
-        rows.push_back(lines[i].split(u';'));
-        EXPECT_EQ(rows.back().size(), SourceFiles + 1) << lines[i].toStdString();
+        const QStringList row = lines[i].split(u';');
+        if (row.size() == SourceFiles + 1)
+            rows.push_back(row);
+        else
+            ADD_FAILURE() << "not a row of the list: " << lines[i].toStdString();
     }
     return rows;
 }
@@ -245,7 +245,7 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
 }
 
 // A file whose records are all those of a file imported before in the run is refused, however
-// its bytes differ; a file with one record more of its own is taken.
+// its bytes differ; a file with records of its own is taken.
 TEST(JournalCli, AFileOfRecordsImportedBeforeInTheRunIsRefused) {
     CliHome home(programFolder);
     home.copySampleReferences();
