@@ -2,6 +2,7 @@
 // A program folder for end-to-end runs of tarvolin-cli: a temporary folder the test fills with
 // the sample files it needs, and runs of the command line in it.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -24,6 +25,11 @@ struct CliResult {
 
 class CliHome {
 public:
+    CliHome() = default;
+    // A program folder whose name begins with `namePrefix`, as an operator names one.
+    explicit CliHome(const QString& namePrefix)
+        : dir_(QDir::tempPath() + u'/' + namePrefix + QStringLiteral("-XXXXXX")) {}
+
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
@@ -45,13 +51,17 @@ public:
     }
 
     // tarvolin-cli --home <this folder> steps...
-    CliResult run(const QStringList& steps) const {
-        return runCli(QStringList{QStringLiteral("--home"), path()} + steps);
+    CliResult run(const QStringList& steps,
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const {
+        return runCli(QStringList{QStringLiteral("--home"), path()} + steps, environment);
     }
 
     // tarvolin-cli with exactly these arguments.
-    static CliResult runCli(const QStringList& args) {
+    static CliResult
+    runCli(const QStringList& args,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess cli;
+        cli.setProcessEnvironment(environment);
         cli.start(QStringLiteral(TARVOLIN_CLI), args);
         EXPECT_TRUE(cli.waitForFinished(30000));
         return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
