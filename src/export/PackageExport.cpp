@@ -403,6 +403,8 @@ exports::PackageOutcome exportPackage(const PackageRequest& request, const base:
     PackageRequest trimmed = request;
     trimmed.supplierCode = trimmedSupplierCode(request.supplierCode);
     QString error = supplierCodeError(trimmed.supplierCode);
+    if (error.isEmpty() && !request.refusal.isEmpty())
+        error = u' ' + request.refusal;
     if (error.isEmpty()) {
         log.line(QStringLiteral("Определён код поставщика: ") + trimmed.supplierCode);
         error = planAndSave(trimmed, chance, log, outcome);

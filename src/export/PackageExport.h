@@ -60,6 +60,8 @@ struct PackageRequest {
     std::vector<bool> sentBefore = {};
     QString sentBeforeReason = {};
     PackageAccount account = {}; // none: no account is kept
+    // Why no package may be written at all (the account cannot take one); empty when one may.
+    QString refusal = {};
 };
 
 // What a package export wrote: the file (none, or one) with the records in it, and how many

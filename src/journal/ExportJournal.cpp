@@ -27,7 +27,7 @@ constexpr qsizetype entrySize = 16; // bytes of a record key, and of a decision 
 
 const char* const schema = R"(
 CREATE TABLE package (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT, -- never reused: a lookup knows what came after it
     file_name TEXT NOT NULL,
     folder TEXT NOT NULL,
     written_at TEXT NOT NULL,
@@ -256,6 +256,48 @@ QString packagePath(const PackageEntry& entry) {
     return QDir::toNativeSeparators(QDir(entry.folder).filePath(entry.fileName));
 }
 
+// For each key, the earliest package not withdrawn entered after the package `afterId` that
+// carried it. One statement reads one state of the file, whatever another instance writes
+// meanwhile; ids are never reused, so the newest id read says what a later lookup may add.
+KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys, qint64 afterId) {
+    std::vector<AskedKey> asked;
+    asked.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
+    std::sort(asked.begin(), asked.end(),
+              [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
+
+    KeyLookup result;
+    result.packageOfKey.assign(keys.size(), -1);
+    result.lastPackageId = afterId;
+    Statement query =
+        db.prepare("SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state FROM package p "
+                   "JOIN package_records r ON r.package_id = p.id WHERE p.id > ? ORDER BY p.id");
+    query.bind(1, afterId);
+    while (query.step()) {
+        result.lastPackageId = query.integer(0);
+        if (stateOf(query.text(4)) == PackageState::Withdrawn)
+            continue;
+        result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
+        mergePackage(query.blob(3), asked, static_cast<int>(result.packages.size() - 1), result.packageOfKey);
+    }
+    return result;
+}
+
+// Another instance may have journalled some of these records since this one looked them up: the
+// package would send them twice.
+void refuseRecordsSentAfter(const Connection& db, const std::vector<SentRecord>& records, qint64 afterId) {
+    std::vector<store::FactKey> keys;
+    keys.reserve(records.size());
+    for (const SentRecord& record : records)
+        keys.push_back(record.key);
+    const KeyLookup sent = lookupAfter(db, keys, afterId);
+    for (size_t key = 0; key < keys.size(); ++key) {
+        if (const SentIn* package = sent.sentIn(key))
+            throw JournalError(JournalError::Kind::SentMeanwhile, db.path(), package->fileName);
+    }
+}
+
 } // namespace
 
 ExportJournal::ExportJournal(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
@@ -298,10 +340,13 @@ SettleOutcome ExportJournal::settle() {
     return outcome;
 }
 
-qint64 ExportJournal::addPending(const PackageEntry& entry, std::vector<SentRecord> records) {
-    const auto [keys, decisionIds] = recordBlobs(records);
+qint64 ExportJournal::addPending(const PackageEntry& entry, std::vector<SentRecord> records,
+                                 std::optional<qint64> refuseSentAfter) {
     const Connection& db = *connection_;
     WriteTransaction transaction(db);
+    if (refuseSentAfter)
+        refuseRecordsSentAfter(db, records, *refuseSentAfter);
+    const auto [keys, decisionIds] = recordBlobs(records);
     const qint64 id = insertPackage(db, entry, static_cast<qint64>(records.size()));
     insertSources(db, id, entry.sourceFiles);
     db.prepare("INSERT INTO package_records (package_id, record_keys, decision_ids) VALUES (?, ?, ?)")
@@ -327,25 +372,7 @@ void ExportJournal::drop(qint64 id) {
 }
 
 KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
-    std::vector<AskedKey> asked;
-    asked.reserve(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
-    std::sort(asked.begin(), asked.end(),
-              [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
-
-    KeyLookup result;
-    result.packageOfKey.assign(keys.size(), -1);
-    // The earliest package is the one entered first. One statement reads one state of the file,
-    // whatever another instance writes meanwhile.
-    Statement query = connection_->prepare(
-        "SELECT p.id, p.file_name, p.written_at, r.record_keys FROM package p "
-        "JOIN package_records r ON r.package_id = p.id WHERE p.state != 'withdrawn' ORDER BY p.id");
-    while (query.step()) {
-        result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
-        mergePackage(query.blob(3), asked, static_cast<int>(result.packages.size() - 1), result.packageOfKey);
-    }
-    return result;
+    return lookupAfter(*connection_, keys, 0);
 }
 
 std::vector<PackageEntry> ExportJournal::packages() const {

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct SentIn {
 struct KeyLookup {
     std::vector<SentIn> packages;
     std::vector<int> packageOfKey; // an index into packages, or -1 for a key never sent
+    qint64 lastPackageId = 0;      // the newest package the lookup saw, withdrawn or not
 
     const SentIn* sentIn(size_t key) const {
         return packageOfKey[key] < 0 ? nullptr : &packages[static_cast<size_t>(packageOfKey[key])];
@@ -98,7 +100,10 @@ public:
 
     // Records a package about to be renamed into place, with its records; `entry.id` and
     // `entry.state` are ignored. Returns the entry's id.
-    qint64 addPending(const PackageEntry& entry, std::vector<SentRecord> records);
+    // With `refuseSentAfter` (a lookup's lastPackageId), a record that a package entered since
+    // that lookup carried refuses the entry with a JournalError: another instance sent it meanwhile.
+    qint64 addPending(const PackageEntry& entry, std::vector<SentRecord> records,
+                      std::optional<qint64> refuseSentAfter = std::nullopt);
     // After the rename. False when the entry is gone: another instance's start dropped it while
     // the file was not yet there (the caller may add it again).
     bool makeFinal(qint64 id);

@@ -37,6 +37,10 @@ QString messageOf(JournalError::Kind kind, const QString& path, const QString& d
     case JournalError::Kind::AlreadyWithdrawn:
         return QStringLiteral("Пакет «") + detail + QStringLiteral("» уже отозван в журнале выгрузок ") +
                shown(path);
+    case JournalError::Kind::SentMeanwhile:
+        return QStringLiteral("Часть записей пакета тем временем выгрузила другая копия программы (пакет «") +
+               detail + QStringLiteral("», журнал выгрузок ") + shown(path) +
+               QStringLiteral("): пакет не записан, повторите выгрузку");
     case JournalError::Kind::Failed:
         return QStringLiteral("Ошибка журнала выгрузок ") + shown(path) + QStringLiteral(": ") + detail;
     }

@@ -18,6 +18,7 @@ public:
         CannotOpen,       // no such folder, no rights
         UnknownPackage,   // withdrawal of a file the journal has no live entry of
         AlreadyWithdrawn, // withdrawal of a package withdrawn before
+        SentMeanwhile,    // another instance journalled some of the package's records meanwhile
         Failed            // any other failure of SQLite, nothing the operator can mend
     };
 

@@ -4,10 +4,32 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace journal {
+
+namespace {
+
+// SQLite names a write that found no room a disk I/O error; the system's own error says why.
+bool outOfRoom(sqlite3* db, int code) {
+    if ((code & 0xff) == SQLITE_FULL)
+        return true;
+    if ((code & 0xff) != SQLITE_IOERR || !db)
+        return false;
+    const int systemError = sqlite3_system_errno(db);
+#ifdef Q_OS_WIN
+    return systemError == 112 /* ERROR_DISK_FULL */ || systemError == 39 /* ERROR_HANDLE_DISK_FULL */;
+#else
+    return systemError == ENOSPC || systemError == EDQUOT;
+#endif
+}
+
+} // namespace
 
 void throwSqliteError(sqlite3* db, int code, const QString& path) {
     using Kind = JournalError::Kind;
+    if (outOfRoom(db, code))
+        throw JournalError(Kind::DiskFull, path);
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -15,8 +37,6 @@ void throwSqliteError(sqlite3* db, int code, const QString& path) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         throw JournalError(Kind::Damaged, path);
-    case SQLITE_FULL:
-        throw JournalError(Kind::DiskFull, path);
     case SQLITE_CANTOPEN:
         throw JournalError(Kind::CannotOpen, path);
     default:

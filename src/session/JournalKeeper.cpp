@@ -120,6 +120,7 @@ journal::ExportJournal& JournalKeeper::opened() const {
 SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) const {
     const journal::KeyLookup lookup = opened().lookup(keys);
     SentBefore sent;
+    sent.lastPackageId = lookup.lastPackageId;
     for (size_t row = 0; row < keys.size(); ++row) {
         const journal::SentIn* package = lookup.sentIn(row);
         if (!package)
@@ -138,22 +139,24 @@ SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) co
     return sent;
 }
 
-exports::PackageAccount JournalKeeper::account(
-    std::shared_ptr<const std::vector<store::FactKey>> selectionKeys, const base::TimeAndChance& chance,
-    const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log) {
+exports::PackageAccount
+JournalKeeper::account(std::shared_ptr<const std::vector<store::FactKey>> selectionKeys,
+                       const base::TimeAndChance& chance,
+                       const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
+                       std::optional<qint64> refuseSentAfter, base::Log& log) {
     auto pending = std::make_shared<PendingPackage>();
     exports::PackageAccount account;
     // Called again with the next free name when another package took the name meanwhile: the
     // entry then moves to that name.
-    account.beforeNaming = [this, pending, selectionKeys, &chance,
-                            sourceFiles](const QString& path, const exports::PackageContent& content) {
+    account.beforeNaming = [this, pending, selectionKeys, &chance, sourceFiles,
+                            refuseSentAfter](const QString& path, const exports::PackageContent& content) {
         try {
             if (pending->records.empty())
                 pending->records = sentRecords(*selectionKeys, content);
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
-            pending->id = opened().addPending(pending->entry, pending->records);
+            pending->id = opened().addPending(pending->entry, pending->records, refuseSentAfter);
             return QString();
         } catch (const journal::JournalError& error) {
             return error.message();

@@ -29,7 +29,8 @@ struct SentBefore {
     int count = 0;
     QString packageFile; // the earliest such package, for the operator's question
     QDateTime packageTime;
-    QString packages; // every such package with its time, for the log: "X от 01.12.2026 10:00"
+    QString packages;         // every such package with its time, for the log: "X от 01.12.2026 10:00"
+    qint64 lastPackageId = 0; // the newest package the journal held when asked
 };
 
 // A package's state in words, as both fronts show it.
@@ -53,12 +54,14 @@ public:
 
     // What an export tells the journal of its package: the entry goes in as pending before the
     // file takes its name and is made final after, with the keys of the package's rows of the
-    // selection. `sourceFiles` names the files of the rows.
+    // selection. `sourceFiles` names the files of the rows. With `sentBefore` (the answer the
+    // export acted on), records another instance journalled since refuse the package.
     // The journal must be open.
     exports::PackageAccount
     account(std::shared_ptr<const std::vector<store::FactKey>> selectionKeys,
             const base::TimeAndChance& chance,
-            const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles, base::Log& log);
+            const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
+            std::optional<qint64> refuseSentAfter, base::Log& log);
 
     // The journal's packages, newest first. Throws journal::JournalError.
     std::vector<journal::PackageEntry> packages() const;

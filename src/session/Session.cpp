@@ -24,13 +24,6 @@ std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRo
     return facts;
 }
 
-// An export the journal cannot guard is refused with the journal's reason, before its file
-// takes a name.
-exports::PackageAccount refusingAccount(const QString& reason) {
-    exports::PackageAccount account;
-    account.beforeNaming = [reason](const QString&, const exports::PackageContent&) { return reason; };
-    return account;
-}
 } // namespace
 
 Session::Session(const QString& programDir, base::TimeAndChance chance, QObject* parent)
@@ -263,24 +256,25 @@ exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool
 }
 
 void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
-    const QString refusal = journal_.open(log_);
-    if (!refusal.isEmpty()) {
-        request.account = refusingAccount(refusal);
+    request.refusal = journal_.open(log_);
+    if (!request.refusal.isEmpty())
         return;
-    }
     try {
         auto keys = std::make_shared<const std::vector<store::FactKey>>(
             store::factKeys(selection_, 0, chance_.today()));
+        std::optional<qint64> refuseSentAfter;
         if (!resend) {
             SentBefore sent = journal_.sentBefore(*keys);
             request.sentBefore = std::move(sent.rows);
             request.sentBeforeReason = QStringLiteral("Записи уже выгружались (") + sent.packages +
                                        QStringLiteral("), в пакет не включены: ");
+            refuseSentAfter = sent.lastPackageId;
         }
         request.account = journal_.account(
-            keys, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); }, log_);
+            keys, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); },
+            refuseSentAfter, log_);
     } catch (const journal::JournalError& error) {
-        request.account = refusingAccount(error.message());
+        request.refusal = error.message();
     }
 }
 

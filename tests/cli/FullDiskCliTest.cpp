@@ -93,11 +93,15 @@ QStringList filesBelow(const QString& folder) {
 
 const QString noSpace = u"No space left on device"_qs;
 
+// The export journal lies on the same disk: the package, which could not be journalled, is
+// refused before it is written, and the log names the journal.
 TEST_F(FullDisk, ThePackageExportFailsWithTheReasonAndLeavesNoFile) {
     const FullDiskRun result = run({u"export"_qs, u"--supplier"_qs, u"2900101"_qs});
 
     EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
-    EXPECT_TRUE(result.log.contains(u"Не удалось записать файл "_qs) && result.log.contains(noSpace))
+    EXPECT_TRUE(result.log.contains(u"Обнаружены ошибки:  Нет места на диске для журнала выгрузок «"_qs +
+                                    onDisk(u"Журнал выгрузок.sqlite"_qs) +
+                                    u"»: освободите место и повторите действие"_qs))
         << result.log.toStdString();
     EXPECT_FALSE(result.log.contains(u"Файл выгрузки: "_qs));
     EXPECT_EQ(filesBelow(result.written + u"/Выгрузки данных"_qs), QStringList());

@@ -375,8 +375,6 @@ TEST(JournalCli, ABusyJournalRefusesTheExport) {
 // journal's lock is held until both runs are writing their package, so that both have asked the
 // journal which records went out before either tells it of its package.
 TEST(JournalCli, TwoInstancesExportingTheSameRecordsAtOnceSendThemOnce) {
-    GTEST_SKIP() << "both instances write a package of all the records: the records sent before are "
-                    "looked up before the package is written, and not again when its entry goes in";
     CliHome home(programFolder);
     home.copySampleReferences();
     const QString input = home.write(u"Выплаты.csv"_qs, sampleBytes());
@@ -397,8 +395,18 @@ TEST(JournalCli, TwoInstancesExportingTheSameRecordsAtOnceSendThemOnce) {
             ASSERT_FALSE(instances[0].waitForFinished(10) || instances[1].waitForFinished(10))
                 << "an instance ended before its package was written";
     }
-    for (QProcess& instance : instances)
+    QStringList exitCodes;
+    QString logs;
+    for (QProcess& instance : instances) {
         ASSERT_TRUE(instance.waitForFinished(60000));
+        exitCodes.append(QString::number(instance.exitCode()));
+        logs += QString::fromUtf8(instance.readAllStandardOutput());
+    }
+    // The later one is refused when its entry goes in, and says why.
+    exitCodes.sort();
+    EXPECT_EQ(exitCodes, (QStringList{u"0"_qs, u"1"_qs}));
+    EXPECT_TRUE(logs.contains(u"Часть записей пакета тем временем выгрузила другая копия программы"_qs))
+        << logs.toStdString();
 
     int sent = 0;
     for (const QStringList& row : journalRows(home))
