@@ -1,13 +1,13 @@
 #include "base/BackgroundWriter.h"
 
+#include "base/Sha256.h"
 #include "base/WholeFile.h"
 
-#include <QCryptographicHash>
 #include <QFileDevice>
 
 namespace base {
 
-BackgroundWriter::BackgroundWriter(QFileDevice& file, QCryptographicHash* digest)
+BackgroundWriter::BackgroundWriter(QFileDevice& file, Sha256* digest)
     : file_(file), digest_(digest),
       thread_([this] { writeHandedPieces(); }, SideThread::WithoutThread::Skip) {}
 

@@ -5,10 +5,11 @@
 
 #include <QByteArray>
 
-class QCryptographicHash;
 class QFileDevice;
 
 namespace base {
+
+class Sha256;
 
 // Writes the pieces of a large file on a thread of its own while the caller makes the next
 // piece: the system's copying of a piece into the file takes about as long as making it, so
@@ -18,7 +19,7 @@ class BackgroundWriter {
 public:
     // The device is written only by this writer's thread until finish() returns. Every byte
     // written also goes into `digest`, when there is one, on the same thread: read it after finish().
-    explicit BackgroundWriter(QFileDevice& file, QCryptographicHash* digest = nullptr);
+    explicit BackgroundWriter(QFileDevice& file, Sha256* digest = nullptr);
     // Waits for the pieces handed over to be written; a piece the caller still holds never is.
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
@@ -39,7 +40,7 @@ private:
     bool writeNow(QByteArray& piece);
 
     QFileDevice& file_;
-    QCryptographicHash* digest_;
+    Sha256* digest_;
     Handoff<QByteArray> pieces_;
     bool failed_ = false; // read by the caller once the thread has ended
     SideThread thread_;   // last: it starts at once and works with the members above

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "base/Progress.h"
+#include "base/Sha256.h"
 #include "base/SideThread.h"
 #include "base/WholeFile.h"
 #include "export/ExportCommon.h"
@@ -13,7 +14,6 @@
 #include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -228,7 +228,7 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
     content.relatedPersonCount = plan.relatedPersonCount;
     content.rows.reserve(plan.records.size());
     content.decisionIds.reserve(plan.records.size());
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    base::Sha256 digest;
     const auto write = [&](QFileDevice& file) {
         const QDate today = chance.today();
         const exports::LineBuilder lines(chance, today);

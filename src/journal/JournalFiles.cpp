@@ -1,6 +1,7 @@
 #include "journal/JournalFiles.h"
 
-#include <QCryptographicHash>
+#include "base/Sha256.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 
@@ -16,8 +17,11 @@ QString fileSha256(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    base::Sha256 hash;
+    QByteArray piece;
+    while (!(piece = file.read(4 << 20)).isEmpty())
+        hash.addData(piece);
+    if (file.error() != QFileDevice::NoError)
         return {};
     return QString::fromLatin1(hash.result().toHex());
 }
