@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace journal {
 
@@ -259,14 +260,20 @@ QString packagePath(const PackageEntry& entry) {
 // For each key, the earliest package not withdrawn entered after the package `afterId` that
 // carried it. One statement reads one state of the file, whatever another instance writes
 // meanwhile; ids are never reused, so the newest id read says what a later lookup may add.
-KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys, qint64 afterId) {
+std::vector<AskedKey> sortedAsked(std::span<const store::FactKey> keys) {
     std::vector<AskedKey> asked;
     asked.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
     std::sort(asked.begin(), asked.end(),
               [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
+    return asked;
+}
 
+KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys, qint64 afterId) {
+    // The keys are sorted once a package is there to merge them with: usually none is.
+    std::vector<AskedKey> asked;
+    bool sorted = false;
     KeyLookup result;
     result.packageOfKey.assign(keys.size(), -1);
     result.lastPackageId = afterId;
@@ -279,6 +286,8 @@ KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys
         if (stateOf(query.text(4)) == PackageState::Withdrawn)
             continue;
         result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
+        if (!std::exchange(sorted, true))
+            asked = sortedAsked(keys);
         mergePackage(query.blob(3), asked, static_cast<int>(result.packages.size() - 1), result.packageOfKey);
     }
     return result;

@@ -9,6 +9,7 @@
 #include "refs/ReferenceLoading.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace session {
 
@@ -22,6 +23,14 @@ std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRo
     std::sort(facts.begin(), facts.end());
     facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
     return facts;
+}
+
+// The record's number as the storage numbered it; 0 when the cell holds none.
+int recordNumberOf(const store::RecordRow& row) {
+    const QByteArrayView text = row.utf8(Col_NomerZapisi);
+    int number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
 }
 
 } // namespace
@@ -280,9 +289,15 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
 
 // Records are numbered on from file to file, so a record's number tells the file it came from.
 QStringList Session::sourceFilesOf(const std::vector<int>& selectionRows) const {
+    // The rows are read in the selection's order, not the package's, which jumps about the memory.
+    std::vector<bool> inPackage(static_cast<size_t>(selection_.rowCount()));
+    for (const int row : selectionRows)
+        inPackage[static_cast<size_t>(row)] = true;
     std::vector<bool> used(static_cast<size_t>(importedFiles_.size()));
-    for (const int row : selectionRows) {
-        const int number = selection_.row(row).text(Col_NomerZapisi).toInt();
+    for (int row = 0; row < selection_.rowCount(); ++row) {
+        if (!inPackage[static_cast<size_t>(row)])
+            continue;
+        const int number = recordNumberOf(selection_.row(row));
         for (qsizetype file = 0; file < importedFiles_.size(); ++file) {
             const ImportedFile& imported = importedFiles_[file];
             if (number >= imported.firstRecordNumber &&
