@@ -174,7 +174,8 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
     const CliResult first = convert(home, input);
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     const QString firstPackage = writtenPackage(first);
-    EXPECT_TRUE(first.lines().contains(u"Журнал выгрузок: "_qs + journalPath(home)));
+    EXPECT_TRUE(
+        first.lines().contains(u"Журнал выгрузок: "_qs + QDir::toNativeSeparators(journalPath(home))));
 
     const CliResult again = convert(home, input);
     EXPECT_EQ(again.exitCode, 1);
@@ -239,7 +240,8 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
 
     const CliResult verified = runAs(home, {u"journal"_qs, u"--verify"_qs});
     EXPECT_EQ(verified.exitCode, 0);
-    EXPECT_TRUE(verified.lines().contains(u"Журнал выгрузок "_qs + journalPath(home) +
+    EXPECT_TRUE(verified.lines().contains(u"Журнал выгрузок "_qs +
+                                          QDir::toNativeSeparators(journalPath(home)) +
                                           u" проверен: повреждений не найдено"_qs))
         << verified.output.toStdString();
 }
