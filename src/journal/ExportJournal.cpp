@@ -318,6 +318,10 @@ ExportJournal ExportJournal::open(const QString& path, std::chrono::milliseconds
     const bool exists = QFileInfo::exists(path);
     auto db = std::make_unique<Connection>(path, !exists, busyTimeout);
     const bool empty = checkVersion(*db);
+    // A package's records are one blob of megabytes: large pages write it in an eighth of the
+    // page writes. The size is taken by a new file only, before its first page is written.
+    if (empty)
+        db->execute("PRAGMA page_size = 32768");
     switchToWal(*db, busyTimeout);
     db->execute("PRAGMA foreign_keys = ON");
     if (empty)

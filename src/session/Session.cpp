@@ -17,12 +17,11 @@ namespace {
 const QString exportCancelledLine =
     QStringLiteral("Выгрузка отменена оператором, файлы и папки этой выгрузки не оставлены");
 
-// The facts of the table's rows from `firstRow` on, sorted, each once.
-std::vector<store::FactKey> factsOf(const store::RecordTable& table, int firstRow, QDate today) {
-    std::vector<store::FactKey> facts = store::factKeys(table, firstRow, today);
-    std::sort(facts.begin(), facts.end());
-    facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
-    return facts;
+// The facts of a file's records, sorted, each once.
+std::vector<store::FactKey> distinctFacts(std::vector<store::FactKey> keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 // The record's number as the storage numbered it; 0 when the cell holds none.
@@ -130,7 +129,8 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
         if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
-            std::vector<store::FactKey> facts = factsOf(storage_, rowsBefore, chance_.today());
+            std::vector<store::FactKey> keys = store::factKeys(storage_, rowsBefore, chance_.today());
+            std::vector<store::FactKey> facts = distinctFacts(keys);
             if (refusedAsSameFacts(path, facts)) {
                 storage_.truncate(rowsBefore);
                 return outcome;
@@ -142,6 +142,7 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             if (fingerprint)
                 importedFiles_.append(
                     {*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
+            storageKeys_.insert(storageKeys_.end(), keys.cbegin(), keys.cend());
             store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
@@ -241,7 +242,7 @@ SentBeforeOutcome Session::sentBefore() {
     if (!journal_.open(log_).isEmpty())
         return outcome; // the export says why
     try {
-        const SentBefore sent = journal_.sentBefore(store::factKeys(selection_, 0, chance_.today()));
+        const SentBefore sent = journal_.sentBefore(selectionKeys());
         outcome.count = sent.count;
         outcome.packageFile = sent.packageFile;
         outcome.packageTime = sent.packageTime;
@@ -269,8 +270,7 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
     if (!request.refusal.isEmpty())
         return;
     try {
-        auto keys = std::make_shared<const std::vector<store::FactKey>>(
-            store::factKeys(selection_, 0, chance_.today()));
+        auto keys = std::make_shared<const std::vector<store::FactKey>>(selectionKeys());
         std::optional<qint64> refuseSentAfter;
         if (!resend) {
             SentBefore sent = journal_.sentBefore(*keys);
@@ -285,6 +285,19 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
     } catch (const journal::JournalError& error) {
         request.refusal = error.message();
     }
+}
+
+// A selected record is a copy of the storage's record of its number, whose key the import kept.
+std::vector<store::FactKey> Session::selectionKeys() const {
+    std::vector<store::FactKey> keys;
+    keys.reserve(static_cast<size_t>(selection_.rowCount()));
+    for (int row = 0; row < selection_.rowCount(); ++row) {
+        const size_t number = static_cast<size_t>(recordNumberOf(selection_.row(row)));
+        keys.push_back(number >= 1 && number <= storageKeys_.size()
+                           ? storageKeys_[number - 1]
+                           : store::factKey(selection_.row(row), chance_.today()));
+    }
+    return keys;
 }
 
 // Records are numbered on from file to file, so a record's number tells the file it came from.

@@ -131,6 +131,8 @@ private:
     bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts);
     // Gives the request the journal's guard: records sent before, and the account of the package.
     void guardWithJournal(exports::PackageRequest& request, bool resend);
+    // The keys of the selection's records, by row.
+    std::vector<store::FactKey> selectionKeys() const;
     // The files the selection's rows were imported from, in import order.
     QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
     // Opens the journal and logs why it cannot be; false then.
@@ -154,6 +156,7 @@ private:
     store::RecordTable selection_;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
+    std::vector<store::FactKey> storageKeys_; // the fact of each storage row, as the import read it
 };
 
 } // namespace session
