@@ -356,7 +356,9 @@ TEST_F(JournalTest, VerifyNamesBrokenPages) {
         EXPECT_TRUE(journal.verify().isEmpty());
     }
     QByteArray broken = contentsOf(journalPath);
-    const qsizetype pageSize = 4096;
+    // The file's header names its page size at offset 16, big-endian.
+    const qsizetype pageSize = (static_cast<uchar>(broken[16]) << 8) | static_cast<uchar>(broken[17]);
+    ASSERT_GE(pageSize, 512);
     const qsizetype middlePage = broken.size() / pageSize / 2;
     broken.replace(middlePage * pageSize, pageSize, QByteArray(pageSize, '\xff'));
     writeFile(journalPath, broken);
