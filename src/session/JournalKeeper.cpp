@@ -121,10 +121,13 @@ SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) co
     const journal::KeyLookup lookup = opened().lookup(keys);
     SentBefore sent;
     sent.lastPackageId = lookup.lastPackageId;
+    // The lookup reads every live package; the warning names those that carried these records.
+    std::vector<bool> carried(lookup.packages.size());
     for (size_t row = 0; row < keys.size(); ++row) {
         const journal::SentIn* package = lookup.sentIn(row);
         if (!package)
             continue;
+        carried[static_cast<size_t>(lookup.packageOfKey[row])] = true;
         if (sent.rows.empty())
             sent.rows.resize(keys.size());
         sent.rows[row] = true;
@@ -134,8 +137,13 @@ SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) co
             sent.packageTime = package->writtenAt;
         }
     }
+    std::vector<journal::SentIn> named;
+    for (size_t package = 0; package < carried.size(); ++package) {
+        if (carried[package])
+            named.push_back(lookup.packages[package]);
+    }
     if (sent.count > 0)
-        sent.packages = packageList(lookup.packages);
+        sent.packages = packageList(std::move(named));
     return sent;
 }
 
