@@ -61,10 +61,10 @@ std::vector<store::FactKey> askedKeys(int records) {
 void addPackages(const QString& path, int records) {
     journal::ExportJournal journal = journal::ExportJournal::open(path);
     for (int package = 0; package < packageCount; ++package) {
-        std::vector<journal::SentRecord> sent = packageRecords(package, records);
+        const std::vector<journal::SentRecord> sent = packageRecords(package, records);
         QElapsedTimer timer;
         timer.start();
-        journal.makeFinal(journal.addPending(entryOf(package, records), std::move(sent)));
+        journal.makeFinal(journal.addPending(entryOf(package, records), journal::PackageRecords(sent)));
         std::printf("  add package %d of %d records: %lld ms\n", package + 1, records, timer.elapsed());
     }
 }

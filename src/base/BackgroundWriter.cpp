@@ -5,6 +5,8 @@
 
 #include <QFileDevice>
 
+#include <algorithm>
+
 namespace base {
 
 BackgroundWriter::BackgroundWriter(QFileDevice& file, Sha256* digest)
@@ -22,10 +24,17 @@ bool BackgroundWriter::write(QByteArray& piece) {
     return !failed_;
 }
 
+// A piece is digested and written a slice at a time, so that the write copies bytes the digest
+// has just brought into the cache instead of reading the whole piece from memory a second time.
 bool BackgroundWriter::writeNow(QByteArray& piece) {
-    if (digest_)
-        digest_->addData(piece);
-    const bool written = writeAll(file_, piece);
+    constexpr qsizetype sliceSize = 256 << 10;
+    bool written = true;
+    for (qsizetype at = 0; written && at < piece.size(); at += sliceSize) {
+        const QByteArrayView slice = QByteArrayView(piece).sliced(at, std::min(sliceSize, piece.size() - at));
+        if (digest_)
+            digest_->addData(slice);
+        written = writeAll(file_, slice);
+    }
     piece.resize(0);
     return written;
 }

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace journal {
@@ -162,8 +165,36 @@ KeyOrder orderOf(const void* key) {
     return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
 }
 
-bool keyLess(const store::FactKey& a, const store::FactKey& b) {
-    return orderOf(a.bytes.data()) < orderOf(b.bytes.data());
+// Record keys are hashes, spread evenly over their first two bytes: a counting pass by those
+// bytes leaves a handful of entries to a bucket, which a plain sort then orders. On a million
+// keys that is several times quicker than one sort of them all.
+template <class Entry> void sortByKeyOrder(std::vector<Entry>& entries) {
+    constexpr size_t bucketCount = size_t(1) << 16;
+    const auto bucketOf = [](const Entry& entry) { return static_cast<size_t>(entry.order.high >> 48); };
+    std::vector<size_t> bucketStart(bucketCount + 1);
+    for (const Entry& entry : entries)
+        ++bucketStart[bucketOf(entry) + 1];
+    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
+    std::vector<size_t> next(bucketStart.begin(), bucketStart.end() - 1);
+    std::vector<Entry> placed(entries.size());
+    for (const Entry& entry : entries)
+        placed[next[bucketOf(entry)]++] = entry;
+    const auto less = [](const Entry& a, const Entry& b) { return a.order < b.order; };
+    for (size_t bucket = 0; bucket < bucketCount; ++bucket)
+        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(bucketStart[bucket]),
+                  placed.begin() + static_cast<std::ptrdiff_t>(bucketStart[bucket + 1]), less);
+    entries.swap(placed);
+}
+
+// A key with where it stands among those it came with.
+struct AskedKey {
+    KeyOrder order;
+    int index;
+};
+
+void writeKey(char* at, const KeyOrder& order) {
+    qToBigEndian(order.high, at);
+    qToBigEndian(order.low, at + 8);
 }
 
 // The identifier's sixteen bytes in RFC 4122 order, as QUuid::toRfc4122 gives them without
@@ -182,28 +213,6 @@ void writeUuid(char* at, const QUuid& uuid) {
 QUuid readUuid(const char* at) {
     return QUuid::fromRfc4122(QByteArrayView(at, entrySize));
 }
-
-// The two blobs of a package's records, in the order of their keys.
-std::pair<QByteArray, QByteArray> recordBlobs(std::vector<SentRecord>& records) {
-    std::sort(records.begin(), records.end(),
-              [](const SentRecord& a, const SentRecord& b) { return keyLess(a.key, b.key); });
-    QByteArray keys(static_cast<qsizetype>(records.size()) * entrySize, Qt::Uninitialized);
-    QByteArray decisionIds(keys.size(), Qt::Uninitialized);
-    char* key = keys.data();
-    char* decisionId = decisionIds.data();
-    for (const SentRecord& record : records) {
-        std::memcpy(key, record.key.bytes.data(), entrySize);
-        writeUuid(decisionId, record.decisionId);
-        key += entrySize;
-        decisionId += entrySize;
-    }
-    return {keys, decisionIds};
-}
-
-struct AskedKey {
-    KeyOrder order;
-    int index;
-};
 
 // Marks the asked keys (sorted) that a package's sorted key blob holds and no earlier package did.
 void mergePackage(QByteArrayView packageKeys, const std::vector<AskedKey>& asked, int packageIndex,
@@ -257,25 +266,33 @@ QString packagePath(const PackageEntry& entry) {
     return QDir::toNativeSeparators(QDir(entry.folder).filePath(entry.fileName));
 }
 
-// For each key, the earliest package not withdrawn entered after the package `afterId` that
-// carried it. One statement reads one state of the file, whatever another instance writes
-// meanwhile; ids are never reused, so the newest id read says what a later lookup may add.
 std::vector<AskedKey> sortedAsked(std::span<const store::FactKey> keys) {
     std::vector<AskedKey> asked;
     asked.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
-    std::sort(asked.begin(), asked.end(),
-              [](const AskedKey& a, const AskedKey& b) { return a.order < b.order; });
+    sortByKeyOrder(asked);
     return asked;
 }
 
-KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys, qint64 afterId) {
-    // The keys are sorted once a package is there to merge them with: usually none is.
-    std::vector<AskedKey> asked;
-    bool sorted = false;
+// A package's key blob is sorted already.
+std::vector<AskedKey> askedOfBlob(QByteArrayView keys) {
+    std::vector<AskedKey> asked(static_cast<size_t>(keys.size() / entrySize));
+    for (size_t i = 0; i < asked.size(); ++i)
+        asked[i] = {orderOf(keys.data() + i * entrySize), static_cast<int>(i)};
+    return asked;
+}
+
+// For each of `keyCount` keys, the earliest package not withdrawn entered after the package
+// `afterId` that carried it. `sortAsked` gives the keys in the order of their bytes; it is called
+// once a package is there to merge them with, and usually none is. One statement reads one state
+// of the file, whatever another instance writes meanwhile; ids are never reused, so the newest id
+// read says what a later lookup may add.
+KeyLookup lookupAfter(const Connection& db, size_t keyCount,
+                      const std::function<std::vector<AskedKey>()>& sortAsked, qint64 afterId) {
+    std::optional<std::vector<AskedKey>> asked;
     KeyLookup result;
-    result.packageOfKey.assign(keys.size(), -1);
+    result.packageOfKey.assign(keyCount, -1);
     result.lastPackageId = afterId;
     Statement query =
         db.prepare("SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state FROM package p "
@@ -286,28 +303,60 @@ KeyLookup lookupAfter(const Connection& db, std::span<const store::FactKey> keys
         if (stateOf(query.text(4)) == PackageState::Withdrawn)
             continue;
         result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
-        if (!std::exchange(sorted, true))
-            asked = sortedAsked(keys);
-        mergePackage(query.blob(3), asked, static_cast<int>(result.packages.size() - 1), result.packageOfKey);
+        if (!asked)
+            asked = sortAsked();
+        mergePackage(query.blob(3), *asked, static_cast<int>(result.packages.size() - 1),
+                     result.packageOfKey);
     }
     return result;
 }
 
 // Another instance may have journalled some of these records since this one looked them up: the
 // package would send them twice.
-void refuseRecordsSentAfter(const Connection& db, const std::vector<SentRecord>& records, qint64 afterId) {
-    std::vector<store::FactKey> keys;
-    keys.reserve(records.size());
-    for (const SentRecord& record : records)
-        keys.push_back(record.key);
-    const KeyLookup sent = lookupAfter(db, keys, afterId);
-    for (size_t key = 0; key < keys.size(); ++key) {
-        if (const SentIn* package = sent.sentIn(key))
-            throw JournalError(JournalError::Kind::SentMeanwhile, db.path(), package->fileName);
+void refuseRecordsSentAfter(const Connection& db, const PackageRecords& records, qint64 afterId) {
+    const KeyLookup sent = lookupAfter(
+        db, static_cast<size_t>(records.count()), [&] { return askedOfBlob(records.keys()); }, afterId);
+    if (!sent.packages.empty()) {
+        for (size_t key = 0; key < sent.packageOfKey.size(); ++key) {
+            if (const SentIn* package = sent.sentIn(key))
+                throw JournalError(JournalError::Kind::SentMeanwhile, db.path(), package->fileName);
+        }
     }
 }
 
+// Sorts the records by key and writes the two blobs: `keyOf(i)` and `decisionIdOf(i)` give
+// record i. The keys are read once, in the records' order; only the identifiers are read again
+// in key order.
+template <class KeyOf, class DecisionIdOf>
+std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, DecisionIdOf decisionIdOf) {
+    std::vector<AskedKey> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = {orderOf(keyOf(i).bytes.data()), static_cast<int>(i)};
+    sortByKeyOrder(order);
+    QByteArray keys(static_cast<qsizetype>(count) * entrySize, Qt::Uninitialized);
+    QByteArray decisionIds(keys.size(), Qt::Uninitialized);
+    for (size_t i = 0; i < count; ++i) {
+        writeKey(keys.data() + i * entrySize, order[i].order);
+        writeUuid(decisionIds.data() + i * entrySize, decisionIdOf(static_cast<size_t>(order[i].index)));
+    }
+    return {keys, decisionIds};
+}
+
 } // namespace
+
+PackageRecords::PackageRecords(std::span<const store::FactKey> keysByRow, std::span<const int> rows,
+                               std::span<const QUuid> decisionIds) {
+    std::tie(keys_, decisionIds_) = sortedBlobs(
+        rows.size(),
+        [&](size_t i) -> const store::FactKey& { return keysByRow[static_cast<size_t>(rows[i])]; },
+        [&](size_t i) { return decisionIds[i]; });
+}
+
+PackageRecords::PackageRecords(std::span<const SentRecord> records) {
+    std::tie(keys_, decisionIds_) = sortedBlobs(
+        records.size(), [&](size_t i) -> const store::FactKey& { return records[i].key; },
+        [&](size_t i) { return records[i].decisionId; });
+}
 
 ExportJournal::ExportJournal(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 ExportJournal::ExportJournal(ExportJournal&&) noexcept = default;
@@ -353,19 +402,18 @@ SettleOutcome ExportJournal::settle() {
     return outcome;
 }
 
-qint64 ExportJournal::addPending(const PackageEntry& entry, std::vector<SentRecord> records,
+qint64 ExportJournal::addPending(const PackageEntry& entry, const PackageRecords& records,
                                  std::optional<qint64> refuseSentAfter) {
     const Connection& db = *connection_;
     WriteTransaction transaction(db);
     if (refuseSentAfter)
         refuseRecordsSentAfter(db, records, *refuseSentAfter);
-    const auto [keys, decisionIds] = recordBlobs(records);
-    const qint64 id = insertPackage(db, entry, static_cast<qint64>(records.size()));
+    const qint64 id = insertPackage(db, entry, records.count());
     insertSources(db, id, entry.sourceFiles);
     db.prepare("INSERT INTO package_records (package_id, record_keys, decision_ids) VALUES (?, ?, ?)")
         .bind(1, id)
-        .bindBlob(2, keys)
-        .bindBlob(3, decisionIds)
+        .bindBlob(2, records.keys())
+        .bindBlob(3, records.decisionIds())
         .run();
     transaction.commit();
     return id;
@@ -385,7 +433,8 @@ void ExportJournal::drop(qint64 id) {
 }
 
 KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
-    return lookupAfter(*connection_, keys, 0);
+    return lookupAfter(
+        *connection_, keys.size(), [&] { return sortedAsked(keys); }, 0);
 }
 
 std::vector<PackageEntry> ExportJournal::packages() const {

@@ -57,6 +57,27 @@ struct SentRecord {
     QUuid decisionId;
 };
 
+// A package's records as the journal keeps them: the record keys in the order of their bytes and
+// the decision identifier of each in the same order, sixteen bytes each. Made once a package;
+// the blobs are shared, not copied, by every entry made of them.
+class PackageRecords {
+public:
+    PackageRecords() = default;
+    // Record i has the key keysByRow[rows[i]] and went out under decisionIds[i]: the rows of a
+    // package and the keys of the table they are rows of.
+    PackageRecords(std::span<const store::FactKey> keysByRow, std::span<const int> rows,
+                   std::span<const QUuid> decisionIds);
+    explicit PackageRecords(std::span<const SentRecord> records);
+
+    qint64 count() const { return keys_.size() / 16; }
+    const QByteArray& keys() const { return keys_; }
+    const QByteArray& decisionIds() const { return decisionIds_; }
+
+private:
+    QByteArray keys_;
+    QByteArray decisionIds_;
+};
+
 // What settle() did, as the packages' paths, for the log.
 struct SettleOutcome {
     QStringList madeFinal;
@@ -102,7 +123,7 @@ public:
     // `entry.state` are ignored. Returns the entry's id.
     // With `refuseSentAfter` (a lookup's lastPackageId), a record that a package entered since
     // that lookup carried refuses the entry with a JournalError: another instance sent it meanwhile.
-    qint64 addPending(const PackageEntry& entry, std::vector<SentRecord> records,
+    qint64 addPending(const PackageEntry& entry, const PackageRecords& records,
                       std::optional<qint64> refuseSentAfter = std::nullopt);
     // After the rename. False when the entry is gone: another instance's start dropped it while
     // the file was not yet there (the caller may add it again).

@@ -55,21 +55,12 @@ journal::PackageEntry entryOf(const QString& path, const exports::PackageContent
     return entry;
 }
 
-std::vector<journal::SentRecord> sentRecords(const std::vector<store::FactKey>& selectionKeys,
-                                             const exports::PackageContent& content) {
-    std::vector<journal::SentRecord> records;
-    records.reserve(content.rows.size());
-    for (size_t i = 0; i < content.rows.size(); ++i)
-        records.push_back({selectionKeys[static_cast<size_t>(content.rows[i])], content.decisionIds[i]});
-    return records;
-}
-
 // What the two moments of one export share: the entry as it was added, to add it again when
 // another instance's start dropped it between the two.
 struct PendingPackage {
     qint64 id = 0;
     journal::PackageEntry entry;
-    std::vector<journal::SentRecord> records;
+    journal::PackageRecords records;
 };
 
 } // namespace
@@ -159,8 +150,8 @@ JournalKeeper::account(std::shared_ptr<const std::vector<store::FactKey>> select
     account.beforeNaming = [this, pending, selectionKeys, &chance, sourceFiles,
                             refuseSentAfter](const QString& path, const exports::PackageContent& content) {
         try {
-            if (pending->records.empty())
-                pending->records = sentRecords(*selectionKeys, content);
+            if (pending->records.count() == 0)
+                pending->records = journal::PackageRecords(*selectionKeys, content.rows, content.decisionIds);
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));

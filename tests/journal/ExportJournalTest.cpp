@@ -76,12 +76,16 @@ protected:
         return entry;
     }
 
-    static std::vector<journal::SentRecord> records(std::initializer_list<const char*> names) {
+    static std::vector<journal::SentRecord> sentRecords(std::initializer_list<const char*> names) {
         std::vector<journal::SentRecord> result;
         int n = 0;
         for (const char* name : names)
             result.push_back({key(name), decision(++n)});
         return result;
+    }
+
+    static journal::PackageRecords records(std::initializer_list<const char*> names) {
+        return journal::PackageRecords(sentRecords(names));
     }
 
     qint64 addFinal(ExportJournal& journal, const QString& fileName,
@@ -130,7 +134,7 @@ TEST_F(JournalTest, KeepsEveryPackageAcrossOpenings) {
     EXPECT_EQ(first.sourceFiles, written.sourceFiles);
     EXPECT_EQ(first.state, PackageState::Final);
     EXPECT_EQ(first.recordCount, 2);
-    std::vector<journal::SentRecord> sent = records({"a", "b"});
+    std::vector<journal::SentRecord> sent = sentRecords({"a", "b"});
     std::sort(sent.begin(), sent.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
     const std::vector<journal::SentRecord> kept = journal.records(first.id);
     ASSERT_EQ(kept.size(), 2u);
@@ -140,6 +144,32 @@ TEST_F(JournalTest, KeepsEveryPackageAcrossOpenings) {
     EXPECT_EQ(sentIn(journal, {"a", "c", "x"}),
               (std::vector<QString>{u"первый.csv"_qs, u"второй.csv"_qs, u"-"_qs}));
     EXPECT_TRUE(journal.verify().isEmpty());
+}
+
+// A package's records are kept in the order of their keys, each with the decision it went out
+// under, whatever order the package wrote them in.
+TEST_F(JournalTest, RecordsAreKeptByKeyWithTheirDecisions) {
+    constexpr int count = 5000; // enough for keys to share their first two bytes
+    std::vector<store::FactKey> keysByRow;
+    for (int row = 0; row < count; ++row)
+        keysByRow.push_back(store::murmur3x64Hash128(QByteArray::number(row)));
+    std::vector<int> rows; // the package writes the rows backwards
+    std::vector<QUuid> decisions;
+    for (int row = count - 1; row >= 0; --row) {
+        rows.push_back(row);
+        decisions.push_back(decision(row));
+    }
+    ExportJournal journal = ExportJournal::open(journalPath);
+    const qint64 id = journal.addPending(package(QStringLiteral("пакет.csv")),
+                                         journal::PackageRecords(keysByRow, rows, decisions));
+    const std::vector<journal::SentRecord> kept = journal.records(id);
+    ASSERT_EQ(kept.size(), size_t(count));
+    EXPECT_TRUE(
+        std::is_sorted(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x.key < y.key; }));
+    for (const journal::SentRecord& record : kept) {
+        const auto row = std::find(keysByRow.begin(), keysByRow.end(), record.key) - keysByRow.begin();
+        EXPECT_EQ(record.decisionId, decision(static_cast<int>(row)));
+    }
 }
 
 TEST_F(JournalTest, PendingEntryCountsAsSentUntilDropped) {
@@ -279,7 +309,7 @@ TEST_F(JournalTest, RefusesFilesItCannotTrustAndLeavesThemAlone) {
         std::vector<journal::SentRecord> many;
         for (int i = 0; i < 20000; ++i)
             many.push_back({store::murmur3x64Hash128(QByteArray::number(i)), decision(i)});
-        journal.addPending(package(QStringLiteral("пакет.csv")), many);
+        journal.addPending(package(QStringLiteral("пакет.csv")), journal::PackageRecords(many));
     }
     const QByteArray sound = contentsOf(journalPath);
     ASSERT_GT(sound.size(), 100000);
@@ -352,7 +382,7 @@ TEST_F(JournalTest, VerifyNamesBrokenPages) {
         std::vector<journal::SentRecord> many;
         for (int i = 0; i < 20000; ++i)
             many.push_back({store::murmur3x64Hash128(QByteArray::number(i)), decision(i)});
-        journal.addPending(package(QStringLiteral("пакет.csv")), many);
+        journal.addPending(package(QStringLiteral("пакет.csv")), journal::PackageRecords(many));
         EXPECT_TRUE(journal.verify().isEmpty());
     }
     QByteArray broken = contentsOf(journalPath);
