@@ -217,6 +217,20 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
                                         u"), в пакет не включены: 26 (номера записей: 1, 2, 3"_qs))
         << left.first().toStdString();
 
+    // Of two live packages, the warning names the one that carried the records left out.
+    const QByteArray header = withNew.left(withNew.indexOf('\n') + 1);
+    const QByteArray sentInPartial =
+        QByteArray(firstRecord).replace("f0001", "f0031").replace("1234,50", "1111,00");
+    const QByteArray fresh = QByteArray(firstRecord).replace("f0001", "f0032").replace("1234,50", "2222,00");
+    const CliResult last =
+        convert(home, home.write(u"Выплаты за март.csv"_qs, header + sentInPartial + fresh));
+    ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
+    const QStringList leftLast = last.lines().filter(u"Записи уже выгружались"_qs);
+    ASSERT_EQ(leftLast.size(), 1) << last.output.toStdString();
+    EXPECT_TRUE(leftLast.first().startsWith(u"Записи уже выгружались ("_qs + partialPackage + u" от "_qs))
+        << leftLast.first().toStdString();
+    EXPECT_FALSE(leftLast.first().contains(freedPackage)) << leftLast.first().toStdString();
+
     const QRegularExpression withdrawnState(
         u"^отклонён \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d \\("_qs + account + u"\\)$"_qs);
     EXPECT_EQ(rows[0][File], partialPackage);
