@@ -12,9 +12,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
-#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -151,39 +151,10 @@ qint64 insertPackage(const Connection& db, const PackageEntry& entry, qint64 rec
     return db.lastInsertId();
 }
 
-// Keys are ordered as their bytes (the order of memcmp), compared as two big-endian words: a
-// sort or a merge of millions of keys spends its time here, and a call of memcmp each time
-// doubled it.
-struct KeyOrder {
-    quint64 high;
-    quint64 low;
-    auto operator<=>(const KeyOrder&) const = default;
-};
+using store::KeyOrder;
 
 KeyOrder orderOf(const void* key) {
-    const auto* bytes = static_cast<const unsigned char*>(key);
-    return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
-}
-
-// Record keys are hashes, spread evenly over their first two bytes: a counting pass by those
-// bytes leaves a handful of entries to a bucket, which a plain sort then orders. On a million
-// keys that is several times quicker than one sort of them all.
-template <class Entry> void sortByKeyOrder(std::vector<Entry>& entries) {
-    constexpr size_t bucketCount = size_t(1) << 16;
-    const auto bucketOf = [](const Entry& entry) { return static_cast<size_t>(entry.order.high >> 48); };
-    std::vector<size_t> bucketStart(bucketCount + 1);
-    for (const Entry& entry : entries)
-        ++bucketStart[bucketOf(entry) + 1];
-    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
-    std::vector<size_t> next(bucketStart.begin(), bucketStart.end() - 1);
-    std::vector<Entry> placed(entries.size());
-    for (const Entry& entry : entries)
-        placed[next[bucketOf(entry)]++] = entry;
-    const auto less = [](const Entry& a, const Entry& b) { return a.order < b.order; };
-    for (size_t bucket = 0; bucket < bucketCount; ++bucket)
-        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(bucketStart[bucket]),
-                  placed.begin() + static_cast<std::ptrdiff_t>(bucketStart[bucket + 1]), less);
-    entries.swap(placed);
+    return store::keyOrder(key);
 }
 
 // A key with where it stands among those it came with.
@@ -271,7 +242,7 @@ std::vector<AskedKey> sortedAsked(std::span<const store::FactKey> keys) {
     asked.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         asked.push_back({orderOf(keys[i].bytes.data()), static_cast<int>(i)});
-    sortByKeyOrder(asked);
+    store::sortByKey(asked, [](const AskedKey& key) { return key.order; });
     return asked;
 }
 
@@ -324,20 +295,42 @@ void refuseRecordsSentAfter(const Connection& db, const PackageRecords& records,
     }
 }
 
-// Sorts the records by key and writes the two blobs: `keyOf(i)` and `decisionIdOf(i)` give
-// record i. The keys are read once, in the records' order; only the identifiers are read again
-// in key order.
+// A record of a package as the blobs hold it, while its bucket is put in order.
+struct BlobEntry {
+    KeyOrder key;
+    std::array<char, entrySize> decisionId;
+};
+
+// Writes the two blobs of `count` records, record i having the key `keyOf(i)` and the decision
+// `decisionIdOf(i)`, in the order of the keys: each record goes straight to its key's bucket in
+// both blobs, and then each bucket, a handful of records, is sorted where it lies.
 template <class KeyOf, class DecisionIdOf>
 std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, DecisionIdOf decisionIdOf) {
-    std::vector<AskedKey> order(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = {orderOf(keyOf(i).bytes.data()), static_cast<int>(i)};
-    sortByKeyOrder(order);
+    const std::vector<size_t> starts =
+        store::keyBucketStarts(count, [&](size_t i) { return store::keyOrder(keyOf(i)); });
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
     QByteArray keys(static_cast<qsizetype>(count) * entrySize, Qt::Uninitialized);
     QByteArray decisionIds(keys.size(), Qt::Uninitialized);
     for (size_t i = 0; i < count; ++i) {
-        writeKey(keys.data() + i * entrySize, order[i].order);
-        writeUuid(decisionIds.data() + i * entrySize, decisionIdOf(static_cast<size_t>(order[i].index)));
+        const store::FactKey& key = keyOf(i);
+        const size_t slot = next[store::keyBucketOf(store::keyOrder(key))]++;
+        std::memcpy(keys.data() + slot * entrySize, key.bytes.data(), entrySize);
+        writeUuid(decisionIds.data() + slot * entrySize, decisionIdOf(i));
+    }
+    std::vector<BlobEntry> bucket;
+    for (size_t b = 0; b < store::keyBucketCount; ++b) {
+        bucket.clear();
+        for (size_t slot = starts[b]; slot < starts[b + 1]; ++slot) {
+            BlobEntry& entry = bucket.emplace_back(BlobEntry{orderOf(keys.data() + slot * entrySize), {}});
+            std::memcpy(entry.decisionId.data(), decisionIds.data() + slot * entrySize, entrySize);
+        }
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const BlobEntry& x, const BlobEntry& y) { return x.key < y.key; });
+        for (size_t i = 0; i < bucket.size(); ++i) {
+            const size_t slot = starts[b] + i;
+            writeKey(keys.data() + slot * entrySize, bucket[i].key);
+            std::memcpy(decisionIds.data() + slot * entrySize, bucket[i].decisionId.data(), entrySize);
+        }
     }
     return {keys, decisionIds};
 }

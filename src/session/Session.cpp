@@ -19,7 +19,7 @@ const QString exportCancelledLine =
 
 // The facts of a file's records, sorted, each once.
 std::vector<store::FactKey> distinctFacts(std::vector<store::FactKey> keys) {
-    std::sort(keys.begin(), keys.end());
+    store::sortByKey(keys, [](const store::FactKey& key) { return store::keyOrder(key); });
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
 }

@@ -9,9 +9,12 @@
 
 #include <QByteArrayView>
 #include <QDate>
+#include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <compare>
+#include <numeric>
 #include <vector>
 
 namespace store {
@@ -21,6 +24,59 @@ struct FactKey {
 
     friend auto operator<=>(const FactKey&, const FactKey&) = default;
 };
+
+// The order of keys as their bytes (memcmp's order), read as two big-endian words: sorting and
+// merging millions of keys spends its time comparing them, and a call of memcmp each time
+// doubled it.
+struct KeyOrder {
+    quint64 high;
+    quint64 low;
+
+    friend auto operator<=>(const KeyOrder&, const KeyOrder&) = default;
+};
+
+inline KeyOrder keyOrder(const void* keyBytes) {
+    const auto* bytes = static_cast<const unsigned char*>(keyBytes);
+    return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
+}
+
+inline KeyOrder keyOrder(const FactKey& key) {
+    return keyOrder(key.bytes.data());
+}
+
+// Keys are hashes, spread evenly over their first two bytes: placed in buckets by those bytes,
+// a million keys leave a handful to a bucket, which a plain sort orders at once. Several times
+// quicker than one sort of them all.
+inline constexpr size_t keyBucketCount = size_t(1) << 16;
+
+inline size_t keyBucketOf(const KeyOrder& order) {
+    return static_cast<size_t>(order.high >> 48);
+}
+
+// Where each bucket begins when the keys `orderOf(0..count-1)` are placed by bucket; the entry
+// after the last bucket is `count`.
+template <class OrderOf> std::vector<size_t> keyBucketStarts(size_t count, OrderOf orderOf) {
+    std::vector<size_t> starts(keyBucketCount + 1);
+    for (size_t i = 0; i < count; ++i)
+        ++starts[keyBucketOf(orderOf(i)) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    return starts;
+}
+
+// Sorts the entries by the key `orderOf(entry)` gives, a bucket at a time.
+template <class Entry, class OrderOf> void sortByKey(std::vector<Entry>& entries, OrderOf orderOf) {
+    const std::vector<size_t> starts =
+        keyBucketStarts(entries.size(), [&](size_t i) { return orderOf(entries[i]); });
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    std::vector<Entry> placed(entries.size());
+    for (const Entry& entry : entries)
+        placed[next[keyBucketOf(orderOf(entry))]++] = entry;
+    const auto less = [&](const Entry& a, const Entry& b) { return orderOf(a) < orderOf(b); };
+    for (size_t bucket = 0; bucket < keyBucketCount; ++bucket)
+        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(starts[bucket]),
+                  placed.begin() + static_cast<std::ptrdiff_t>(starts[bucket + 1]), less);
+    entries.swap(placed);
+}
 
 // The key of the fact a record states, as read on `today` (a date with a short year depends on
 // it). Unlike RecordFact it leaves out the recipient's surname, name and patronymic: a recipient
