@@ -142,7 +142,11 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             if (fingerprint)
                 importedFiles_.append(
                     {*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
-            storageKeys_.insert(storageKeys_.end(), keys.cbegin(), keys.cend());
+            // The first file's keys are the storage's keys: a million of them is 16 MB not copied.
+            if (storageKeys_.empty())
+                storageKeys_ = std::move(keys);
+            else
+                storageKeys_.insert(storageKeys_.end(), keys.cbegin(), keys.cend());
             store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
