@@ -141,6 +141,11 @@ std::unique_ptr<QMimeData> localFiles(const QStringList& paths) {
     return data;
 }
 
+// A file as the list of recent files shows it.
+QString listed(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 QStringList itemTexts(QListWidget* list) {
     QStringList texts;
     for (int row = 0; row < list->count(); ++row)
@@ -925,7 +930,7 @@ void WindowTest::valuesComeBackInTheNextWindow() {
         control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);
         clickAndWait("B_ImportCsv1_run");
     }
-    const QStringList recent = {QDir::toNativeSeparators(second), QDir::toNativeSeparators(sample)};
+    const QStringList recent = {listed(second), listed(sample)};
     QCOMPARE(itemTexts(control<QListWidget>("LB_ImportRecent")), recent);
 
     reopenWindow();
@@ -1017,8 +1022,7 @@ void WindowTest::droppedFilesAreImportedByTheirHeader() {
     QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(), QDir::toNativeSeparators(egisso));
     QCOMPARE(control<QLineEdit>("E_ImportCsv2_openFile")->text(), QDir::toNativeSeparators(sfr));
     QCOMPARE(itemTexts(control<QListWidget>("LB_ImportRecent")),
-             QStringList({QDir::toNativeSeparators(egisso), QDir::toNativeSeparators(sfr),
-                          QDir::toNativeSeparators(sample)}));
+             QStringList({listed(egisso), listed(sfr), listed(sample)}));
 
     // A file of neither layout, dropped on the СФР field, is refused and says what was expected.
     const QString other = home->filePath(QStringLiteral("другое.csv"));
