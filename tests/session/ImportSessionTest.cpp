@@ -243,6 +243,7 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
     const QStringList storageBefore = dumpedTable(session.storage());
     const qsizetype from = session.log().lines().size();
     run.forgetSignals();
+    QSignalSpy imported(&session, &session::Session::fileImported);
 
     EXPECT_TRUE(session.importEgisso(big));
 
@@ -251,13 +252,14 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
                   QStringList{u"Импорт файла "_qs + big + u" отменён, записи файла не добавлены"_qs});
     EXPECT_EQ(dumpedTable(session.storage()), storageBefore);
     EXPECT_EQ(session.selection().rowCount(), 5);
-    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
+    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size() + imported.size(), 0);
 
     // Cancelled is not imported: the file can be imported afterwards.
     session.progress().clearCancelRequest();
     session.progress().disconnect(&session);
     EXPECT_TRUE(session.importEgisso(big));
     EXPECT_EQ(session.storage().rowCount(), 5 + 3000 + 3);
+    EXPECT_EQ(imported.size(), 1);
 }
 
 // A file of either layout is imported as its header says, the log naming the layout under the
