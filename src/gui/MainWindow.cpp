@@ -6,6 +6,7 @@
 #include "gui/JournalTab.h"
 #include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
+#include "import/CsvImport.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "store/RecordTableModel.h"
@@ -15,13 +16,16 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -175,6 +179,8 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
 
     connectOperations();
     connectButtons();
+    rememberBetweenRuns();
+    acceptFileDrops();
 
     startDelay_ = named(new QTimer(this), objectNames::startDelay);
     startDelay_->setSingleShot(true);
@@ -242,6 +248,7 @@ QWidget* MainWindow::buildImportTab() {
     sfrFileDialog_ = named(new QFileDialog(this), objectNames::sfrFileDialog);
     for (QFileDialog* dialog : {egissoFileDialog_, sfrFileDialog_})
         dialog->setFileMode(QFileDialog::ExistingFile);
+    addRecentFilesGroup(layout);
     return named(pageOf(layout), objectNames::importTab);
 }
 
@@ -580,6 +587,7 @@ void MainWindow::renderChangedGrids() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!runner_->isRunning()) {
+        memory_.setGeometry(saveGeometry());
         event->accept();
         return;
     }
@@ -678,6 +686,135 @@ void MainWindow::askAboutUpdate(const update::UpdateResult& result) {
         return;
     QDesktopServices::openUrl(QUrl(address));
     close();
+}
+
+void MainWindow::rememberBetweenRuns() {
+    // Without a stored place the window starts maximised, as set above; Qt moves a stored place
+    // that lies off every screen back onto one.
+    if (const QByteArray geometry = memory_.geometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
+    supplierCodeEdit_->setText(memory_.supplierCode());
+    if (const QString region = memory_.regionCode(); !region.isEmpty())
+        regionCodeEdit_->setText(region);
+    if (const int choice = memory_.sumChoice(); choice > 0)
+        sumChoices_[choice - 1]->setChecked(true);
+    connect(supplierCodeEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& code) { memory_.setSupplierCode(code); });
+    connect(regionCodeEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& code) { memory_.setRegionCode(code); });
+    for (int choice = 0; choice < exports::regionalSumChoiceCount; ++choice) {
+        connect(sumChoices_[choice], &QRadioButton::toggled, this, [this, choice](bool checked) {
+            if (checked)
+                memory_.setSumChoice(choice + 1);
+        });
+    }
+    for (QFileDialog* dialog : {egissoFileDialog_, sfrFileDialog_}) {
+        if (const QString folder = memory_.lastFolder(dialog->objectName()); !folder.isEmpty())
+            dialog->setDirectory(folder);
+        connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& file) {
+            memory_.setLastFolder(dialog->objectName(), QFileInfo(file).absolutePath());
+        });
+    }
+    // Only a file the session took whole comes here, whichever way it was imported.
+    connect(&session_, &session::Session::fileImported, this, [this](const QString& path) {
+        memory_.addRecentFile(path);
+        showRecentFiles();
+    });
+    showRecentFiles();
+}
+
+// The files imported last, under the two import groups; a double click or Enter imports one again.
+void MainWindow::addRecentFilesGroup(QVBoxLayout* page) {
+    QGroupBox* group = topGroup(QStringLiteral("Последние импортированные файлы"), page);
+    recentFilesList_ = named(new QListWidget, objectNames::recentFilesList);
+    recentFilesList_->setMaximumHeight(recentFilesList_->fontMetrics().height() *
+                                           (WindowMemory::recentFileCount + 1) +
+                                       2 * recentFilesList_->frameWidth());
+    row(group)->addWidget(recentFilesList_);
+    row(group)->addWidget(new QLabel(
+        QStringLiteral("Двойной щелчок или Enter импортирует файл снова. Файл можно также перетащить "
+                       "в окно: его вид определится по первой строке.")));
+    connect(recentFilesList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        importFiles(QStringLiteral("«Последние импортированные файлы»"), {item->text()});
+    });
+    operationControls_.append(recentFilesList_);
+}
+
+void MainWindow::showRecentFiles() {
+    recentFilesList_->clear();
+    recentFilesList_->addItems(memory_.recentFiles());
+}
+
+void MainWindow::importFiles(const QString& what, const QStringList& paths) {
+    auto imported = std::make_shared<session::FileImportOutcome>();
+    run(
+        what,
+        [this, paths, imported] {
+            *imported = session_.importFiles(paths);
+            return base::Outcome(*imported);
+        },
+        Cancelling::LeavesTab, true,
+        [this, imported] {
+            for (const session::FileImportOutcome::File& file : imported->files) {
+                if (file.layout)
+                    (file.layout == &imports::sfrLayout() ? sfrPathEdit_ : egissoPathEdit_)
+                        ->setText(QDir::toNativeSeparators(file.path));
+            }
+            showRecentFiles(); // a file of the list that has gone since leaves it
+        });
+}
+
+// The path fields (and the log, were it editable) would take a dropped file as its URL text: the
+// window takes their drops too.
+void MainWindow::acceptFileDrops() {
+    setAcceptDrops(true);
+    installEventFilter(this);
+    for (QWidget* textField :
+         std::initializer_list<QWidget*>{egissoPathEdit_, sfrPathEdit_, logView_->viewport()})
+        textField->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Text and links are let in too, so that their drop can say why they are not imported.
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const bool takes =
+            !runner_->isRunning() && (drag->mimeData()->hasUrls() || drag->mimeData()->hasText());
+        drag->setAccepted(takes);
+        if (takes)
+            drag->setDropAction(Qt::CopyAction);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        dropFiles(*drop->mimeData());
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void MainWindow::dropFiles(const QMimeData& dropped) {
+    const QList<QUrl> urls = dropped.urls();
+    const auto notLocal =
+        std::find_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return !url.isLocalFile(); });
+    if (!urls.isEmpty() && notLocal == urls.cend()) {
+        QStringList files;
+        for (const QUrl& url : urls)
+            files.append(QDir::toNativeSeparators(url.toLocalFile()));
+        importFiles(QStringLiteral("«Импорт перетащенного файла»"), files);
+        return;
+    }
+    // Named as the operator saw it: the link, or the start of the text.
+    const QString what = notLocal != urls.cend() ? notLocal->toDisplayString() : dropped.text().left(100);
+    session_.log().error(QStringLiteral("Перетащен не файл с диска компьютера («") + what +
+                         QStringLiteral("»): импортировать можно только CSV-файлы, перетащенные из папки"));
+    tabs_->setCurrentWidget(logTab_);
 }
 
 } // namespace gui

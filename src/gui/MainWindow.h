@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/RegionalExport.h"
+#include "gui/WindowMemory.h"
 #include "session/OperationRunner.h"
 
 #include <QHash>
@@ -14,12 +15,15 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace session {
 class Session;
@@ -55,6 +59,8 @@ protected:
     // While an operation runs, the operator is asked whether to cancel it; the window closes
     // once it has ended.
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window or on a path field is imported (see dropFiles).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildLogTab();
@@ -93,6 +99,18 @@ private:
     void refreshJournal();
     void withdrawPackage(const QString& fileName);
 
+    // What the window keeps between runs: the values of the last run come back, and each is
+    // kept as it changes.
+    void rememberBetweenRuns();
+    void acceptFileDrops();
+    void addRecentFilesGroup(QVBoxLayout* page);
+    void showRecentFiles();
+    // Imports files of either layout, each by the layout its header names; the path of each
+    // goes into the path field of its layout.
+    void importFiles(const QString& what, const QStringList& paths);
+    // Local files are imported one after another; anything else is refused with a log line.
+    void dropFiles(const QMimeData& dropped);
+
     session::Session& session_;
     update::UpdateChecker* updateChecker_;
     session::OperationRunner* runner_;
@@ -125,6 +143,8 @@ private:
     QPushButton* importSfrButton_ = nullptr;
     QFileDialog* egissoFileDialog_ = nullptr;
     QFileDialog* sfrFileDialog_ = nullptr;
+    QListWidget* recentFilesList_ = nullptr;
+    WindowMemory memory_;
 
     QPushButton* enrichButton_ = nullptr;
     QComboBox* organisationFilter_ = nullptr;

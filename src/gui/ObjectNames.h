@@ -34,6 +34,7 @@ inline constexpr char sfrPathEdit[] = "E_ImportCsv2_openFile";
 inline constexpr char pickSfrFileButton[] = "BitBtn4";
 inline constexpr char importSfrButton[] = "BitBtn3";
 inline constexpr char sfrFileDialog[] = "OD_ImportCsv2_openFile";
+inline constexpr char recentFilesList[] = "LB_ImportRecent";
 
 inline constexpr char enrichButton[] = "B_addSprInfo";
 inline constexpr char organisationFilter[] = "CB_filter_ONMSZ";

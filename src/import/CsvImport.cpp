@@ -62,19 +62,26 @@ private:
     QByteArray converted_; // converted cells of the current line, back to back
 };
 
-QString RecordBuilder::findColumns(const std::vector<QByteArrayView>& header) {
+QStringList headerNames(const std::vector<QByteArrayView>& header) {
     QStringList names;
     names.reserve(static_cast<qsizetype>(header.size()));
     for (const QByteArrayView field : header)
         names.append(QString::fromUtf8(field));
-    // The first field equal to the name, ignoring letter case; -1 when there is none.
-    auto positionOf = [&names](QStringView name) -> qsizetype {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (QString::compare(names[i], name, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    };
+    return names;
+}
+
+// The first field equal to the name, ignoring letter case; -1 when there is none.
+qsizetype positionIn(const QStringList& names, QStringView name) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (QString::compare(names[i], name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString RecordBuilder::findColumns(const std::vector<QByteArrayView>& header) {
+    const QStringList names = headerNames(header);
+    auto positionOf = [&names](QStringView name) { return positionIn(names, name); };
 
     QString missing;
     for (const QStringView name : layout_.requiredHeaders) {
@@ -273,9 +280,12 @@ bool isSpecialFile(const QFileInfo& file) {
 } // namespace
 
 QString importFile(const Layout& layout, const QString& path, store::RecordTable& storage, QDate today,
-                   base::Log& log, base::Progress& progress, const Admission& admission) {
+                   base::Log& log, base::Progress& progress, const Admission& admission,
+                   const QString& note) {
     base::ProgressScope progressScope(progress);
     log.heading(layout.heading.toString());
+    if (!note.isEmpty())
+        log.line(note);
     const QFileInfo file(path);
     if (isSpecialFile(file)) {
         log.error(QStringLiteral("Файл ") + path +
@@ -289,6 +299,25 @@ QString importFile(const Layout& layout, const QString& path, store::RecordTable
     }
     log.line(QStringLiteral("Начинаю импорт данных из файла ") + path);
     return readAllOrNothing(layout, path, storage, today, progress, admission);
+}
+
+LayoutRecognition recognizeLayout(const QString& path) {
+    TextLineReader reader(path);
+    QByteArrayView line;
+    if (!reader.readFirstLine(line))
+        return {nullptr, reader.errorString()};
+    CsvFieldSplitter splitter;
+    const QStringList names = headerNames(splitter.split(line));
+    const auto shareFound = [&names](const Layout* layout) {
+        const auto found = std::count_if(layout->requiredHeaders.begin(), layout->requiredHeaders.end(),
+                                         [&names](QStringView name) { return positionIn(names, name) >= 0; });
+        return static_cast<double>(found) / static_cast<double>(layout->requiredHeaders.size());
+    };
+    const std::array<const Layout*, 2> layouts = {&egissoLayout(), &sfrLayout()};
+    const auto best = std::max_element(layouts.begin(), layouts.end(), [&](const Layout* a, const Layout* b) {
+        return shareFound(a) < shareFound(b);
+    });
+    return {shareFound(*best) >= 0.5 ? *best : nullptr, QString()};
 }
 
 } // namespace imports

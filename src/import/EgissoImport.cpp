@@ -48,6 +48,7 @@ const MappedField fields[] = {
 };
 
 const imports::Layout egisso{u"Импорт данных из файла CSV подготовленного к загрузке в ЕГИССО",
+                             u"файл, подготовленный к загрузке в ЕГИССО",
                              requiredHeaders,
                              fields,
                              {},

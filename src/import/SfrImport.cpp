@@ -57,8 +57,13 @@ const imports::FixedCell fixedCells[] = {
     {Col_LicoOsnovanie_Pol, "-"},
 };
 
-const imports::Layout sfr{
-    u"Импорт данных из файла CSV выписки из СФР", requiredHeaders, fields, fixedCells, {}, {}};
+const imports::Layout sfr{u"Импорт данных из файла CSV выписки из СФР",
+                          u"выписка из СФР",
+                          requiredHeaders,
+                          fields,
+                          fixedCells,
+                          {},
+                          {}};
 
 } // namespace
 

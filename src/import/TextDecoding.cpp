@@ -320,6 +320,20 @@ bool TextLineReader::open() {
     return rewind() && scan();
 }
 
+bool TextLineReader::readFirstLine(QByteArrayView& utf8) {
+    if (!file_.open(QIODevice::ReadOnly))
+        return fail();
+    buffer_.resize(maxLineBytes + chunkSize);
+    detectByteOrderMark();
+    QByteArrayView raw;
+    if (!rewind() || !nextRawLine(raw))
+        return false;
+    if (!byteOrderMark_ && !raw.isValidUtf8())
+        encoding_ = TextEncoding::Windows1251;
+    utf8 = decode(raw);
+    return true;
+}
+
 bool TextLineReader::fail() {
     return fail(file_.errorString());
 }

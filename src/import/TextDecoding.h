@@ -64,6 +64,11 @@ public:
     // encoding and count the lines. False when the file cannot be read, is damaged or
     // holds a line that is too long (see errorString).
     bool open();
+    // Instead of open(): reads the first line alone, for a look at a file's header without a
+    // pass over all of it. Its encoding is told by the byte-order mark, or else by that line:
+    // UTF-8 when it is valid UTF-8, Windows-1251 when not. False when the file cannot be read
+    // or holds no line (errorString() is then empty).
+    bool readFirstLine(QByteArrayView& utf8);
     TextEncoding encoding() const { return encoding_; }
     qsizetype lineCount() const { return lineCount_; }
     qsizetype nonEmptyLineCount() const { return nonEmptyLineCount_; }

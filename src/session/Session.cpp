@@ -8,6 +8,8 @@
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <charconv>
 
@@ -101,12 +103,68 @@ base::Outcome Session::importSfr(const QString& path) {
     return importRecords(imports::sfrLayout(), path);
 }
 
+FileImportOutcome Session::importFile(const QString& path) {
+    return recorded([&] {
+        FileImportOutcome outcome;
+        const imports::LayoutRecognition recognition = imports::recognizeLayout(path);
+        outcome.files.push_back({path, recognition.layout});
+        if (!recognition.layout) {
+            refuseUnrecognised(path, recognition.readError);
+            return outcome;
+        }
+        static_cast<base::Outcome&>(outcome) =
+            importRecords(*recognition.layout, path,
+                          QStringLiteral("Файл ") + path + QStringLiteral(" распознан как ") +
+                              recognition.layout->kind.toString());
+        return outcome;
+    });
+}
+
+FileImportOutcome Session::importFiles(const QStringList& paths) {
+    return recorded([&] {
+        FileImportOutcome all;
+        if (paths.size() > 1) {
+            log_.heading(QStringLiteral("Импорт нескольких файлов"));
+            log_.line(QStringLiteral("Файлов к импорту: ") + QString::number(paths.size()) +
+                      QStringLiteral(", они импортируются по очереди"));
+        }
+        for (const QString& path : paths) {
+            const FileImportOutcome one = importFile(path);
+            all.files.insert(all.files.end(), one.files.cbegin(), one.files.cend());
+            all.records += one.records;
+            if ((all.cancelled = one.cancelled))
+                break;
+        }
+        return all;
+    });
+}
+
+void Session::refuseUnrecognised(const QString& path, const QString& readError) {
+    log_.heading(QStringLiteral("Импорт данных из файла CSV"));
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" не найден, импорт не выполнен"));
+    } else if (!file.isFile()) {
+        log_.error(path + QStringLiteral(" не является файлом, импорт не выполнен"));
+    } else if (file.size() == 0) {
+        log_.error(QStringLiteral("Файл ") + path + QStringLiteral(" пуст, импорт не выполнен"));
+    } else if (!readError.isEmpty()) {
+        log_.error(QStringLiteral("Не удалось прочитать файл ") + path + QStringLiteral(": ") + readError);
+    } else {
+        log_.error(QStringLiteral("Файл ") + path +
+                   QStringLiteral(" не импортирован: его первая строка не похожа на заголовок ни файла, "
+                                  "подготовленного к загрузке в ЕГИССО (RecType;LMSZID;categoryID;…), ни "
+                                  "выписки из СФР (Внутренний ГУИД ЛМСЗ;Код ОНМСЗ;…)"));
+    }
+}
+
 // A file is taken whole or not at all. A file taken is numbered on from the records before it
 // and empties the selection; the log ends with the errors and the row count. A file not found,
 // not read or refused as imported before, and a cancelled import, change nothing, the
 // selection included: the operator's selection of a moment ago is not lost to a wrong path, and
 // the same payments twice in storage would go into the package twice under new record numbers.
-base::Outcome Session::importRecords(const imports::Layout& layout, const QString& path) {
+base::Outcome Session::importRecords(const imports::Layout& layout, const QString& path,
+                                     const QString& note) {
     return recorded([&] {
         base::Outcome outcome;
         std::optional<imports::FileFingerprint> fingerprint;
@@ -119,12 +177,12 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
         const int rowsBefore = storage_.rowCount();
         const qsizetype importLines = log_.lineCount();
         QString errors;
-        unlessCancelled(
-            QStringLiteral("Импорт файла ") + path + QStringLiteral(" отменён, записи файла не добавлены"),
-            outcome, [&] {
-                errors =
-                    imports::importFile(layout, path, storage_, chance_.today(), log_, progress_, admission);
-            });
+        unlessCancelled(QStringLiteral("Импорт файла ") + path +
+                            QStringLiteral(" отменён, записи файла не добавлены"),
+                        outcome, [&] {
+                            errors = imports::importFile(layout, path, storage_, chance_.today(), log_,
+                                                         progress_, admission, note);
+                        });
         if (outcome.cancelled || refused)
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
@@ -151,6 +209,7 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
             emit storageChanged();
+            emit fileImported(path);
         } else if (!errors.isEmpty()) {
             log_.error(QStringLiteral("Обнаружены следующие ошибки: ") + errors);
         }

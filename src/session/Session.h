@@ -38,6 +38,15 @@ struct SentBeforeOutcome : base::Outcome {
     QDateTime packageTime;
 };
 
+// The files an import of either layout tried, each with the layout its header was recognised as.
+struct FileImportOutcome : base::Outcome {
+    struct File {
+        QString path;
+        const imports::Layout* layout = nullptr; // none: refused as neither layout
+    };
+    std::vector<File> files;
+};
+
 // The export journal's packages, newest first.
 struct JournalListing : base::Outcome {
     std::vector<journal::PackageEntry> packages;
@@ -72,6 +81,13 @@ public:
     base::Outcome loadReferences();
     base::Outcome importEgisso(const QString& path);
     base::Outcome importSfr(const QString& path);
+    // A file of either layout: its header line tells which, and the log says so before the
+    // import of that layout runs. A file of neither is refused with an error that says what
+    // was expected.
+    FileImportOutcome importFile(const QString& path);
+    // Several files, one after another, as importFile; a cancel stops the rest. The outcome
+    // counts the records of them all.
+    FileImportOutcome importFiles(const QStringList& paths);
     // Completes the records from the references and empties the selection, whose rows may be
     // copies of records the enrichment has just changed.
     base::Outcome enrich();
@@ -102,6 +118,8 @@ public:
 
 signals:
     void storageChanged();
+    // A file was imported whole (not refused, cancelled or stopped by an error).
+    void fileImported(const QString& path);
     void selectionChanged();
     // The organisation and measure filter lists, "Все" first.
     void filterListsChanged(const QStringList& organisations, const QStringList& measures);
@@ -116,7 +134,11 @@ private:
     template <typename Part>
     void unlessCancelled(const QString& cancelledLine, base::Outcome& outcome, Part&& part);
     void logStartParameters();
-    base::Outcome importRecords(const imports::Layout& layout, const QString& path);
+    // `note` is logged under the import's heading.
+    base::Outcome importRecords(const imports::Layout& layout, const QString& path,
+                                const QString& note = QString());
+    // Logs why a file whose layout was not recognised is not imported.
+    void refuseUnrecognised(const QString& path, const QString& readError);
     void emptySelection();
     // Empties the selection when an export found a record in it twice.
     void emptySelectionIfAsked(const exports::ExportOutcome& outcome);

@@ -21,14 +21,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -117,6 +121,38 @@ QString toolTipAt(QTableView* grid, const QModelIndex& cell) {
     return QToolTip::text();
 }
 
+// Drags `data` over `target` and drops it there, as the desktop does; the drop reaches the
+// widget only when it let the drag in. Returns whether it did.
+bool dropOn(QWidget* target, const QMimeData& data) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted();
+}
+
+std::unique_ptr<QMimeData> localFiles(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+// A file as the list of recent files shows it.
+QString listed(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QStringList itemTexts(QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -127,6 +163,7 @@ public slots:
     void openedByDesktop(const QUrl& url) { openedUrls.append(url.toString()); }
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void showsTheControlsWithTheirNamesAndTexts();
@@ -141,6 +178,10 @@ private slots:
     void checkCanBeCancelled();
     void secondExportAsksAndTheJournalListsAndWithdraws();
     void gridKeepsTheNumberInViewAndShowsCutText();
+    void valuesComeBackInTheNextWindow();
+    void valuesThatNoLongerFitAreDropped();
+    void droppedFilesAreImportedByTheirHeader();
+    void droppedTextOrLinkIsRefused();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -164,6 +205,12 @@ private:
     // A larger copy of the sample, so that the import has progress steps to stop at.
     QString largeSample();
 
+    // Closes the window and opens a new one over a new session, on the same settings.
+    void reopenWindow();
+    // The program's settings, as the window reads and writes them.
+    static QSettings settings();
+
+    std::unique_ptr<QTemporaryDir> settingsHome;
     QStringList openedUrls;
     bool updateFinished = false;
     std::unique_ptr<QTemporaryDir> home;
@@ -172,7 +219,21 @@ private:
     std::unique_ptr<gui::MainWindow> window;
 };
 
+// The window keeps its values in the user's profile: the tests keep theirs in a folder of their own.
+void WindowTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    settingsHome = std::make_unique<QTemporaryDir>();
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsHome->path());
+}
+
+QSettings WindowTest::settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, appName.toString(), appName.toString());
+}
+
 void WindowTest::init() {
+    // Every case starts without the values an earlier one left.
+    settings().clear();
     openedUrls.clear();
     home = std::make_unique<QTemporaryDir>();
     server = std::make_unique<LocalHttpServer>();
@@ -837,6 +898,184 @@ void WindowTest::closingWhileAnOperationRunsCancelsIt() {
     hold.release();
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(session->storage().rowCount(), 0);
+}
+
+void WindowTest::reopenWindow() {
+    window->close();
+    QVERIFY(!window->isVisible());
+    window.reset();
+    session.reset();
+    openWindow(QString(), false);
+}
+
+// The export values, the dialogs' folders, the window's place and the files imported last are
+// there again in the next window; the list keeps each file once, newest first.
+void WindowTest::valuesComeBackInTheNextWindow() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("7712"));
+    control<QLineEdit>("E_ExportKodRegiona")->setText(QStringLiteral("35"));
+    control<QRadioButton>("RB_export_summ2")->setChecked(true);
+    const QString folder = home->filePath(QStringLiteral("Папка выгрузок ЕГИССО"));
+    QVERIFY(QDir().mkpath(folder));
+    emit control<QFileDialog>("OD_ImportCsv1_openFile")->fileSelected(folder + QStringLiteral("/файл.csv"));
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(40, 50, 1000, 560));
+    const QRect place = window->geometry();
+
+    const QString sample = QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv");
+    const QString second = home->filePath(QStringLiteral("вторая выгрузка.csv"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_FIXTURES "/import/egisso_small.csv"), second));
+    for (const QString& path : {sample, second}) {
+        control<QLineEdit>("E_ImportCsv1_openFile")->setText(path);
+        clickAndWait("B_ImportCsv1_run");
+    }
+    const QStringList recent = {listed(second), listed(sample)};
+    QCOMPARE(itemTexts(control<QListWidget>("LB_ImportRecent")), recent);
+
+    reopenWindow();
+    QCOMPARE(control<QLineEdit>("E_ExportKodPIRuv")->text(), QStringLiteral("7712"));
+    QCOMPARE(control<QLineEdit>("E_ExportKodRegiona")->text(), QStringLiteral("35"));
+    QVERIFY(control<QRadioButton>("RB_export_summ2")->isChecked());
+    QCOMPARE(control<QFileDialog>("OD_ImportCsv1_openFile")->directory().absolutePath(), folder);
+    QVERIFY(!(window->windowState() & Qt::WindowMaximized));
+    QCOMPARE(window->geometry(), place);
+    auto* list = control<QListWidget>("LB_ImportRecent");
+    QCOMPARE(itemTexts(list), recent);
+
+    // Enter on a file of the list imports it again: the new session has not seen it.
+    waitForStart();
+    list->setCurrentRow(1);
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(session->storage().rowCount() > 0);
+    QCOMPARE(itemTexts(list), QStringList({recent[1], recent[0]}));
+    QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(), recent[1]);
+}
+
+// A folder or file that is gone, a sum choice out of range, a region code that is not two digits
+// and a place that is not a window's are passed over: the window starts with its defaults.
+void WindowTest::valuesThatNoLongerFitAreDropped() {
+    const QString gone = home->filePath(QStringLiteral("нет"));
+    QStringList files;
+    for (int i = 0; i < 7; ++i) {
+        files.append(home->filePath(QStringLiteral("%1.csv").arg(i)));
+        QFile file(files.last());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QSettings stored = settings();
+        stored.setValue(QStringLiteral("export/regionCode"), QStringLiteral("2a"));
+        stored.setValue(QStringLiteral("export/sumChoice"), 7);
+        stored.setValue(QStringLiteral("folders/OD_ImportCsv2_openFile"), gone);
+        stored.setValue(QStringLiteral("window/geometry"), QByteArray("not a window"));
+        stored.setValue(QStringLiteral("import/recentFiles"),
+                        QStringList{gone + QStringLiteral(".csv")} + files);
+    }
+    openWindow(QString(), false);
+    QCOMPARE(control<QLineEdit>("E_ExportKodRegiona")->text(), QStringLiteral("29"));
+    QVERIFY(control<QRadioButton>("RB_export_summ4")->isChecked());
+    QVERIFY(control<QFileDialog>("OD_ImportCsv2_openFile")->directory().absolutePath() != gone);
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
+    QCOMPARE(itemTexts(control<QListWidget>("LB_ImportRecent")), files.mid(0, 5));
+    QCOMPARE(settings().value(QStringLiteral("import/recentFiles")).toStringList(), files.mid(0, 5));
+
+    // A place off every screen is brought back onto one.
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(-30000, -30000, 700, 500));
+    reopenWindow();
+    QVERIFY(window->screen()->availableGeometry().intersects(window->frameGeometry()));
+}
+
+// A CSV file dropped on the window or on either path field is imported by the layout its
+// header names, whichever field it fell on; the log names the layout, and the path goes into
+// the field of that layout. Several files are imported one after another.
+void WindowTest::droppedFilesAreImportedByTheirHeader() {
+    openWindow(QString(), true);
+    waitForStart();
+    const QString sample = QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv");
+    const QString sfr = QStringLiteral(TARVOLIN_FIXTURES "/import/sfr_small.csv");
+    const QString egisso = QStringLiteral(TARVOLIN_FIXTURES "/import/egisso_small.csv");
+    auto* runner = window->findChild<session::OperationRunner*>();
+    const auto recognised = [this](const QString& path, const QString& kind) {
+        return session->log().lines().contains(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) +
+                                               QStringLiteral(" распознан как ") + kind);
+    };
+
+    QSignalSpy finished(runner, &session::OperationRunner::finished);
+    QVERIFY(dropOn(window.get(), *localFiles({sample})));
+    QVERIFY(finished.wait(30000));
+    const int sampleRecords = session->storage().rowCount();
+    QVERIFY(sampleRecords > 0);
+    QVERIFY(recognised(sample, QStringLiteral("файл, подготовленный к загрузке в ЕГИССО")));
+    QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(), QDir::toNativeSeparators(sample));
+
+    // A СФР extract and another ЕГИССО file at once, on the ЕГИССО path field.
+    QVERIFY(dropOn(control<QLineEdit>("E_ImportCsv1_openFile"), *localFiles({sfr, egisso})));
+    QVERIFY(finished.wait(30000));
+    QVERIFY(
+        session->log().lines().contains(QStringLiteral("Файлов к импорту: 2, они импортируются по очереди")));
+    QVERIFY(recognised(sfr, QStringLiteral("выписка из СФР")));
+    QVERIFY(recognised(egisso, QStringLiteral("файл, подготовленный к загрузке в ЕГИССО")));
+    QCOMPARE(session->storage().rowCount(), sampleRecords + 2 + 3);
+    QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(), QDir::toNativeSeparators(egisso));
+    QCOMPARE(control<QLineEdit>("E_ImportCsv2_openFile")->text(), QDir::toNativeSeparators(sfr));
+    QCOMPARE(itemTexts(control<QListWidget>("LB_ImportRecent")),
+             QStringList({listed(egisso), listed(sfr), listed(sample)}));
+
+    // A file of neither layout, dropped on the СФР field, is refused and says what was expected.
+    const QString other = home->filePath(QStringLiteral("другое.csv"));
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::WriteOnly) && otherFile.write("Фамилия;Имя\r\n") > 0);
+    otherFile.close();
+    QVERIFY(dropOn(control<QLineEdit>("E_ImportCsv2_openFile"), *localFiles({other})));
+    QVERIFY(finished.wait(30000));
+    QVERIFY(session->log().lines().last().startsWith(
+        QStringLiteral("Файл ") + QDir::toNativeSeparators(other) + QStringLiteral(" не импортирован")));
+    QCOMPARE(control<QLineEdit>("E_ImportCsv2_openFile")->text(), QDir::toNativeSeparators(sfr));
+    QCOMPARE(control<QListWidget>("LB_ImportRecent")->count(), 3);
+}
+
+// Text or a link dropped on the window or a path field is not imported and not taken as a path:
+// one log line says that only files from the computer's folders are imported.
+void WindowTest::droppedTextOrLinkIsRefused() {
+    openWindow(QString(), true);
+    waitForStart();
+    auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
+    path->setText(QStringLiteral("C:\\Данные\\прежний.csv"));
+    QMimeData text;
+    text.setText(QStringLiteral("file:///tmp/egisso_sample.csv"));
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://tarvolin.example.ru/egisso.csv"))});
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv")),
+                   QUrl(QStringLiteral("https://tarvolin.example.ru/egisso.csv"))});
+    const struct {
+        QWidget* target;
+        const QMimeData* data;
+        QString shown;
+    } cases[] = {
+        {window.get(), &text, QStringLiteral("file:///tmp/egisso_sample.csv")},
+        {path, &text, QStringLiteral("file:///tmp/egisso_sample.csv")},
+        {control<QPlainTextEdit>("M_Log")->viewport(), &text,
+         QStringLiteral("file:///tmp/egisso_sample.csv")},
+        {path, &link, QStringLiteral("https://tarvolin.example.ru/egisso.csv")},
+        {window.get(), &mixed, QStringLiteral("https://tarvolin.example.ru/egisso.csv")},
+    };
+    for (const auto& c : cases) {
+        const int errors = session->log().errorCount();
+        dropOn(c.target, *c.data);
+        QTest::qWait(50);
+        QVERIFY(!window->findChild<session::OperationRunner*>()->isRunning());
+        QCOMPARE(session->log().errorCount(), errors + 1);
+        QCOMPARE(session->log().lines().last(),
+                 QStringLiteral("Перетащен не файл с диска компьютера («") + c.shown +
+                     QStringLiteral("»): импортировать можно только CSV-файлы, перетащенные из папки"));
+    }
+    QCOMPARE(session->storage().rowCount(), 0);
+    QCOMPARE(path->text(), QStringLiteral("C:\\Данные\\прежний.csv"));
+    QCOMPARE(control<QPlainTextEdit>("M_Log")->toPlainText().split(u'\n'), session->log().lines());
 }
 
 QTEST_MAIN(WindowTest)

@@ -482,4 +482,44 @@ TEST_F(CsvImportTest, SfrHeaderAndShortLines) {
     EXPECT_EQ(run.storage.rowCount(), 0);
 }
 
+// A file's layout is told by its header line alone, decoded as the import decodes it; the data
+// lines after it are not looked at.
+TEST_F(CsvImportTest, LayoutIsToldByTheHeaderLine) {
+    const imports::Layout* egisso = &imports::egissoLayout();
+    const imports::Layout* sfr = &imports::sfrLayout();
+    QStringEncoder utf16le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QStringList egissoLacksOne = egissoHeader.split(u';');
+    egissoLacksOne.removeLast();
+    const QByteArray sfrData = (u"\r\n"_qs + sfrLine(u"1990-01-01"_qs)).toUtf8();
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const imports::Layout* layout;
+    };
+    const Case cases[] = {
+        {"ЕГИССО, UTF-8, LF",
+         egissoHeader.toUtf8() + '\n' + egissoLine(u"Fact"_qs, u"1"_qs, u"a"_qs).toUtf8(), egisso},
+        {"ЕГИССО, upper case, CR LF, no data", egissoHeader.toUpper().toUtf8() + "\r\n", egisso},
+        {"ЕГИССО lacking a field: its import names the field", egissoLacksOne.join(u';').toUtf8(), egisso},
+        {"СФР, UTF-8 with BOM, CR LF", "\xEF\xBB\xBF" + sfrHeader.toUtf8() + sfrData, sfr},
+        {"СФР, UTF-8 without BOM", sfrHeader.toUtf8() + sfrData, sfr},
+        {"СФР, Windows-1251", toWindows1251(sfrHeader) + "\r\n", sfr},
+        {"СФР, UTF-16 LE with BOM", utf16le.encode(sfrHeader + u"\r\n"_qs), sfr},
+        {"СФР, header only, no line break", sfrHeader.toUtf8(), sfr},
+        {"a few ЕГИССО names in another table", "RecType;SNILS_recip;Name_recip;Сумма\r\n", nullptr},
+        {"another CSV", "Фамилия;Имя;Сумма\r\nИванов;Иван;100\r\n", nullptr},
+        {"the header on the second line", "\r\n" + egissoHeader.toUtf8(), nullptr},
+        {"empty file", QByteArray(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const imports::LayoutRecognition recognition = imports::recognizeLayout(writeFile(c.bytes));
+        EXPECT_EQ(recognition.layout, c.layout);
+        EXPECT_EQ(recognition.readError, QString());
+    }
+    const imports::LayoutRecognition missing = imports::recognizeLayout(run.home.filePath(u"нет.csv"_qs));
+    EXPECT_EQ(missing.layout, nullptr);
+    EXPECT_FALSE(missing.readError.isEmpty());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // numbered on and empties the selection, a file not taken changes nothing; the errors are
 // logged and the records counted.
 
+#include "import/CsvImport.h"
 #include "session/SessionRun.h"
 
 #include <stdexcept>
@@ -66,6 +67,10 @@ protected:
     // A file whose first record states another fact than that of `path`: a decision a day later.
     QString otherFacts(const QString& path, const QString& name) {
         return run.write(name, readAll(path).replace("2024-01-15", "2024-01-16"));
+    }
+    // The ЕГИССО file with every decision a day later.
+    QString otherEgissoFacts(const QString& name) {
+        return run.write(name, readAll(egissoFile).replace("15.01.2024", "16.01.2024"));
     }
     // The lines logged since the log held `from` lines.
     QStringList linesSince(qsizetype from) { return session.log().lines().mid(from); }
@@ -238,6 +243,7 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
     const QStringList storageBefore = dumpedTable(session.storage());
     const qsizetype from = session.log().lines().size();
     run.forgetSignals();
+    QSignalSpy imported(&session, &session::Session::fileImported);
 
     EXPECT_TRUE(session.importEgisso(big));
 
@@ -246,13 +252,95 @@ TEST_F(ImportUseCase, ACancelledImportChangesNothing) {
                   QStringList{u"Импорт файла "_qs + big + u" отменён, записи файла не добавлены"_qs});
     EXPECT_EQ(dumpedTable(session.storage()), storageBefore);
     EXPECT_EQ(session.selection().rowCount(), 5);
-    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size(), 0);
+    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size() + imported.size(), 0);
 
     // Cancelled is not imported: the file can be imported afterwards.
     session.progress().clearCancelRequest();
     session.progress().disconnect(&session);
     EXPECT_TRUE(session.importEgisso(big));
     EXPECT_EQ(session.storage().rowCount(), 5 + 3000 + 3);
+    EXPECT_EQ(imported.size(), 1);
+}
+
+// A file of either layout is imported as its header says, the log naming the layout under the
+// import's heading; a file of neither, or none at all, is refused with one error and changes
+// nothing. Only a file taken is announced as imported.
+TEST_F(ImportUseCase, ImportFileTellsTheLayoutByTheHeader) {
+    QSignalSpy imported(&session, &session::Session::fileImported);
+    struct Case {
+        QString path;
+        const imports::Layout* layout;
+        QString heading;
+        QString recognised;
+        int records;
+    };
+    const Case cases[] = {
+        {otherEgissoFacts(u"выгрузка.csv"_qs), &imports::egissoLayout(), egissoHeading,
+         u"файл, подготовленный к загрузке в ЕГИССО"_qs, 3},
+        {otherFacts(sfrFile, u"выписка.csv"_qs), &imports::sfrLayout(), sfrHeading, u"выписка из СФР"_qs, 2},
+    };
+    int rows = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const qsizetype from = session.log().lines().size();
+        const session::FileImportOutcome outcome = session.importFile(c.path);
+        EXPECT_TRUE(outcome);
+        EXPECT_EQ(outcome.records, c.records);
+        ASSERT_EQ(outcome.files.size(), 1u);
+        EXPECT_EQ(outcome.files[0].path, c.path);
+        EXPECT_EQ(outcome.files[0].layout, c.layout);
+        QStringList expected = readingFile(c.heading, c.path);
+        expected.insert(4, u"Файл "_qs + c.path + u" распознан как "_qs + c.recognised);
+        EXPECT_EQ(linesSince(from), expected + closingSteps(rows += c.records));
+    }
+    EXPECT_EQ(imported.size(), 2);
+
+    const QString other = run.write(u"другой.csv"_qs, "Фамилия;Имя;Сумма\r\nИванов;Иван;100\r\n");
+    const QString empty = run.write(u"пустой.csv"_qs, QByteArray());
+    const QString missing = run.path(u"нет.csv"_qs);
+    const QString refusals[][2] = {
+        {other, u"Файл "_qs + other +
+                    u" не импортирован: его первая строка не похожа на заголовок ни файла, подготовленного к "
+                    u"загрузке в ЕГИССО (RecType;LMSZID;categoryID;…), ни выписки из СФР (Внутренний ГУИД "
+                    u"ЛМСЗ;Код ОНМСЗ;…)"_qs},
+        {empty, u"Файл "_qs + empty + u" пуст, импорт не выполнен"_qs},
+        {missing, u"Файл "_qs + missing + u" не найден, импорт не выполнен"_qs},
+        {run.home.path(), run.home.path() + u" не является файлом, импорт не выполнен"_qs},
+    };
+    run.forgetSignals();
+    imported.clear();
+    for (const auto& [path, error] : refusals) {
+        SCOPED_TRACE(path.toStdString());
+        const qsizetype from = session.log().lines().size();
+        const session::FileImportOutcome outcome = session.importFile(path);
+        EXPECT_EQ(outcome.errors, QStringList{error});
+        ASSERT_EQ(outcome.files.size(), 1u);
+        EXPECT_EQ(outcome.files[0].layout, nullptr);
+        EXPECT_EQ(linesSince(from), opening(u"Импорт данных из файла CSV"_qs, error));
+    }
+    EXPECT_EQ(session.storage().rowCount(), rows);
+    EXPECT_EQ(run.storageChanged.size() + run.selectionChanged.size() + imported.size(), 0);
+}
+
+// Several files go one after another, each as its header says; one that fails does not stop
+// the others, and the outcome counts the records of them all.
+TEST_F(ImportUseCase, ImportFilesTakesThemInTurn) {
+    QSignalSpy imported(&session, &session::Session::fileImported);
+    const QString egissoCopy = otherEgissoFacts(u"выгрузка.csv"_qs);
+    const QString sfrCopy = otherFacts(sfrFile, u"выписка.csv"_qs);
+    const qsizetype from = session.log().lines().size();
+
+    const session::FileImportOutcome outcome = session.importFiles({egissoCopy, egissoFile, sfrCopy});
+
+    EXPECT_EQ(outcome.records, 5);
+    EXPECT_EQ(outcome.errors.size(), 1); // the file imported before
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_EQ(outcome.files[2].layout, &imports::sfrLayout());
+    EXPECT_EQ(linesSince(from).mid(0, 5), opening(u"Импорт нескольких файлов"_qs,
+                                                  u"Файлов к импорту: 3, они импортируются по очереди"_qs));
+    EXPECT_EQ(session.storage().rowCount(), 10);
+    ASSERT_EQ(imported.size(), 2);
+    EXPECT_EQ(imported[1][0].toString(), sfrCopy);
 }
 
 } // namespace
