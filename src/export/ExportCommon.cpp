@@ -64,6 +64,16 @@ std::optional<LeftOutReason> missingForExport(const store::RecordRow& row, bool 
     return std::nullopt;
 }
 
+QString leftOutCountsText(const LeftOutCounts& counts) {
+    QStringList named;
+    for (int kind = 0; kind < leftOutReasonCount; ++kind) {
+        if (const int count = counts[static_cast<size_t>(kind)]; count > 0)
+            named.append(leftOutReasonText(static_cast<LeftOutReason>(kind)) + QStringLiteral(": ") +
+                         QString::number(count));
+    }
+    return named.join(QStringLiteral(", "));
+}
+
 bool LeftOutRecords::leaveOut(const store::RecordRow& row, bool inReferences) {
     const std::optional<LeftOutReason> reason = missingForExport(row, inReferences);
     if (reason)
@@ -91,6 +101,13 @@ const LeftOut& LeftOutRecords::of(LeftOutReason reason) const {
     return sentBefore;
 }
 
+LeftOutCounts LeftOutRecords::counts() const {
+    LeftOutCounts counts{};
+    for (int kind = 0; kind < leftOutReasonCount; ++kind)
+        counts[static_cast<size_t>(kind)] = of(static_cast<LeftOutReason>(kind)).count();
+    return counts;
+}
+
 void LeftOutRecords::report(base::Log& log) const {
     unmatched.report(log,
                      QStringLiteral("Не найдены в справочниках организация или мера, записи не выгружены: "));
@@ -103,15 +120,8 @@ void LeftOutRecords::report(base::Log& log) const {
 QString LeftOutRecords::nothingToWriteError(bool enriched) const {
     if (!enriched)
         return notEnrichedError();
-    QStringList named;
-    for (int kind = 0; kind < leftOutReasonCount; ++kind) {
-        const auto reason = static_cast<LeftOutReason>(kind);
-        if (of(reason).count() > 0)
-            named.append(leftOutReasonText(reason) + QStringLiteral(": ") +
-                         QString::number(of(reason).count()));
-    }
     return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
-           named.join(QStringLiteral(", "));
+           leftOutCountsText(counts());
 }
 
 ExportFolder::ExportFolder(const QString& path, base::Log& log)

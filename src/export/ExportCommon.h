@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -49,6 +50,12 @@ QString leftOutReasonText(LeftOutReason reason);
 // Why a record cannot go out for want of its references or its recipient; nothing when it can.
 std::optional<LeftOutReason> missingForExport(const store::RecordRow& row, bool inReferences);
 
+// How many records are left out, by LeftOutReason.
+using LeftOutCounts = std::array<int, leftOutReasonCount>;
+// Each reason with its count, the reasons without a record skipped:
+// "не указан СНИЛС получателя: 2, уже выгружались ранее: 1".
+QString leftOutCountsText(const LeftOutCounts& counts);
+
 // The records an export cannot write, each kind named in a warning line of its own: with no
 // reference row there is nothing to write them with, and with no recipient (or one SNILS for
 // different people) no decision or row for their payments to stand under.
@@ -65,6 +72,7 @@ struct LeftOutRecords {
     bool leaveOut(const store::RecordRow& row, bool inReferences);
     LeftOut& of(LeftOutReason reason);
     const LeftOut& of(LeftOutReason reason) const;
+    LeftOutCounts counts() const;
     void report(base::Log& log) const;
     // Why nothing can be written when no record is left: the records never completed from the
     // references, or the number left out for each reason.

@@ -11,6 +11,7 @@
 #include <QtNumeric>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -326,16 +327,6 @@ int SummaryRow::leftOutCount() const {
     return std::accumulate(leftOut.begin(), leftOut.end(), 0);
 }
 
-QString SummaryRow::leftOutText() const {
-    QStringList named;
-    for (int kind = 0; kind < leftOutReasonCount; ++kind) {
-        if (const int count = leftOut[static_cast<size_t>(kind)]; count > 0)
-            named.append(leftOutReasonText(static_cast<LeftOutReason>(kind)) + QStringLiteral(": ") +
-                         QString::number(count));
-    }
-    return named.join(QStringLiteral(", "));
-}
-
 QStringList summaryCaptions() {
     return {QStringLiteral("ОНМСЗ"),
             QStringLiteral("Мера"),
@@ -355,7 +346,7 @@ QStringList summaryCells(const SummaryRow& row) {
             row.sum.text(),
             row.equivalent.text(),
             QString::number(row.leftOutCount()),
-            row.leftOutText()};
+            leftOutCountsText(row.leftOut)};
 }
 
 SelectionSummary summariseRecords(const store::RecordTable& records, const store::References& references,

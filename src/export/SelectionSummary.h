@@ -13,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <vector>
 
 namespace store {
@@ -52,11 +51,9 @@ struct SummaryRow {
     int recipients = 0; // distinct digits of the recipients' SNILS
     SumTotal sum;       // of the sums that read as numbers
     SumTotal equivalent;
-    std::array<int, leftOutReasonCount> leftOut{}; // by LeftOutReason
+    LeftOutCounts leftOut{};
 
     int leftOutCount() const;
-    // Each reason with its count, the reasons without a record skipped: "уже выгружались ранее: 2".
-    QString leftOutText() const;
 };
 
 struct SelectionSummary {
