@@ -6,7 +6,7 @@ const QList<CliStep>& cliSteps() {
     static const QList<CliStep> steps = {
         importEgissoStep(), importSfrStep(),      enrichStep(),      selectStep(),      clearStep(),
         exportStep(),       exportRegionalStep(), checkUpdateStep(), dumpStorageStep(), dumpSelectionStep(),
-        convertStep(),      checkStep(),          journalStep(),
+        convertStep(),      checkStep(),          journalStep(),     summaryStep(),
     };
     return steps;
 }

@@ -52,5 +52,6 @@ CliStep dumpSelectionStep();
 CliStep convertStep();
 CliStep checkStep();
 CliStep journalStep();
+CliStep summaryStep();
 
 } // namespace cli

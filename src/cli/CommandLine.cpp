@@ -18,9 +18,10 @@ const QString helpHint = QStringLiteral(" Справка: tarvolin-cli --help");
 const QString homeOption = QStringLiteral("--home");
 // A supplier code is a short registry number; a longer value is a slip of pasting.
 constexpr qsizetype maxSupplierCodeLength = 20;
-// Options whose value goes into the export: without it the step has nothing to write or ask.
+// Options whose value goes into the export or names a file: without it the step has nothing to
+// write or ask, or nowhere to write.
 const QStringList optionsThatNeedAValue = {QStringLiteral("--supplier"), QStringLiteral("--region"),
-                                           QStringLiteral("--url")};
+                                           QStringLiteral("--url"), QStringLiteral("--to")};
 // Edits that make a slip of typing, such as two letters swapped.
 constexpr qsizetype maxTypingSlips = 2;
 // The options of the whole run, which stand anywhere on the line.

@@ -38,16 +38,74 @@ void LeftOut::report(base::Log& log, const QString& reason) const {
     log.warning(line + u')');
 }
 
-bool LeftOutRecords::leaveOut(const store::RecordRow& row, bool inReferences) {
+QString leftOutReasonText(LeftOutReason reason) {
+    switch (reason) {
+    case LeftOutReason::Unmatched:
+        return QStringLiteral("не найдены в справочниках организация или мера");
+    case LeftOutReason::WithoutSnils:
+        return QStringLiteral("не указан СНИЛС получателя");
+    case LeftOutReason::SnilsWithoutDigits:
+        return QStringLiteral("СНИЛС получателя не содержит цифр");
+    case LeftOutReason::DifferentPeople:
+        return QStringLiteral("один СНИЛС у разных людей");
+    case LeftOutReason::SentBefore:
+        return QStringLiteral("уже выгружались ранее");
+    }
+    return QString();
+}
+
+std::optional<LeftOutReason> missingForExport(const store::RecordRow& row, bool inReferences) {
     if (!inReferences)
-        unmatched.add(row);
-    else if (row.isEmpty(Col_Poluchatel_SNILS))
-        withoutSnils.add(row);
-    else if (!store::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
-        snilsWithoutDigits.add(row);
-    else
-        return false;
-    return true;
+        return LeftOutReason::Unmatched;
+    if (row.isEmpty(Col_Poluchatel_SNILS))
+        return LeftOutReason::WithoutSnils;
+    if (!store::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)))
+        return LeftOutReason::SnilsWithoutDigits;
+    return std::nullopt;
+}
+
+QString leftOutCountsText(const LeftOutCounts& counts) {
+    QStringList named;
+    for (int kind = 0; kind < leftOutReasonCount; ++kind) {
+        if (const int count = counts[static_cast<size_t>(kind)]; count > 0)
+            named.append(leftOutReasonText(static_cast<LeftOutReason>(kind)) + QStringLiteral(": ") +
+                         QString::number(count));
+    }
+    return named.join(QStringLiteral(", "));
+}
+
+bool LeftOutRecords::leaveOut(const store::RecordRow& row, bool inReferences) {
+    const std::optional<LeftOutReason> reason = missingForExport(row, inReferences);
+    if (reason)
+        of(*reason).add(row);
+    return reason.has_value();
+}
+
+LeftOut& LeftOutRecords::of(LeftOutReason reason) {
+    return const_cast<LeftOut&>(std::as_const(*this).of(reason));
+}
+
+const LeftOut& LeftOutRecords::of(LeftOutReason reason) const {
+    switch (reason) {
+    case LeftOutReason::Unmatched:
+        return unmatched;
+    case LeftOutReason::WithoutSnils:
+        return withoutSnils;
+    case LeftOutReason::SnilsWithoutDigits:
+        return snilsWithoutDigits;
+    case LeftOutReason::DifferentPeople:
+        return differentPeople;
+    case LeftOutReason::SentBefore:
+        break;
+    }
+    return sentBefore;
+}
+
+LeftOutCounts LeftOutRecords::counts() const {
+    LeftOutCounts counts{};
+    for (int kind = 0; kind < leftOutReasonCount; ++kind)
+        counts[static_cast<size_t>(kind)] = of(static_cast<LeftOutReason>(kind)).count();
+    return counts;
 }
 
 void LeftOutRecords::report(base::Log& log) const {
@@ -62,18 +120,8 @@ void LeftOutRecords::report(base::Log& log) const {
 QString LeftOutRecords::nothingToWriteError(bool enriched) const {
     if (!enriched)
         return notEnrichedError();
-    QStringList named;
-    for (const auto& [reason, records] :
-         {std::pair{QStringLiteral("не найдены в справочниках организация или мера"), &unmatched},
-          std::pair{QStringLiteral("не указан СНИЛС получателя"), &withoutSnils},
-          std::pair{QStringLiteral("СНИЛС получателя не содержит цифр"), &snilsWithoutDigits},
-          std::pair{QStringLiteral("один СНИЛС у разных людей"), &differentPeople},
-          std::pair{QStringLiteral("уже выгружались ранее"), &sentBefore}}) {
-        if (records->count() > 0)
-            named.append(reason + QStringLiteral(": ") + QString::number(records->count()));
-    }
     return QStringLiteral(" Ни одна запись выборки не может быть выгружена, выгружать нечего: ") +
-           named.join(QStringLiteral(", "));
+           leftOutCountsText(counts());
 }
 
 ExportFolder::ExportFolder(const QString& path, base::Log& log)

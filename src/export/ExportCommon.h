@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -37,6 +39,23 @@ private:
     int count_ = 0;
 };
 
+// Why an export leaves a record out: one kind of LeftOutRecords each.
+enum class LeftOutReason { Unmatched, WithoutSnils, SnilsWithoutDigits, DifferentPeople, SentBefore };
+inline constexpr int leftOutReasonCount = 5;
+
+// The reason in a few words, as the error of an export with nothing to write and the summary of
+// a selection name it: "не указан СНИЛС получателя".
+QString leftOutReasonText(LeftOutReason reason);
+
+// Why a record cannot go out for want of its references or its recipient; nothing when it can.
+std::optional<LeftOutReason> missingForExport(const store::RecordRow& row, bool inReferences);
+
+// How many records are left out, by LeftOutReason.
+using LeftOutCounts = std::array<int, leftOutReasonCount>;
+// Each reason with its count, the reasons without a record skipped:
+// "не указан СНИЛС получателя: 2, уже выгружались ранее: 1".
+QString leftOutCountsText(const LeftOutCounts& counts);
+
 // The records an export cannot write, each kind named in a warning line of its own: with no
 // reference row there is nothing to write them with, and with no recipient (or one SNILS for
 // different people) no decision or row for their payments to stand under.
@@ -51,6 +70,9 @@ struct LeftOutRecords {
     // Notes a record that cannot go out for want of its references or its recipient; false when
     // it can.
     bool leaveOut(const store::RecordRow& row, bool inReferences);
+    LeftOut& of(LeftOutReason reason);
+    const LeftOut& of(LeftOutReason reason) const;
+    LeftOutCounts counts() const;
     void report(base::Log& log) const;
     // Why nothing can be written when no record is left: the records never completed from the
     // references, or the number left out for each reason.

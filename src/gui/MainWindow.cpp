@@ -6,6 +6,7 @@
 #include "gui/JournalTab.h"
 #include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
+#include "gui/SummaryTab.h"
 #include "import/CsvImport.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
@@ -181,6 +182,7 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
     connectButtons();
     rememberBetweenRuns();
     acceptFileDrops();
+    buildSummaryTab();
 
     startDelay_ = named(new QTimer(this), objectNames::startDelay);
     startDelay_->setSingleShot(true);
@@ -544,6 +546,43 @@ void MainWindow::withdrawPackage(const QString& fileName) {
         QStringLiteral("«Журнал выгрузок: Отметить как отклонённый»"),
         [this, fileName] { return session_.withdrawPackage(fileName); }, Cancelling::Impossible, false,
         [this] { refreshJournal(); });
+}
+
+void MainWindow::buildSummaryTab() {
+    summaryTab_ = new SummaryTab;
+    tabs_->insertTab(tabs_->indexOf(selectionGrid_->parentWidget()) + 1, summaryTab_,
+                     QStringLiteral("Сводка"));
+    connect(summaryTab_, &SummaryTab::refreshRequested, this, &MainWindow::refreshSummary);
+    operationControls_.append(summaryTab_->refreshButton());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (tabs_->currentWidget() == summaryTab_ && summaryStale_)
+            refreshSummary();
+    });
+    // Any other operation may have changed the records, the selection or the journal.
+    connect(runner_, &session::OperationRunner::finished, this, [this] {
+        if (std::exchange(summaryRunning_, false))
+            return;
+        summaryStale_ = true;
+        if (tabs_->currentWidget() == summaryTab_)
+            refreshSummary();
+    });
+}
+
+// Worked out off the window's thread, like everything the session holds.
+void MainWindow::refreshSummary() {
+    auto outcome = std::make_shared<session::SummaryOutcome>();
+    const bool started = run(
+        QStringLiteral("«Сводка: Обновить»"),
+        [this, outcome] {
+            *outcome = session_.summarise();
+            return base::Outcome(*outcome);
+        },
+        Cancelling::Impossible, false,
+        [this, outcome] {
+            summaryStale_ = false;
+            summaryTab_->showSummary(outcome->summary, outcome->wholeStorage);
+        });
+    summaryRunning_ = summaryRunning_ || started;
 }
 
 // The controls that start operations wait until this one has ended.

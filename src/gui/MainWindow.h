@@ -44,6 +44,7 @@ namespace gui {
 
 class JournalTab;
 class RecordGrid;
+class SummaryTab;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
 // no work of their own but call the session's use cases with the controls' values. Every control
@@ -98,6 +99,9 @@ private:
     bool askToResend(const session::SentBeforeOutcome& sent);
     void refreshJournal();
     void withdrawPackage(const QString& fileName);
+    // The summary tab after the selection's; it is worked out anew when shown after an operation.
+    void buildSummaryTab();
+    void refreshSummary();
 
     // What the window keeps between runs: the values of the last run come back, and each is
     // kept as it changes.
@@ -167,6 +171,10 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QTimer* startDelay_ = nullptr;
+
+    SummaryTab* summaryTab_ = nullptr;
+    bool summaryStale_ = true;    // an operation ran since the summary was worked out
+    bool summaryRunning_ = false; // the running operation works the summary out
 };
 
 } // namespace gui

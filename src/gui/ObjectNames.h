@@ -58,6 +58,14 @@ inline constexpr char journalGrid[] = "SG_ExportJournal";
 inline constexpr char openJournalFolderButton[] = "B_ExportJournal_openFolder";
 inline constexpr char withdrawPackageButton[] = "B_ExportJournal_withdraw";
 
+inline constexpr char summaryTab[] = "TS_Summary";
+inline constexpr char summaryScopeLabel[] = "L_Summary_scope";
+inline constexpr char summaryGrid[] = "SG_Summary";
+inline constexpr char refreshSummaryButton[] = "B_Summary_refresh";
+inline constexpr char saveSummaryButton[] = "B_Summary_saveCsv";
+inline constexpr char summarySavedLabel[] = "L_Summary_saved";
+inline constexpr char summaryFileDialog[] = "SD_Summary_saveCsv";
+
 inline constexpr char aboutContacts[] = "L_About_contacts";
 inline constexpr char aboutVersion[] = "L_About_version";
 inline constexpr char aboutBuildDate[] = "L_About_dataBuild";

@@ -305,7 +305,7 @@ SentBeforeOutcome Session::sentBefore() {
     if (!journal_.open(log_).isEmpty())
         return outcome; // the export says why
     try {
-        const SentBefore sent = journal_.sentBefore(selectionKeys());
+        const SentBefore sent = journal_.sentBefore(recordKeys(selection_));
         outcome.count = sent.count;
         outcome.packageFile = sent.packageFile;
         outcome.packageTime = sent.packageTime;
@@ -333,7 +333,7 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
     if (!request.refusal.isEmpty())
         return;
     try {
-        auto keys = std::make_shared<const std::vector<store::FactKey>>(selectionKeys());
+        auto keys = std::make_shared<const std::vector<store::FactKey>>(recordKeys(selection_));
         std::optional<qint64> refuseSentAfter;
         if (!resend) {
             SentBefore sent = journal_.sentBefore(*keys);
@@ -351,14 +351,14 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
 }
 
 // A selected record is a copy of the storage's record of its number, whose key the import kept.
-std::vector<store::FactKey> Session::selectionKeys() const {
+std::vector<store::FactKey> Session::recordKeys(const store::RecordTable& records) const {
     std::vector<store::FactKey> keys;
-    keys.reserve(static_cast<size_t>(selection_.rowCount()));
-    for (int row = 0; row < selection_.rowCount(); ++row) {
-        const size_t number = static_cast<size_t>(recordNumberOf(selection_.row(row)));
+    keys.reserve(static_cast<size_t>(records.rowCount()));
+    for (int row = 0; row < records.rowCount(); ++row) {
+        const size_t number = static_cast<size_t>(recordNumberOf(records.row(row)));
         keys.push_back(number >= 1 && number <= storageKeys_.size()
                            ? storageKeys_[number - 1]
-                           : store::factKey(selection_.row(row), chance_.today()));
+                           : store::factKey(records.row(row), chance_.today()));
     }
     return keys;
 }
@@ -431,6 +431,38 @@ base::Outcome Session::convert(const QString& path, const QString& supplierCode,
             outcome = exportPackage(supplierCode, resend);
         return outcome;
     });
+}
+
+SummaryOutcome Session::summarise() {
+    return recorded([this] {
+        SummaryOutcome outcome;
+        outcome.wholeStorage = selection_.isEmpty();
+        const store::RecordTable& records = outcome.wholeStorage ? storage_ : selection_;
+        outcome.summary =
+            exports::summariseRecords(records, references_, sentBeforeOf(records), chance_.today());
+        outcome.records = records.rowCount();
+        log_.line((outcome.wholeStorage ? QStringLiteral("Сводка по всем записям (выборка пуста): записей ")
+                                        : QStringLiteral("Сводка по записям выборки: записей ")) +
+                  QString::number(outcome.records) + QStringLiteral(", строк сводки ") +
+                  QString::number(outcome.summary.rows.size()) + QStringLiteral(", не войдут в пакет ") +
+                  QString::number(outcome.summary.total.leftOutCount()));
+        return outcome;
+    });
+}
+
+std::vector<bool> Session::sentBeforeOf(const store::RecordTable& records) {
+    if (records.isEmpty())
+        return {};
+    QString error = journal_.open(log_);
+    if (error.isEmpty()) {
+        try {
+            return journal_.sentBefore(recordKeys(records)).rows;
+        } catch (const journal::JournalError& failure) {
+            error = failure.message();
+        }
+    }
+    log_.warning(QStringLiteral("Записи, выгруженные ранее, не отмечены в сводке: ") + error);
+    return {};
 }
 
 JournalListing Session::listPackages() {

@@ -6,6 +6,7 @@
 #include "base/TimeAndChance.h"
 #include "export/PackageExport.h"
 #include "export/RegionalExport.h"
+#include "export/SelectionSummary.h"
 #include "import/FileFingerprint.h"
 #include "session/JournalKeeper.h"
 #include "session/ProgramFolder.h"
@@ -45,6 +46,12 @@ struct FileImportOutcome : base::Outcome {
         const imports::Layout* layout = nullptr; // none: refused as neither layout
     };
     std::vector<File> files;
+};
+
+// The records by organisation and measure; of every record when the selection was empty.
+struct SummaryOutcome : base::Outcome {
+    exports::SelectionSummary summary;
+    bool wholeStorage = false;
 };
 
 // The export journal's packages, newest first.
@@ -109,6 +116,10 @@ public:
     // runs only when the one before reported no error and no cancel was asked for meanwhile; a
     // failed import writes no package. The outcome is the last part's, with every part's lines.
     base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend);
+    // Sums up the selection, or every record when the selection is empty (as the check does), by
+    // organisation and measure, with the records a package would leave out: those the journal
+    // knows as sent before among them. Changes nothing; logs one line.
+    SummaryOutcome summarise();
 
     // The export journal: its packages; a package the platform rejected, marked withdrawn so that
     // its records may go out again; SQLite's check of the file.
@@ -153,8 +164,11 @@ private:
     bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts);
     // Gives the request the journal's guard: records sent before, and the account of the package.
     void guardWithJournal(exports::PackageRequest& request, bool resend);
-    // The keys of the selection's records, by row.
-    std::vector<store::FactKey> selectionKeys() const;
+    // The keys of the records (of the selection or the storage), by row.
+    std::vector<store::FactKey> recordKeys(const store::RecordTable& records) const;
+    // The records that went out in earlier packages, by row; empty when none did or when the
+    // journal cannot say, which is logged as a warning.
+    std::vector<bool> sentBeforeOf(const store::RecordTable& records);
     // The files the selection's rows were imported from, in import order.
     QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
     // Opens the journal and logs why it cannot be; false then.

@@ -5,6 +5,7 @@
 #include "base/OperationError.h"
 #include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
+#include "gui/SummaryTab.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
 #include "update/UpdateChecker.h"
@@ -182,6 +183,7 @@ private slots:
     void valuesThatNoLongerFitAreDropped();
     void droppedFilesAreImportedByTheirHeader();
     void droppedTextOrLinkIsRefused();
+    void summaryShowsTheSelectionWithBarsAndSavesIt();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -320,15 +322,16 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
     const QStringList captions = {QStringLiteral("Логи"),
                                   QStringLiteral("Все записи"),
                                   QStringLiteral("Выборка записей"),
+                                  QStringLiteral("Сводка"),
                                   QStringLiteral("Импорт данных"),
                                   QStringLiteral("Обработка данных"),
                                   QStringLiteral("Экспорт данных"),
                                   QStringLiteral("Журнал выгрузок"),
                                   QStringLiteral("О программе")};
-    const QStringList names = {QStringLiteral("TS_Log"),           QStringLiteral("TS_StorageData"),
-                               QStringLiteral("TS_SelectData"),    QStringLiteral("TS_Import"),
-                               QStringLiteral("TS_Processing"),    QStringLiteral("TS_Export"),
-                               QStringLiteral("TS_ExportJournal"), QStringLiteral("TS_About")};
+    const QStringList names = {
+        QStringLiteral("TS_Log"),     QStringLiteral("TS_StorageData"),   QStringLiteral("TS_SelectData"),
+        QStringLiteral("TS_Summary"), QStringLiteral("TS_Import"),        QStringLiteral("TS_Processing"),
+        QStringLiteral("TS_Export"),  QStringLiteral("TS_ExportJournal"), QStringLiteral("TS_About")};
     QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < tabs->count(); ++i) {
         QCOMPARE(tabs->tabText(i), captions[i]);
@@ -1076,6 +1079,82 @@ void WindowTest::droppedTextOrLinkIsRefused() {
     QCOMPARE(session->storage().rowCount(), 0);
     QCOMPARE(path->text(), QStringLiteral("C:\\Данные\\прежний.csv"));
     QCOMPARE(control<QPlainTextEdit>("M_Log")->toPlainText().split(u'\n'), session->log().lines());
+}
+
+// The summary is worked out when its tab is shown after the selection changed: a row for each
+// organisation and measure, the totals last, a bar behind each sum against the largest; saved,
+// the file holds the rows as the table shows them.
+void WindowTest::summaryShowsTheSelectionWithBarsAndSavesIt() {
+    openWindowOnEnrichedSample();
+    clickAndWait("BitBtn2");
+    auto* tabs = control<QTabWidget>("PC_data");
+    auto* summaryTab = control<QWidget>("TS_Summary");
+    QCOMPARE(tabs->indexOf(summaryTab), tabs->indexOf(control<QWidget>("TS_SelectData")) + 1);
+    auto* grid = control<QTableWidget>("SG_Summary");
+    tabs->setCurrentWidget(summaryTab);
+    QTRY_COMPARE(grid->rowCount(), 17); // 4 organisations by 4 measures, one unknown; the totals
+    QCOMPARE(control<QLabel>("L_Summary_scope")->text(), QStringLiteral("Сводка по записям выборки"));
+    const auto rowTexts = [grid](int row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            cells.append(grid->item(row, column)->text());
+        return cells;
+    };
+    QCOMPARE(rowTexts(2),
+             (QStringList{QStringLiteral("ГБУ АО «Архангельский КЦСО»"), QStringLiteral("Пособие на ребёнка"),
+                          QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("11200,00"),
+                          QStringLiteral("11200,00"), QStringLiteral("0"), QString()}));
+    QCOMPARE(rowTexts(16),
+             (QStringList{QStringLiteral("Итого"), QString(), QStringLiteral("30"), QStringLiteral("22"),
+                          QStringLiteral("71055,00"), QStringLiteral("71055,00"), QStringLiteral("4"),
+                          QStringLiteral("не найдены в справочниках организация или мера: 4")}));
+    // The largest sum fills its cell; the totals have no bar.
+    QCOMPARE(grid->item(2, 4)->data(gui::SummaryTab::barShareRole).toDouble(), 1.0);
+    QVERIFY(qAbs(grid->item(0, 4)->data(gui::SummaryTab::barShareRole).toDouble() - 3703.5 / 11200) < 1e-9);
+    QVERIFY(!grid->item(16, 4)->data(gui::SummaryTab::barShareRole).isValid());
+    // Above the number, the bar's colour shows as far as its share reaches.
+    const QImage shot = grid->viewport()->grab().toImage();
+    const auto barAt = [&](int row, double across) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 4));
+        return shot.pixelColor(cell.left() + qRound((cell.width() - 1) * across), cell.top() + 4);
+    };
+    const QColor bar = barAt(2, 0.05);
+    QCOMPARE(barAt(2, 0.95), bar);
+    QCOMPARE(barAt(0, 0.05), bar);
+    QVERIFY(barAt(0, 0.95) != bar);
+    QVERIFY(barAt(16, 0.05) != bar);
+
+    auto* dialog = control<QFileDialog>("SD_Summary_saveCsv");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    const QString saved = home->filePath(QStringLiteral("Сверка за январь.csv"));
+    {
+        DialogAnswerer save([&](QWidget* shown) {
+            auto* files = qobject_cast<QFileDialog*>(shown);
+            files->setDirectory(home->path());
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(saved).fileName());
+            static_cast<QDialog*>(files)->accept();
+        });
+        control<QPushButton>("B_Summary_saveCsv")->click();
+    }
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 19); // captions, 17 rows, the empty text after the last line end
+    QCOMPARE(lines[3], rowTexts(2).join(u';'));
+    QCOMPARE(lines[17], rowTexts(16).join(u';'));
+    QVERIFY(control<QLabel>("L_Summary_saved")->text().endsWith(QDir::toNativeSeparators(saved)));
+
+    // An emptied selection: shown again, the tab sums up every record and says so.
+    tabs->setCurrentWidget(control<QWidget>("TS_Processing"));
+    clickAndWait("BitBtn1");
+    tabs->setCurrentWidget(summaryTab);
+    QTRY_COMPARE(control<QLabel>("L_Summary_scope")->text(),
+                 QStringLiteral("Выборка пуста: сводка по всем записям"));
+    QCOMPARE(rowTexts(16)[2], QStringLiteral("30"));
+    QCOMPARE(tabs->currentWidget(), summaryTab);
 }
 
 QTEST_MAIN(WindowTest)
