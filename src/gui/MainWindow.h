@@ -27,7 +27,6 @@ struct SentBeforeOutcome;
 } // namespace session
 
 namespace store {
-class RecordTableModel;
 class RecordNotes;
 } // namespace store
 
@@ -39,7 +38,7 @@ struct UpdateResult;
 namespace gui {
 
 class JournalTab;
-class RecordGrid;
+class RecordGridPage;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
 // no work of their own but call the session's use cases with the controls' values. Every control
@@ -67,6 +66,7 @@ private:
     QWidget* buildProgressPanel();
     void connectOperations();
     void connectButtons();
+    void makeNextProblemAction();
 
     // Whether an operation can be cancelled, and whether its log comes to the front when it was.
     enum class Cancelling { Impossible, ShowsLog, LeavesTab };
@@ -110,12 +110,8 @@ private:
     JournalTab* journalTab_ = nullptr;
     QPlainTextEdit* logView_ = nullptr;
     bool logStarted_ = false;
-    RecordGrid* storageGrid_ = nullptr;
-    QLabel* storageCountLabel_ = nullptr;
-    RecordGrid* selectionGrid_ = nullptr;
-    QLabel* selectionCountLabel_ = nullptr;
-    store::RecordTableModel* storageModel_ = nullptr;
-    store::RecordTableModel* selectionModel_ = nullptr;
+    RecordGridPage* storagePage_ = nullptr;
+    RecordGridPage* selectionPage_ = nullptr;
 
     QLineEdit* egissoPathEdit_ = nullptr;
     QPushButton* pickEgissoFileButton_ = nullptr;
