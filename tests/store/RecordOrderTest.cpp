@@ -85,6 +85,26 @@ TEST(RecordOrder, SortsByTheValuesTheColumnHoldsAndKeepsTheFileOrderOfEqualOnes)
     }
 }
 
+// Enough equal values that the sort partitions them: they still keep the file's order.
+TEST(RecordOrder, ManyEqualValuesKeepTheFileOrder) {
+    QStringList sums;
+    for (int i = 0; i < 500; ++i)
+        sums.append(QString::number(i * 7 % 3));
+    store::RecordTableModel records;
+    records.render(tableOf(Col_Mera_Summa, sums));
+    store::RecordOrderModel order(&records);
+    for (const Qt::SortOrder direction : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        order.sort(Col_Mera_Summa, direction);
+        for (int row = 1; row < order.rowCount(); ++row) {
+            const QModelIndex above = order.index(row - 1, 0);
+            const QModelIndex here = order.index(row, 0);
+            if (above.siblingAtColumn(Col_Mera_Summa).data() == here.siblingAtColumn(Col_Mera_Summa).data()) {
+                ASSERT_LT(above.data().toInt(), here.data().toInt()) << "row " << row;
+            }
+        }
+    }
+}
+
 // The search looks at every cell, case aside, never across two cells, and shows what it found in
 // the current order; a new render keeps the sort and the search.
 TEST(RecordOrder, SearchShowsTheRecordsHoldingTheTextInTheCurrentOrder) {
