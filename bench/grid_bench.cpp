@@ -2,7 +2,9 @@
 //   build/release/bench/grid_bench [records]
 // The records are made in memory and linked to small references, as after an import and the
 // enrichment: varied names, dates and sums, so that sorting has real work to do. Prints, per
-// operation, the best and the median wall time of five runs and the rows the grid then shows.
+// operation, the best and the median wall time of five runs, the median processor time of the
+// process (both threads of a search; honest on a busy machine, where the wall time is not) and
+// the rows the grid then shows.
 
 #include "store/RecordOrderModel.h"
 #include "store/RecordTableModel.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -90,18 +93,23 @@ store::RecordTable makeRecords(int count) {
 void report(const char* what, store::RecordOrderModel& order, const std::function<void()>& operation,
             const std::function<void()>& undo) {
     std::vector<double> times;
+    std::vector<double> processorTimes;
     int shown = 0;
     for (int run = 0; run < runs; ++run) {
         undo();
         QElapsedTimer timer;
+        const std::clock_t processorStart = std::clock();
         timer.start();
         operation();
         times.push_back(timer.nsecsElapsed() / 1e6);
+        processorTimes.push_back(1000.0 * static_cast<double>(std::clock() - processorStart) /
+                                 CLOCKS_PER_SEC);
         shown = order.rowCount();
     }
     std::sort(times.begin(), times.end());
-    std::printf("  %-34s best %7.1f ms, median %7.1f ms, %d rows shown\n", what, times.front(),
-                times[runs / 2], shown);
+    std::sort(processorTimes.begin(), processorTimes.end());
+    std::printf("  %-36s best %7.1f ms, median %7.1f ms, processor %7.1f ms, %d rows shown\n", what,
+                times.front(), times[runs / 2], processorTimes[runs / 2], shown);
 }
 
 void measure(int count) {

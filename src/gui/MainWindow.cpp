@@ -9,7 +9,6 @@
 #include "gui/RecordGridPage.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
-#include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -30,7 +29,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>

@@ -57,8 +57,8 @@ double numberOf(QByteArrayView text) {
     return value ? static_cast<double>(value->units) / std::pow(10.0, value->scale) : emptyValue;
 }
 
-// Sorts `order` by a key of each record; records with equal keys keep the order of their
-// numbers in the table.
+// Sorts `order` by a key of each record; records with equal keys keep the order they have in
+// the table.
 template <class KeyOf> void sortRows(std::vector<int>& order, KeyOf keyOf, Qt::SortOrder direction) {
     using Key = decltype(keyOf(0));
     std::vector<std::pair<Key, int>> keyed(order.size());

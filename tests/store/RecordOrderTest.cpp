@@ -74,7 +74,7 @@ TEST(RecordOrder, SortsByTheValuesTheColumnHoldsAndKeepsTheFileOrderOfEqualOnes)
         store::RecordTableModel records;
         records.render(tableOf(c.column == Col_NomerZapisi ? Col_Poluchatel_Family : c.column, c.values));
         store::RecordOrderModel order(&records);
-        QAbstractItemModelTester tester(&order, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester tester(&order, QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(shownNumbers(order), shownNumbers(records)) << "the file's order before a sort";
         order.sort(c.column, Qt::AscendingOrder);
         EXPECT_EQ(shownNumbers(order), c.ascending);
@@ -115,7 +115,7 @@ TEST(RecordOrder, SearchShowsTheRecordsHoldingTheTextInTheCurrentOrder) {
     store::RecordTableModel records;
     records.render(table);
     store::RecordOrderModel order(&records);
-    QAbstractItemModelTester tester(&order, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&order, QAbstractItemModelTester::FailureReportingMode::Fatal);
     order.sort(Col_Poluchatel_Family, Qt::DescendingOrder);
 
     order.setSearchText(u"иваН"_qs);
