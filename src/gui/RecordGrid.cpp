@@ -118,9 +118,13 @@ void RecordGrid::makeMenuActions() {
     copyAction_->setShortcut(QKeySequence::Copy);
     copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(copyAction_);
+    // A block of many thousand records takes a while: the pointer says the window is busy.
     connect(copyAction_, &QAction::triggered, this, [this] {
-        if (selectionModel()->hasSelection())
-            QApplication::clipboard()->setText(selectedText());
+        if (!selectionModel()->hasSelection())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::clipboard()->setText(selectedText());
+        QApplication::restoreOverrideCursor();
     });
     sortAscendingAction_ = new QAction(QStringLiteral("Сортировать по возрастанию"), this);
     connect(sortAscendingAction_, &QAction::triggered, this,
