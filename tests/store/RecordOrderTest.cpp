@@ -111,7 +111,15 @@ TEST(RecordOrder, SearchShowsTheRecordsHoldingTheTextInTheCurrentOrder) {
     store::RecordTable table =
         tableOf(Col_Poluchatel_Family, {u"Иванов"_qs, u"Петро"_qs, u"ИВАНОВА"_qs, u"Сидоров"_qs});
     table.setCell(1, Col_Poluchatel_Name, u"В"_qs); // "Петро" and "В" are no "петров"
-    table.setCell(3, Col_ONMSZ_sprOrg_name, u"Центр «Иванушка»"_qs);
+    // Records 1 and 4 read their organisation from one reference row; record 2 reads another,
+    // which hides the organisation name of its own cells.
+    store::ReferenceTable organisations(sprOrgColCount);
+    organisations.appendRow({u"Центр «Иванушка»"_qs});
+    organisations.appendRow({u"Другой центр"_qs});
+    table.setCell(1, Col_ONMSZ_sprOrg_name, u"Иванушка"_qs);
+    table.row(0).linkOrganisation(organisations.row(0));
+    table.row(1).linkOrganisation(organisations.row(1));
+    table.row(3).linkOrganisation(organisations.row(0));
     store::RecordTableModel records;
     records.render(table);
     store::RecordOrderModel order(&records);
@@ -123,6 +131,10 @@ TEST(RecordOrder, SearchShowsTheRecordsHoldingTheTextInTheCurrentOrder) {
     EXPECT_EQ(order.countText(), u"Показано записей: 3 из 4"_qs);
     order.setSearchText(u"петров"_qs);
     EXPECT_EQ(shownNumbers(order), QList<int>{});
+    order.setSearchText(u"иванушка"_qs);
+    EXPECT_EQ(shownNumbers(order), (QList<int>{4, 1}));
+    order.setSearchText(u"ДРУГОЙ"_qs);
+    EXPECT_EQ(shownNumbers(order), QList<int>{2});
     order.setSearchText(u"ОВА"_qs);
     EXPECT_EQ(shownNumbers(order), QList<int>{3});
 
