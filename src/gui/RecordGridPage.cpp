@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace gui {
@@ -54,7 +55,8 @@ RecordGridPage::RecordGridPage(const RecordGridPageNames& names, bool resizableC
     });
     connect(nextProblem_, &QPushButton::clicked, this, &RecordGridPage::goToNextProblem);
 
-    strip->setFixedHeight(22);
+    // As high as the button, so that its caption is not cut.
+    strip->setFixedHeight(std::max(22, nextProblem_->sizeHint().height()));
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(4, 0, 4, 0);
     stripLayout->addWidget(count_);
