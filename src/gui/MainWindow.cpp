@@ -6,13 +6,14 @@
 #include "gui/JournalTab.h"
 #include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
+#include "gui/RecordGridPage.h"
 #include "gui/SummaryTab.h"
 #include "import/CsvImport.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
-#include "store/RecordTableModel.h"
 #include "update/UpdateChecker.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
@@ -33,7 +34,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
@@ -42,9 +42,6 @@
 namespace gui {
 
 namespace {
-
-// The caption row turns into a coloured header once the grid holds rows.
-const QString fixedRowStyle = QStringLiteral("QHeaderView::section { background-color: rgb(255, 169, 92); }");
 
 template <class Widget> Widget* named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -106,39 +103,6 @@ QWidget* pageOf(QVBoxLayout* layout) {
     return page;
 }
 
-RecordGrid* makeGrid(const char* name, store::RecordTableModel* model, bool resizable) {
-    auto* grid = named(new RecordGrid(resizable), name);
-    grid->setModel(model);
-    useInfoBackground(grid);
-    return grid;
-}
-
-// Shows the table anew: captions, widths from the captions, the count under the grid.
-void renderGrid(RecordGrid* grid, store::RecordTableModel* model, QLabel* count,
-                const store::RecordTable& table) {
-    model->render(table);
-    grid->showCaptions(model->rowCount() > 0 ? fixedRowStyle : QString());
-    for (int column = 0; column < model->columnCount(); ++column)
-        grid->setColumnWidth(column, store::RecordTableModel::columnWidth(column));
-    count->setText(model->countText());
-}
-
-QWidget* gridPage(QTableView* grid, const char* stripName, QLabel* count) {
-    auto* strip = named(new QWidget, stripName);
-    strip->setFixedHeight(22);
-    auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(4, 0, 4, 0);
-    stripLayout->addWidget(count);
-    stripLayout->addStretch();
-
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grid);
-    layout->addWidget(strip);
-    return page;
-}
-
 void refill(QComboBox* list, const QStringList& items) {
     list->clear();
     list->addItems(items);
@@ -183,6 +147,7 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
     rememberBetweenRuns();
     acceptFileDrops();
     buildSummaryTab();
+    makeNextProblemAction();
 
     startDelay_ = named(new QTimer(this), objectNames::startDelay);
     startDelay_->setSingleShot(true);
@@ -206,19 +171,42 @@ QWidget* MainWindow::buildLogTab() {
 }
 
 QWidget* MainWindow::buildStorageTab() {
-    storageModel_ = new store::RecordTableModel(this);
-    storageGrid_ = makeGrid(objectNames::storageGrid, storageModel_, true);
-    storageCountLabel_ = named(new QLabel, objectNames::storageCountLabel);
-    return named(gridPage(storageGrid_, objectNames::storageCountStrip, storageCountLabel_),
-                 objectNames::storageTab);
+    storagePage_ =
+        new RecordGridPage({objectNames::storageTab, objectNames::storageGrid, objectNames::storageSearch,
+                            objectNames::storageCountStrip, objectNames::storageCountLabel,
+                            objectNames::storageNextProblemButton, objectNames::storageProblemMessage},
+                           true);
+    useInfoBackground(storagePage_->grid());
+    return storagePage_;
 }
 
 QWidget* MainWindow::buildSelectionTab() {
-    selectionModel_ = new store::RecordTableModel(this);
-    selectionGrid_ = makeGrid(objectNames::selectionGrid, selectionModel_, false);
-    selectionCountLabel_ = named(new QLabel, objectNames::selectionCountLabel);
-    return named(gridPage(selectionGrid_, objectNames::selectionCountStrip, selectionCountLabel_),
-                 objectNames::selectionTab);
+    selectionPage_ = new RecordGridPage(
+        {objectNames::selectionTab, objectNames::selectionGrid, objectNames::selectionSearch,
+         objectNames::selectionCountStrip, objectNames::selectionCountLabel,
+         objectNames::selectionNextProblemButton, objectNames::selectionProblemMessage},
+        false);
+    useInfoBackground(selectionPage_->grid());
+    return selectionPage_;
+}
+
+// F8 anywhere in the window, and in the grids' menus: the next record with a problem in the grid
+// in front, or from another tab in the selection when it holds records, else in storage.
+void MainWindow::makeNextProblemAction() {
+    auto* action = new QAction(QStringLiteral("Следующая запись с замечанием"), this);
+    action->setObjectName(QString::fromLatin1(objectNames::nextProblemAction));
+    action->setShortcut(Qt::Key_F8);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this] {
+        RecordGridPage* page = qobject_cast<RecordGridPage*>(tabs_->currentWidget());
+        if (!page)
+            page = selectionPage_->holdsRecords() ? selectionPage_ : storagePage_;
+        tabs_->setCurrentWidget(page);
+        page->goToNextProblem();
+    });
+    for (RecordGridPage* page : {storagePage_, selectionPage_})
+        page->grid()->addMenuAction(action);
 }
 
 QWidget* MainWindow::buildImportTab() {
@@ -550,8 +538,7 @@ void MainWindow::withdrawPackage(const QString& fileName) {
 
 void MainWindow::buildSummaryTab() {
     summaryTab_ = new SummaryTab;
-    tabs_->insertTab(tabs_->indexOf(selectionGrid_->parentWidget()) + 1, summaryTab_,
-                     QStringLiteral("Сводка"));
+    tabs_->insertTab(tabs_->indexOf(selectionPage_) + 1, summaryTab_, QStringLiteral("Сводка"));
     connect(summaryTab_, &SummaryTab::refreshRequested, this, &MainWindow::refreshSummary);
     operationControls_.append(summaryTab_->refreshButton());
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
@@ -618,9 +605,9 @@ void MainWindow::renderChangedGrids() {
     if (runner_->isRunning())
         return;
     if (storageChanged_)
-        renderGrid(storageGrid_, storageModel_, storageCountLabel_, session_.storage());
+        storagePage_->render(session_.storage());
     if (selectionChanged_)
-        renderGrid(selectionGrid_, selectionModel_, selectionCountLabel_, session_.selection());
+        selectionPage_->render(session_.selection());
     storageChanged_ = selectionChanged_ = false;
 }
 
@@ -693,8 +680,8 @@ void MainWindow::appendLogLine(const QString& line) {
 void MainWindow::markProblemRows(const std::shared_ptr<const store::RecordNotes>& notes) {
     const QColor errorTint(255, 214, 214);
     const QColor warningTint(255, 243, 196);
-    storageModel_->setRowNotes(notes, errorTint, warningTint);
-    selectionModel_->setRowNotes(notes, errorTint, warningTint);
+    storagePage_->setRowNotes(notes, errorTint, warningTint);
+    selectionPage_->setRowNotes(notes, errorTint, warningTint);
 }
 
 void MainWindow::refillFilterLists(const QStringList& organisations, const QStringList& measures) {

@@ -31,7 +31,6 @@ struct SentBeforeOutcome;
 } // namespace session
 
 namespace store {
-class RecordTableModel;
 class RecordNotes;
 } // namespace store
 
@@ -43,7 +42,7 @@ struct UpdateResult;
 namespace gui {
 
 class JournalTab;
-class RecordGrid;
+class RecordGridPage;
 class SummaryTab;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
@@ -74,6 +73,7 @@ private:
     QWidget* buildProgressPanel();
     void connectOperations();
     void connectButtons();
+    void makeNextProblemAction();
 
     // Whether an operation can be cancelled, and whether its log comes to the front when it was.
     enum class Cancelling { Impossible, ShowsLog, LeavesTab };
@@ -132,12 +132,8 @@ private:
     JournalTab* journalTab_ = nullptr;
     QPlainTextEdit* logView_ = nullptr;
     bool logStarted_ = false;
-    RecordGrid* storageGrid_ = nullptr;
-    QLabel* storageCountLabel_ = nullptr;
-    RecordGrid* selectionGrid_ = nullptr;
-    QLabel* selectionCountLabel_ = nullptr;
-    store::RecordTableModel* storageModel_ = nullptr;
-    store::RecordTableModel* selectionModel_ = nullptr;
+    RecordGridPage* storagePage_ = nullptr;
+    RecordGridPage* selectionPage_ = nullptr;
 
     QLineEdit* egissoPathEdit_ = nullptr;
     QPushButton* pickEgissoFileButton_ = nullptr;

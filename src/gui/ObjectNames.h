@@ -25,6 +25,13 @@ inline constexpr char storageCountLabel[] = "L_StorageData_StatLabel";
 inline constexpr char selectionGrid[] = "SG_SelectData";
 inline constexpr char selectionCountStrip[] = "P_SelectData_Stat";
 inline constexpr char selectionCountLabel[] = "L_SelectData_StatLabel";
+inline constexpr char storageSearch[] = "E_StorageData_search";
+inline constexpr char storageNextProblemButton[] = "B_StorageData_nextProblem";
+inline constexpr char storageProblemMessage[] = "L_StorageData_problemMessage";
+inline constexpr char selectionSearch[] = "E_SelectData_search";
+inline constexpr char selectionNextProblemButton[] = "B_SelectData_nextProblem";
+inline constexpr char selectionProblemMessage[] = "L_SelectData_problemMessage";
+inline constexpr char nextProblemAction[] = "A_nextProblem";
 
 inline constexpr char egissoPathEdit[] = "E_ImportCsv1_openFile";
 inline constexpr char pickEgissoFileButton[] = "B_ImportCsv1_openFile";

@@ -81,6 +81,9 @@ public:
     void linkMeasure(const TextRow& measureRow) { measure_ = measureRow; }
 
     const TextRow& ownCells() const { return own_; }
+    // The reference rows the record reads its reference columns from; null rows until linked.
+    const TextRow& organisationRow() const { return org_; }
+    const TextRow& measureRow() const { return measure_; }
 
 private:
     TextRow own_;

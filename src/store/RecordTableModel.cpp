@@ -56,6 +56,10 @@ void RecordTableModel::setRowNotes(std::shared_ptr<const RecordNotes> notes, con
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
+bool RecordTableModel::hasNote(int row) const {
+    return notes_ && notes_->noteOf(shown_.cellUtf8(row, Col_NomerZapisi), false).has_value();
+}
+
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return QVariant();

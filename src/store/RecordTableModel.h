@@ -50,6 +50,10 @@ public:
     static int columnWidth(int column);
     // "Всего записей: N" for the status strip under the grid.
     QString countText() const;
+    // The table the grid shows, for reading its values without data().
+    const RecordTable& shown() const { return shown_; }
+    // Whether the record of that row has a note.
+    bool hasNote(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -5,6 +5,7 @@
 #include "base/OperationError.h"
 #include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
+#include "gui/RecordGrid.h"
 #include "gui/SummaryTab.h"
 #include "session/OperationRunner.h"
 #include "session/Session.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -33,6 +36,7 @@
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,6 +46,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -184,6 +189,11 @@ private slots:
     void droppedFilesAreImportedByTheirHeader();
     void droppedTextOrLinkIsRefused();
     void summaryShowsTheSelectionWithBarsAndSavesIt();
+    void captionClickSortsAndARenderKeepsTheOrder();
+    void searchFieldShowsTheRecordsHoldingTheText();
+    void ctrlCCopiesTheSelectedBlockAsTabSeparatedLines();
+    void rightClickMenuSortsAndSearches();
+    void f8GoesToTheNextRecordWithAProblem();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -206,6 +216,8 @@ private:
     void exportAndWait();
     // A larger copy of the sample, so that the import has progress steps to stop at.
     QString largeSample();
+    // The storage grid in front, on the sample imported and completed.
+    QTableView* storageGridOnSample();
 
     // Closes the window and opens a new one over a new session, on the same settings.
     void reopenWindow();
@@ -1155,6 +1167,281 @@ void WindowTest::summaryShowsTheSelectionWithBarsAndSavesIt() {
                  QStringLiteral("Выборка пуста: сводка по всем записям"));
     QCOMPARE(rowTexts(16)[2], QStringLiteral("30"));
     QCOMPARE(tabs->currentWidget(), summaryTab);
+}
+
+// The texts of a column in the order a grid shows them.
+QStringList columnTexts(const QAbstractItemModel* model, int column) {
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+QList<double> columnSums(const QAbstractItemModel* model, int column) {
+    QList<double> sums;
+    for (const QString& text : columnTexts(model, column))
+        sums.append(QString(text).replace(u',', u'.').toDouble());
+    return sums;
+}
+
+// Clicks the caption of a column, scrolled into view first.
+void clickCaption(QTableView* grid, int column) {
+    grid->scrollTo(grid->model()->index(0, column));
+    QHeaderView* captions = grid->horizontalHeader();
+    const QPoint at(captions->sectionViewportPosition(column) + captions->sectionSize(column) / 2,
+                    captions->height() / 2);
+    QTest::mouseClick(captions->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Opens the grid's right-click menu on a cell, notes the texts of its actions and triggers the
+// one named `choice`.
+QStringList chooseFromMenu(QTableView* grid, const QModelIndex& cell, const QString& choice) {
+    QStringList texts;
+    QTimer::singleShot(0, grid, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                texts.append(action->text());
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == choice)
+                action->trigger();
+        }
+        menu->close();
+    });
+    grid->scrollTo(cell);
+    const QPoint at = grid->visualRect(cell).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    return texts;
+}
+
+QTableView* WindowTest::storageGridOnSample() {
+    openWindowOnEnrichedSample();
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>("TS_StorageData"));
+    return control<QTableView>("SG_StorageData");
+}
+
+// A click on a caption sorts ascending, the next one descending, with the indicator on that
+// column; numbers sort by value and equal ones keep the file's order. The number column's own
+// caption sorts too. A new render after an import keeps the order, and a sort keeps the widths.
+void WindowTest::captionClickSortsAndARenderKeepsTheOrder() {
+    QTableView* grid = storageGridOnSample();
+    QAbstractItemModel* model = grid->model();
+    const QStringList fileOrder = columnTexts(model, Col_NomerZapisi);
+    const auto numbersOf = [&](const QStringList& texts) {
+        QList<int> numbers;
+        for (const QString& text : texts)
+            numbers.append(text.toInt());
+        return numbers;
+    };
+    grid->setColumnWidth(Col_Mera_Summa, 77);
+
+    clickCaption(grid, Col_Mera_Summa);
+    QList<double> sums = columnSums(model, Col_Mera_Summa);
+    QVERIFY(std::is_sorted(sums.cbegin(), sums.cend()));
+    QVERIFY(columnTexts(model, Col_NomerZapisi) != fileOrder);
+    // Equal sums keep the file's order.
+    for (int row = 1; row < model->rowCount(); ++row) {
+        if (sums[row] == sums[row - 1])
+            QVERIFY(model->index(row, 0).data().toInt() > model->index(row - 1, 0).data().toInt());
+    }
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), Col_Mera_Summa);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(grid->columnWidth(Col_Mera_Summa), 77);
+
+    clickCaption(grid, Col_Mera_Summa);
+    sums = columnSums(model, Col_Mera_Summa);
+    QVERIFY(std::is_sorted(sums.crbegin(), sums.crend()));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // The caption of the number column lies over the grid's: clicking it sorts by number.
+    auto* numbers = grid->findChild<QTableView*>();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QTest::mouseClick(numbers->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), int(Col_NomerZapisi));
+    QList<int> shown = numbersOf(columnTexts(model, Col_NomerZapisi));
+    QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
+    QTest::mouseClick(numbers->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    shown = numbersOf(columnTexts(model, Col_NomerZapisi));
+    QVERIFY(std::is_sorted(shown.crbegin(), shown.crend()));
+    QCOMPARE(numbers->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // An import renders storage anew: the new record takes its place in the chosen order.
+    const int before = model->rowCount();
+    control<QLineEdit>("E_ImportCsv1_openFile")
+        ->setText(QStringLiteral(TARVOLIN_FIXTURES "/check/warnings.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    QCOMPARE(model->rowCount(), before + 1);
+    QCOMPARE(model->index(0, Col_NomerZapisi).data().toInt(), before + 1);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), int(Col_NomerZapisi));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// Typing in the search field shows, after a short pause, the records one of whose cells holds the
+// text in any case, in the grid's order, and the strip says how many of how many; clearing the
+// field shows them all again.
+void WindowTest::searchFieldShowsTheRecordsHoldingTheText() {
+    QTableView* grid = storageGridOnSample();
+    QAbstractItemModel* model = grid->model();
+    auto* search = control<QLineEdit>("E_StorageData_search");
+    auto* count = control<QLabel>("L_StorageData_StatLabel");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Поиск по всем столбцам"));
+    QVERIFY(search->isClearButtonEnabled());
+    const int all = model->rowCount();
+
+    // A surname of the sample, typed in capitals.
+    const QString surname = model->index(0, Col_Poluchatel_Family).data().toString();
+    QList<int> holding;
+    for (int row = 0; row < session->storage().rowCount(); ++row) {
+        for (int column = 0; column < storageDataColCount; ++column) {
+            if (session->storage().cell(row, column).contains(surname, Qt::CaseInsensitive)) {
+                holding.append(session->storage().cell(row, Col_NomerZapisi).toInt());
+                break;
+            }
+        }
+    }
+    QVERIFY(holding.size() > 1 && holding.size() < all);
+    clickCaption(grid, Col_NomerZapisi);
+    clickCaption(grid, Col_NomerZapisi); // descending
+    std::reverse(holding.begin(), holding.end());
+
+    search->setFocus();
+    // Typed letter by letter: QTest::keyClicks takes Latin-1 alone.
+    for (const QChar letter : surname.toUpper()) {
+        for (const QTest::KeyAction action : {QTest::Press, QTest::Release})
+            QTest::sendKeyEvent(action, search, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    }
+    QCOMPARE(model->rowCount(), all); // not at every letter
+    const QString expectedCount = QStringLiteral("Показано записей: %1 из %2").arg(holding.size()).arg(all);
+    QTRY_COMPARE(count->text(), expectedCount);
+    QList<int> shown;
+    for (const QString& number : columnTexts(model, Col_NomerZapisi))
+        shown.append(number.toInt());
+    QCOMPARE(shown, holding);
+
+    search->clear();
+    QTRY_COMPARE(model->rowCount(), all);
+    QCOMPARE(count->text(), QStringLiteral("Всего записей: %1").arg(all));
+}
+
+// Ctrl+C puts the selected block on the clipboard: a line a row, the cells separated by tabs, no
+// captions; a tab or a line break in a value becomes a space. Tab then leaves the grid.
+void WindowTest::ctrlCCopiesTheSelectedBlockAsTabSeparatedLines() {
+    QTableView* grid = storageGridOnSample();
+    QAbstractItemModel* model = grid->model();
+    grid->setFocus();
+    grid->selectionModel()->select(
+        QItemSelection(model->index(2, Col_Poluchatel_SNILS), model->index(4, Col_Poluchatel_Name)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QString expected;
+    for (int row = 2; row <= 4; ++row) {
+        expected += model->index(row, Col_Poluchatel_SNILS).data().toString() + u'\t' +
+                    model->index(row, Col_Poluchatel_Family).data().toString() + u'\t' +
+                    model->index(row, Col_Poluchatel_Name).data().toString() + u'\n';
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(!grid->hasFocus());
+
+    // Values that would break the lines or cells of a spreadsheet.
+    QStandardItemModel cells(2, 3);
+    cells.setItem(0, 0, new QStandardItem(u"a\tb"_qs));
+    cells.setItem(0, 1, new QStandardItem(u"c\nd\re"_qs));
+    cells.setItem(1, 0, new QStandardItem(u"ж"_qs));
+    gui::RecordGrid plain(false);
+    plain.setModel(&cells);
+    plain.selectAll();
+    QCOMPARE(plain.selectedText(), u"a b\tc d e\t\nж\t\t\n"_qs);
+}
+
+// The right-click menu offers copying, sorting and searching for the cell's value, and F8's
+// action; each works on the cell it was opened on.
+void WindowTest::rightClickMenuSortsAndSearches() {
+    QTableView* grid = storageGridOnSample();
+    QAbstractItemModel* model = grid->model();
+    const QModelIndex cell = model->index(3, Col_Mera_DataNachalaDeystviya);
+    const QString value = cell.data().toString();
+
+    const QStringList texts = chooseFromMenu(grid, cell, u"Сортировать по убыванию"_qs);
+    QCOMPARE(texts, (QStringList{u"Копировать"_qs, u"Сортировать по возрастанию"_qs,
+                                 u"Сортировать по убыванию"_qs, u"Отменить сортировку"_qs,
+                                 u"Искать это значение"_qs, u"Следующая запись с замечанием"_qs}));
+    QList<int> days;
+    for (const QString& date : columnTexts(model, Col_Mera_DataNachalaDeystviya))
+        days.append(QDate::fromString(date, u"dd.MM.yyyy"_qs).toJulianDay());
+    QVERIFY(std::is_sorted(days.crbegin(), days.crend()));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    chooseFromMenu(grid, model->index(0, Col_Mera_DataNachalaDeystviya), u"Отменить сортировку"_qs);
+    QCOMPARE(model->index(0, Col_NomerZapisi).data().toInt(), 1);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
+
+    chooseFromMenu(grid, model->index(3, Col_Mera_DataNachalaDeystviya), u"Искать это значение"_qs);
+    QCOMPARE(control<QLineEdit>("E_StorageData_search")->text(), value);
+    QVERIFY(model->rowCount() > 0);
+    for (const QString& date : columnTexts(model, Col_Mera_DataNachalaDeystviya))
+        QVERIFY(!date.isEmpty());
+    QVERIFY(control<QLabel>("L_StorageData_StatLabel")->text().startsWith(u"Показано записей: "_qs));
+
+    chooseFromMenu(grid, model->index(0, Col_Poluchatel_Family), u"Копировать"_qs);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             model->index(0, Col_Poluchatel_Family).data().toString() + u'\n');
+}
+
+// After a check, F8 from any tab goes to the grid in front (the selection when it holds records,
+// else storage), selects the next record with a problem in the grid's order and comes round past
+// the last; the strip's button does the same. Without marks the strip says so.
+void WindowTest::f8GoesToTheNextRecordWithAProblem() {
+    QTableView* grid = storageGridOnSample();
+    QAbstractItemModel* model = grid->model();
+    auto* tabs = control<QTabWidget>("PC_data");
+    auto* message = control<QLabel>("L_StorageData_problemMessage");
+
+    tabs->setCurrentWidget(control<QWidget>("TS_Processing"));
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TS_StorageData"));
+    QCOMPARE(message->text(), QStringLiteral("Записей с замечаниями нет"));
+
+    clickAndWait("B_checkRecords");
+    clickCaption(grid, Col_NomerZapisi);
+    clickCaption(grid, Col_NomerZapisi); // descending: the marked rows come in another order
+    QList<int> marked;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::ToolTipRole).isValid())
+            marked.append(row);
+    }
+    QVERIFY(marked.size() > 1);
+
+    tabs->setCurrentWidget(control<QWidget>("TS_Export"));
+    for (int step = 0; step <= marked.size(); ++step) {
+        QTest::keyClick(window.get(), Qt::Key_F8);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TS_StorageData"));
+        const int expected = marked[step % marked.size()];
+        QCOMPARE(grid->currentIndex().row(), expected);
+        QVERIFY(grid->selectionModel()->isRowSelected(expected, QModelIndex()));
+        QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+    }
+    QVERIFY(message->text().isEmpty());
+    control<QPushButton>("B_StorageData_nextProblem")->click();
+    QCOMPARE(grid->currentIndex().row(), marked[1 % marked.size()]);
+    QCOMPARE(control<QPushButton>("B_StorageData_nextProblem")->text(),
+             QStringLiteral("Следующая запись с замечанием (F8)"));
+
+    // With records in the selection, F8 from another tab goes there.
+    clickAndWait("BitBtn2");
+    clickAndWait("B_checkRecords");
+    tabs->setCurrentWidget(control<QWidget>("TS_Import"));
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TS_SelectData"));
+    auto* selectionGrid = control<QTableView>("SG_SelectData");
+    QVERIFY(selectionGrid->model()
+                ->index(selectionGrid->currentIndex().row(), 0)
+                .data(Qt::ToolTipRole)
+                .isValid());
 }
 
 QTEST_MAIN(WindowTest)
