@@ -3,6 +3,7 @@
 #include "export/RegionalExport.h"
 #include "session/OperationRunner.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,7 @@ namespace gui {
 
 class JournalTab;
 class RecordGrid;
+class StatusLine;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
 // no work of their own but call the session's use cases with the controls' values. Every control
@@ -68,13 +71,13 @@ private:
     void connectOperations();
     void connectButtons();
 
-    // Whether an operation can be cancelled, and whether its log comes to the front when it was.
-    enum class Cancelling { Impossible, ShowsLog, LeavesTab };
+    enum class Cancelling { Impossible, Possible };
     // Runs the use case of one button (or the start) named by `what` on the worker, unless
-    // an operation is running. The log comes to the front after a button's operation.
+    // an operation is running. The status line tells how it went, unless it is a step the
+    // operator did not ask for (`reportsSuccess` false): then only an error is told.
     // Returns whether it started; `then` runs on the window's thread once it has ended uncancelled.
     bool run(const QString& what, const session::OperationRunner::UseCase& useCase, Cancelling cancelling,
-             bool showsLog = true, std::function<void()> then = {});
+             bool reportsSuccess = true, std::function<void()> then = {});
     void operationStarted(const QString& what, bool cancellable);
     void operationFinished(const base::Outcome& outcome);
     // Draws the grids whose tables changed, once no worker writes them.
@@ -101,8 +104,7 @@ private:
     bool selectionChanged_ = false;
     bool closeWhenIdle_ = false;
     QString runningOperation_;
-    Cancelling runningCancelling_ = Cancelling::Impossible;
-    bool runningShowsLog_ = false;
+    bool runningReportsSuccess_ = false;
     std::function<void()> afterRunning_;
 
     QTabWidget* tabs_ = nullptr;
@@ -117,6 +119,7 @@ private:
     store::RecordTableModel* storageModel_ = nullptr;
     store::RecordTableModel* selectionModel_ = nullptr;
 
+    QWidget* importTab_ = nullptr;
     QLineEdit* egissoPathEdit_ = nullptr;
     QPushButton* pickEgissoFileButton_ = nullptr;
     QPushButton* importEgissoButton_ = nullptr;
@@ -147,6 +150,25 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QTimer* startDelay_ = nullptr;
+
+    // The status line, the opening of what was written, the check asked for before an export, the
+    // keyboard and the help.
+    void buildStatusBar();
+    void reportOutcome(const base::Outcome& outcome);
+    void trackCheckedRecords();
+    // True when the export goes on: the records were checked since they last changed, or the
+    // operator chose to export them unchecked.
+    bool readyToExport();
+    void setUpKeyboard();
+    void chooseImportFile();
+    void showHelp();
+
+    StatusLine* statusLine_ = nullptr;
+    QElapsedTimer operationClock_;
+    QString failure_; // the failure of the running operation, for the status line
+    bool recordsChecked_ = false;
+    QPushButton* openExportFolderButton_ = nullptr;
+    QDialog* helpWindow_ = nullptr;
 };
 
 } // namespace gui
