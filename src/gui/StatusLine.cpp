@@ -39,8 +39,8 @@ QString durationText(std::chrono::milliseconds took) {
     using namespace std::chrono;
     if (took < minutes(1))
         return russian.toString(static_cast<double>(took.count()) / 1000.0, 'f', 1) + QStringLiteral(" с");
-    const auto seconds = duration_cast<std::chrono::seconds>(took).count();
-    return QString::number(seconds / 60) + QStringLiteral(" мин ") + QString::number(seconds % 60) +
+    const auto whole = duration_cast<seconds>(took).count();
+    return QString::number(whole / 60) + QStringLiteral(" мин ") + QString::number(whole % 60) +
            QStringLiteral(" с");
 }
 
