@@ -172,6 +172,8 @@ private slots:
     void keysSwitchTabsAndLeaveGridsFromAnywhere();
     void keysPressButtonsAndOpenTheFileDialogAndHelp();
     void mnemonicsDifferOnEveryTabAndTheGuideIsOnTheAboutTab();
+    void captionsReadAsShown_data();
+    void captionsReadAsShown();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -1222,6 +1224,25 @@ void WindowTest::mnemonicsDifferOnEveryTabAndTheGuideIsOnTheAboutTab() {
     QVERIFY(control<QTextBrowser>("TB_About_guide")
                 ->toPlainText()
                 .startsWith(QStringLiteral("Как работать с программой")));
+}
+
+void WindowTest::captionsReadAsShown_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("marker first") << QStringLiteral("&Открыть") << QStringLiteral("Открыть");
+    QTest::newRow("marker inside") << QStringLiteral("Отк&рыть") << QStringLiteral("Открыть");
+    QTest::newRow("doubled: an ampersand")
+        << QStringLiteral("Ввод && вывод") << QStringLiteral("Ввод & вывод");
+    QTest::newRow("doubled, then a marker") << QStringLiteral("&&&Да") << QStringLiteral("&Да");
+    QTest::newRow("marker last") << QStringLiteral("Конец&") << QStringLiteral("Конец");
+    QTest::newRow("no marker") << QStringLiteral("Без маркера") << QStringLiteral("Без маркера");
+}
+
+// What the operator reads of a caption, as messages and the status line name it.
+void WindowTest::captionsReadAsShown() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(gui::withoutMnemonic(caption), shown);
 }
 
 QTEST_MAIN(WindowTest)
