@@ -533,6 +533,9 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     DialogAnswerer answerer(pressButton(QMessageBox::Ok));
     clickAndWait("BitBtn2");
     QCOMPARE(answerer.texts, QStringList{QStringLiteral("Не удалось записать файл")});
+    QVERIFY2(statusText().endsWith(QStringLiteral(". Ошибка: Не удалось записать файл")),
+             qPrintable(statusText()));
+    QVERIFY(statusIsRed());
 
     disconnect(failing);
     clickAndWait("BitBtn1");
