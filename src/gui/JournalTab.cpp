@@ -37,14 +37,15 @@ QStringList cellsOf(const journal::PackageEntry& entry) {
 
 JournalTab::JournalTab(QWidget* parent)
     : QWidget(parent), table_(new QTableWidget(0, static_cast<int>(captions.size()))),
-      openFolderButton_(new QPushButton(QStringLiteral("Открыть папку"))),
-      withdrawButton_(new QPushButton(QStringLiteral("Отметить как отклонённый"))) {
+      openFolderButton_(new QPushButton(QStringLiteral("Открыть &папку"))),
+      withdrawButton_(new QPushButton(QStringLiteral("&Отметить как отклонённый"))) {
     setObjectName(QString::fromLatin1(objectNames::journalTab));
     table_->setObjectName(QString::fromLatin1(objectNames::journalGrid));
     openFolderButton_->setObjectName(QString::fromLatin1(objectNames::openJournalFolderButton));
     withdrawButton_->setObjectName(QString::fromLatin1(objectNames::withdrawPackageButton));
     table_->setHorizontalHeaderLabels(captions);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setTabKeyNavigation(false); // Tab leaves the list for the buttons
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->horizontalHeader()->setStretchLastSection(true);

@@ -3,10 +3,14 @@
 #include "base/OperationError.h"
 #include "base/VisibleText.h"
 #include "config/BuildSettings.h"
+#include "gui/DesktopOpening.h"
+#include "gui/Guide.h"
 #include "gui/JournalTab.h"
+#include "gui/Mnemonic.h"
 #include "gui/ObjectNames.h"
 #include "gui/RecordGrid.h"
 #include "gui/RecordGridPage.h"
+#include "gui/StatusLine.h"
 #include "gui/SummaryTab.h"
 #include "import/CsvImport.h"
 #include "session/OperationRunner.h"
@@ -18,11 +22,13 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,7 +39,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
@@ -82,11 +92,18 @@ QHBoxLayout* row(QGroupBox* group) {
     return layout;
 }
 
+// A label whose mnemonic puts the focus into `buddy`.
+QLabel* labelFor(const QString& caption, QWidget* buddy) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(buddy);
+    return label;
+}
+
 // A file import group: the path edit under its label, then the open and import buttons.
-QGroupBox* fileImportGroup(const QString& title, QVBoxLayout* page, QLineEdit* path, QPushButton* open,
-                           QPushButton* import) {
+QGroupBox* fileImportGroup(const QString& title, const QString& pathCaption, QVBoxLayout* page,
+                           QLineEdit* path, QPushButton* open, QPushButton* import) {
     QGroupBox* group = topGroup(title, page);
-    row(group)->addWidget(new QLabel(QStringLiteral("Выберите файл:")));
+    row(group)->addWidget(labelFor(pathCaption, path));
     row(group)->addWidget(path);
     QHBoxLayout* buttons = row(group);
     buttons->addWidget(open);
@@ -148,6 +165,9 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
     acceptFileDrops();
     buildSummaryTab();
     makeNextProblemAction();
+    buildStatusBar();
+    trackCheckedRecords();
+    setUpKeyboard();
 
     startDelay_ = named(new QTimer(this), objectNames::startDelay);
     startDelay_->setSingleShot(true);
@@ -159,9 +179,13 @@ MainWindow::MainWindow(session::Session& session, QWidget* parent)
 QWidget* MainWindow::buildLogTab() {
     logView_ = named(new QPlainTextEdit, objectNames::logView);
     useInfoBackground(logView_);
-    logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The lines are the program's: nothing types into them or undoes them, but they can be
+    // selected with the mouse or the keyboard and copied. Long lines wrap at the window's edge.
+    logView_->setReadOnly(true);
+    logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    logView_->setUndoRedoEnabled(false);
+    logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    logView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     logTab_ = named(new QWidget, objectNames::logTab);
     auto* layout = new QVBoxLayout(logTab_);
@@ -214,17 +238,20 @@ QWidget* MainWindow::buildImportTab() {
 
     egissoPathEdit_ = named(new QLineEdit, objectNames::egissoPathEdit);
     pickEgissoFileButton_ =
-        named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickEgissoFileButton);
+        named(new QPushButton(QStringLiteral("&Открыть")), objectNames::pickEgissoFileButton);
     importEgissoButton_ =
-        named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importEgissoButton);
-    fileImportGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"), layout,
-                    egissoPathEdit_, pickEgissoFileButton_, importEgissoButton_);
+        named(new QPushButton(QStringLiteral("&Импортировать")), objectNames::importEgissoButton);
+    fileImportGroup(QStringLiteral("Импорт из CSV файлов подготовленных к загрузке в ЕГИССО"),
+                    QStringLiteral("&Выберите файл:"), layout, egissoPathEdit_, pickEgissoFileButton_,
+                    importEgissoButton_);
 
+    // The second group takes other letters of the same captions.
     sfrPathEdit_ = named(new QLineEdit, objectNames::sfrPathEdit);
-    pickSfrFileButton_ = named(new QPushButton(QStringLiteral("Открыть")), objectNames::pickSfrFileButton);
-    importSfrButton_ = named(new QPushButton(QStringLiteral("Импортировать")), objectNames::importSfrButton);
-    QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"), layout,
-                                     sfrPathEdit_, pickSfrFileButton_, importSfrButton_);
+    pickSfrFileButton_ = named(new QPushButton(QStringLiteral("Отк&рыть")), objectNames::pickSfrFileButton);
+    importSfrButton_ = named(new QPushButton(QStringLiteral("Импор&тировать")), objectNames::importSfrButton);
+    QGroupBox* sfr = fileImportGroup(QStringLiteral("Импорт из CSV файлов выгрузки из СФР"),
+                                     QStringLiteral("Выберите &файл:"), layout, sfrPathEdit_,
+                                     pickSfrFileButton_, importSfrButton_);
     for (const QString& warning :
          {QStringLiteral("Экспериментальная функция! Требует тестирования и отладки!!!"),
           QStringLiteral("Использовать на свой страх и риск!!!")}) {
@@ -239,7 +266,8 @@ QWidget* MainWindow::buildImportTab() {
     for (QFileDialog* dialog : {egissoFileDialog_, sfrFileDialog_})
         dialog->setFileMode(QFileDialog::ExistingFile);
     addRecentFilesGroup(layout);
-    return named(pageOf(layout), objectNames::importTab);
+    importTab_ = named(pageOf(layout), objectNames::importTab);
+    return importTab_;
 }
 
 QWidget* MainWindow::buildProcessingTab() {
@@ -247,7 +275,7 @@ QWidget* MainWindow::buildProcessingTab() {
 
     QGroupBox* references = topGroup(QStringLiteral("Обработка справочников"), layout);
     enrichButton_ =
-        named(new QPushButton(QStringLiteral("Добавить данные из справочников")), objectNames::enrichButton);
+        named(new QPushButton(QStringLiteral("&Добавить данные из справочников")), objectNames::enrichButton);
     row(references)->addWidget(enrichButton_);
 
     QGroupBox* selection = topGroup(QStringLiteral("Добавление записей в выборку"), layout);
@@ -260,27 +288,27 @@ QWidget* MainWindow::buildProcessingTab() {
     }
     snilsFilterEdit_ = named(new QLineEdit, objectNames::snilsFilterEdit);
     QHBoxLayout* organisation = row(selection);
-    organisation->addWidget(new QLabel(QStringLiteral("ОНМСЗ:")));
+    organisation->addWidget(labelFor(QStringLiteral("&ОНМСЗ:"), organisationFilter_));
     organisation->addWidget(organisationFilter_, 1);
     QHBoxLayout* measure = row(selection);
-    measure->addWidget(new QLabel(QStringLiteral("Мера:")));
+    measure->addWidget(labelFor(QStringLiteral("&Мера:"), measureFilter_));
     measure->addWidget(measureFilter_, 1);
     QHBoxLayout* snils = row(selection);
-    snils->addWidget(new QLabel(QStringLiteral("СНИЛС:")));
+    snils->addWidget(labelFor(QStringLiteral("&СНИЛС:"), snilsFilterEdit_));
     snils->addWidget(snilsFilterEdit_);
     snils->addWidget(new QLabel(QStringLiteral("* Если пусто то будут выбраны все")));
     snils->addStretch();
     selectButton_ =
-        named(new QPushButton(QStringLiteral("Добавить записи в выборку")), objectNames::selectButton);
+        named(new QPushButton(QStringLiteral("Добавить записи в &выборку")), objectNames::selectButton);
     row(selection)->addWidget(selectButton_);
 
     QGroupBox* clearing = topGroup(QStringLiteral("Очистка выборки записей"), layout);
-    clearSelectionButton_ = named(new QPushButton(QStringLiteral("Отчистить выборку записей")),
+    clearSelectionButton_ = named(new QPushButton(QStringLiteral("От&чистить выборку записей")),
                                   objectNames::clearSelectionButton);
     row(clearing)->addWidget(clearSelectionButton_);
 
     QGroupBox* checking = topGroup(QStringLiteral("Проверка записей перед выгрузкой"), layout);
-    checkButton_ = named(new QPushButton(QStringLiteral("Проверить записи")), objectNames::checkButton);
+    checkButton_ = named(new QPushButton(QStringLiteral("&Проверить записи")), objectNames::checkButton);
     QHBoxLayout* checkRow = row(checking);
     checkRow->addWidget(checkButton_);
     checkRow->addWidget(new QLabel(QStringLiteral("* Проверяется выборка, а если она пуста, то все записи")));
@@ -293,33 +321,37 @@ QWidget* MainWindow::buildExportTab() {
 
     QGroupBox* package =
         topGroup(QStringLiteral("Выгрузка данных исторических сведений в обычном режиме"), layout);
-    row(package)->addWidget(new QLabel(QStringLiteral("Укажите код поставщика РУВ:")));
     supplierCodeEdit_ = named(new QLineEdit, objectNames::supplierCodeEdit);
+    row(package)->addWidget(labelFor(QStringLiteral("Укажите &код поставщика РУВ:"), supplierCodeEdit_));
     row(package)->addWidget(supplierCodeEdit_);
-    exportPackageButton_ = named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в пакет")),
+    exportPackageButton_ = named(new QPushButton(QStringLiteral("&Выгрузить выбранные записи в пакет")),
                                  objectNames::exportPackageButton);
     row(package)->addWidget(exportPackageButton_);
 
     QGroupBox* regional =
         named(topGroup(QStringLiteral("Выгрузка данных в форматы региональных мер"), layout),
               objectNames::regionalGroup);
-    row(regional)->addWidget(new QLabel(QStringLiteral("Укажите код региона:")));
     regionCodeEdit_ = named(new QLineEdit(QStringLiteral("29")), objectNames::regionCodeEdit);
+    row(regional)->addWidget(labelFor(QStringLiteral("Укажите код &региона:"), regionCodeEdit_));
     row(regional)->addWidget(regionCodeEdit_);
     row(regional)->addWidget(new QLabel(QStringLiteral("Что использовать в качестве суммы в записях?")));
     const std::array<QString, exports::regionalSumChoiceCount> sumCaptions = {
-        QStringLiteral("Ставить сумму"), QStringLiteral("Ставить сумму-эквивалнет"),
-        QStringLiteral("Ставить перемноженную сумму на сумму эквивалент"),
-        QStringLiteral("Ничего не ставить")};
+        QStringLiteral("Ставить &сумму"), QStringLiteral("Ставить сумму-&эквивалнет"),
+        QStringLiteral("Ставить &перемноженную сумму на сумму эквивалент"),
+        QStringLiteral("&Ничего не ставить")};
     for (int choice = 0; choice < exports::regionalSumChoiceCount; ++choice) {
         sumChoices_[choice] = named(new QRadioButton(sumCaptions[choice]), objectNames::sumChoices[choice]);
         row(regional)->addWidget(sumChoices_[choice]);
     }
     sumChoices_.back()->setChecked(true);
     exportRegionalButton_ =
-        named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")),
+        named(new QPushButton(QStringLiteral("Выгрузить выбранные записи в &шаблон региональных мер")),
               objectNames::exportRegionalButton);
     row(regional)->addWidget(exportRegionalButton_);
+
+    openExportFolderButton_ = named(new QPushButton(QStringLiteral("&Открыть папку выгрузок")),
+                                    objectNames::openExportFolderButton);
+    layout->addWidget(openExportFolderButton_, 0, Qt::AlignLeft);
     return named(pageOf(layout), objectNames::exportTab);
 }
 
@@ -344,8 +376,9 @@ QWidget* MainWindow::buildAboutTab() {
     layout->addWidget(named(new QLabel(QStringLiteral("Дата сборки: ") + appBuildDate.toString()),
                             objectNames::aboutBuildDate));
     layout->addWidget(new QLabel(QStringLiteral("Сайт: ") + appOffSite.toString()));
-    openSiteButton_ = named(new QPushButton(QStringLiteral("Открыть сайт")), objectNames::openSiteButton);
+    openSiteButton_ = named(new QPushButton(QStringLiteral("Открыть &сайт")), objectNames::openSiteButton);
     layout->addWidget(openSiteButton_, 0, Qt::AlignLeft);
+    layout->addWidget(newGuideView(objectNames::aboutGuide), 1);
     return named(pageOf(layout), objectNames::aboutTab);
 }
 
@@ -409,14 +442,17 @@ void MainWindow::connectButtons() {
     // the use case to run on the worker. The use case is named in a failure message by the
     // caption of its group and button.
     using UseCase = session::OperationRunner::UseCase;
-    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare,
-                          Cancelling cancelling) {
+    // An export asks first whether unchecked records should be checked.
+    auto onClick = [this](QPushButton* button, const std::function<UseCase()>& prepare, Cancelling cancelling,
+                          bool exports = false) {
         const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
         const QString what = QStringLiteral("«") +
-                             (group ? group->title() + QStringLiteral(": ") : QString()) + button->text() +
-                             QStringLiteral("»");
-        connect(button, &QPushButton::clicked, this,
-                [this, what, prepare, cancelling] { run(what, prepare(), cancelling); });
+                             (group ? group->title() + QStringLiteral(": ") : QString()) +
+                             withoutMnemonic(button->text()) + QStringLiteral("»");
+        connect(button, &QPushButton::clicked, this, [this, what, prepare, cancelling, exports] {
+            if (!exports || readyToExport())
+                run(what, prepare(), cancelling);
+        });
         operationControls_.append(button);
     };
     connect(pickEgissoFileButton_, &QPushButton::clicked, this,
@@ -429,11 +465,11 @@ void MainWindow::connectButtons() {
     onClick(
         importEgissoButton_,
         [this] { return [this, path = egissoPathEdit_->text()] { return session_.importEgisso(path); }; },
-        Cancelling::LeavesTab);
+        Cancelling::Possible);
     onClick(
         importSfrButton_,
         [this] { return [this, path = sfrPathEdit_->text()] { return session_.importSfr(path); }; },
-        Cancelling::LeavesTab);
+        Cancelling::Possible);
     onClick(
         enrichButton_, [this] { return [this] { return session_.enrich(); }; }, Cancelling::Impossible);
     onClick(
@@ -448,11 +484,13 @@ void MainWindow::connectButtons() {
         clearSelectionButton_, [this] { return [this] { return session_.clearSelection(); }; },
         Cancelling::Impossible);
     onClick(
-        checkButton_, [this] { return [this] { return session_.checkRecords(); }; }, Cancelling::ShowsLog);
+        checkButton_, [this] { return [this] { return session_.checkRecords(); }; }, Cancelling::Possible);
     const QString exportWhat = QStringLiteral("«Выгрузка данных исторических сведений в обычном режиме: ") +
-                               exportPackageButton_->text() + QStringLiteral("»");
-    connect(exportPackageButton_, &QPushButton::clicked, this,
-            [this, exportWhat] { exportPackage(exportWhat); });
+                               withoutMnemonic(exportPackageButton_->text()) + QStringLiteral("»");
+    connect(exportPackageButton_, &QPushButton::clicked, this, [this, exportWhat] {
+        if (readyToExport())
+            exportPackage(exportWhat);
+    });
     operationControls_.append(exportPackageButton_);
     onClick(
         exportRegionalButton_,
@@ -461,7 +499,7 @@ void MainWindow::connectButtons() {
                 return session_.exportRegional(request);
             };
         },
-        Cancelling::ShowsLog);
+        Cancelling::Possible, true);
     connect(journalTab_, &JournalTab::withdrawRequested, this, &MainWindow::withdrawPackage);
     operationControls_.append(journalTab_->withdrawButton());
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
@@ -470,16 +508,17 @@ void MainWindow::connectButtons() {
     });
     connect(openSiteButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(appOffSite.toString())); });
+    connect(openExportFolderButton_, &QPushButton::clicked, this,
+            [this] { openWithDesktop(session_.folder().exportDir, this); });
 }
 
 // A failure a use case cannot handle is shown in a message box; the window goes on. A click
 // made while an operation runs is dropped, never run afterwards.
 bool MainWindow::run(const QString& what, const session::OperationRunner::UseCase& useCase,
-                     Cancelling cancelling, bool showsLog, std::function<void()> then) {
+                     Cancelling cancelling, bool reportsSuccess, std::function<void()> then) {
     if (!runner_->start(what, cancelling != Cancelling::Impossible, useCase))
         return false;
-    runningCancelling_ = cancelling;
-    runningShowsLog_ = showsLog;
+    runningReportsSuccess_ = reportsSuccess;
     afterRunning_ = std::move(then);
     return true;
 }
@@ -500,7 +539,7 @@ void MainWindow::exportPackage(const QString& what) {
             const bool resend = sent->count > 0 && askToResend(*sent);
             run(
                 what, [this, code, resend] { return base::Outcome(session_.exportPackage(code, resend)); },
-                Cancelling::ShowsLog);
+                Cancelling::Possible);
         });
 }
 
@@ -532,7 +571,7 @@ void MainWindow::refreshJournal() {
 void MainWindow::withdrawPackage(const QString& fileName) {
     run(
         QStringLiteral("«Журнал выгрузок: Отметить как отклонённый»"),
-        [this, fileName] { return session_.withdrawPackage(fileName); }, Cancelling::Impossible, false,
+        [this, fileName] { return session_.withdrawPackage(fileName); }, Cancelling::Impossible, true,
         [this] { refreshJournal(); });
 }
 
@@ -577,6 +616,7 @@ void MainWindow::operationStarted(const QString& what, bool cancellable) {
     for (QWidget* control : operationControls_)
         control->setEnabled(false);
     runningOperation_ = what;
+    operationClock_.start();
     progressLabel_->setText(what);
     progressBar_->setRange(0, 0); // busy until the operation counts its steps
     cancelButton_->setVisible(cancellable);
@@ -584,12 +624,12 @@ void MainWindow::operationStarted(const QString& what, bool cancellable) {
     progressPanel_->show();
 }
 
-// The log comes to the front with what the operation said; a cancelled import leaves the window
-// where it was, as it left the records as they were.
+// The window stays on the tab the operator works on; the log comes to the front only with an
+// error to read.
 void MainWindow::operationFinished(const base::Outcome& outcome) {
-    const bool showsLog = runningShowsLog_ || outcome.reportedError();
-    if (showsLog && !(outcome.cancelled && runningCancelling_ == Cancelling::LeavesTab))
+    if (outcome.reportedError())
         tabs_->setCurrentWidget(logTab_);
+    reportOutcome(outcome);
     renderChangedGrids();
     progressPanel_->hide();
     for (QWidget* control : operationControls_)
@@ -637,6 +677,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // The message may name text from a file: it is shown as plain text, never as markup.
 void MainWindow::showFailure(const QString& message) {
+    failure_ = message; // the box is open while the operation's end arrives
     QMessageBox box(QMessageBox::Critical, appName.toString(),
                     base::visibleText(message, base::LineBreaks::Kept), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -779,7 +820,7 @@ void MainWindow::importFiles(const QString& what, const QStringList& paths) {
             *imported = session_.importFiles(paths);
             return base::Outcome(*imported);
         },
-        Cancelling::LeavesTab, true,
+        Cancelling::Possible, true,
         [this, imported] {
             for (const session::FileImportOutcome::File& file : imported->files) {
                 if (file.layout)
@@ -841,6 +882,98 @@ void MainWindow::dropFiles(const QMimeData& dropped) {
     session_.log().error(QStringLiteral("Перетащен не файл с диска компьютера («") + what +
                          QStringLiteral("»): импортировать можно только CSV-файлы, перетащенные из папки"));
     tabs_->setCurrentWidget(logTab_);
+}
+
+void MainWindow::buildStatusBar() {
+    statusLine_ = new StatusLine;
+    statusBar()->addWidget(statusLine_, 1);
+}
+
+// A step the operator did not ask for (the start, the journal's list, the question before an
+// export) is told only when it went wrong; a failure is told as the operation's first error.
+void MainWindow::reportOutcome(const base::Outcome& outcome) {
+    base::Outcome shown = outcome;
+    if (!failure_.isEmpty())
+        shown.errors.prepend(std::exchange(failure_, QString()));
+    if (runningReportsSuccess_ || shown.reportedError())
+        statusLine_->showOutcome(runningOperation_, shown,
+                                 std::chrono::milliseconds(operationClock_.elapsed()));
+}
+
+// A check that ran to its end marks its records checked until they change: only a finished check
+// sends the problems it found.
+void MainWindow::trackCheckedRecords() {
+    connect(&session_, &session::Session::recordProblemsFound, this, [this] { recordsChecked_ = true; });
+    for (auto changed : {&session::Session::storageChanged, &session::Session::selectionChanged})
+        connect(&session_, changed, this, [this] { recordsChecked_ = false; });
+}
+
+// An empty selection exports nothing, so there is nothing to ask about. «Проверить» runs the check
+// and stops there: the operator looks at what it found before exporting.
+bool MainWindow::readyToExport() {
+    if (recordsChecked_ || session_.selection().rowCount() == 0)
+        return true;
+    QMessageBox question(QMessageBox::Question, appName.toString(),
+                         QStringLiteral("Записи не проверены. Проверить перед выгрузкой?"),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QString::fromLatin1(objectNames::checkFirstQuestion));
+    QPushButton* check = question.addButton(QStringLiteral("Проверить"), QMessageBox::AcceptRole);
+    QPushButton* unchecked =
+        question.addButton(QStringLiteral("Выгрузить без проверки"), QMessageBox::DestructiveRole);
+    question.setEscapeButton(question.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+    question.setDefaultButton(check);
+    question.exec();
+    if (question.clickedButton() == check)
+        checkButton_->click();
+    return question.clickedButton() == unchecked;
+}
+
+// Keys that work wherever the focus is (a grid, an edit): switching tabs, choosing the file to
+// import, the help. Enter presses the focused button, and in a tab's edit its main button.
+void MainWindow::setUpKeyboard() {
+    const auto onKeys = [this](const QList<QKeySequence>& keys, const std::function<void()>& action) {
+        for (const QKeySequence& key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, action);
+    };
+    const auto turnTabs = [this](int by) {
+        tabs_->setCurrentIndex((tabs_->currentIndex() + by + tabs_->count()) % tabs_->count());
+    };
+    onKeys(QKeySequence::keyBindings(QKeySequence::NextChild) +
+               QList{QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+           [turnTabs] { turnTabs(1); });
+    onKeys(QKeySequence::keyBindings(QKeySequence::PreviousChild) +
+               QList{QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+           [turnTabs] { turnTabs(-1); });
+    onKeys(QKeySequence::keyBindings(QKeySequence::Open), [this] { chooseImportFile(); });
+    onKeys(QKeySequence::keyBindings(QKeySequence::HelpContents), [this] { showHelp(); });
+
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    for (QPushButton* main : {importEgissoButton_, selectButton_, exportPackageButton_})
+        main->setDefault(true);
+    connect(snilsFilterEdit_, &QLineEdit::returnPressed, selectButton_, &QPushButton::click);
+    connect(supplierCodeEdit_, &QLineEdit::returnPressed, exportPackageButton_, &QPushButton::click);
+    connect(regionCodeEdit_, &QLineEdit::returnPressed, exportRegionalButton_, &QPushButton::click);
+}
+
+// The file is chosen from any tab; the import tab comes forward, so that Enter imports it.
+void MainWindow::chooseImportFile() {
+    tabs_->setCurrentWidget(importTab_);
+    pickFile(egissoFileDialog_, egissoPathEdit_);
+    egissoPathEdit_->setFocus();
+}
+
+void MainWindow::showHelp() {
+    if (!helpWindow_) {
+        helpWindow_ = named(new QDialog(this), objectNames::helpWindow);
+        helpWindow_->setWindowTitle(QStringLiteral("Справка: ") + appName.toString());
+        helpWindow_->resize(720, 640);
+        auto* layout = new QVBoxLayout(helpWindow_);
+        layout->addWidget(newGuideView(objectNames::helpGuide));
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 } // namespace gui

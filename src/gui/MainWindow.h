@@ -4,6 +4,7 @@
 #include "gui/WindowMemory.h"
 #include "session/OperationRunner.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -43,6 +45,7 @@ namespace gui {
 
 class JournalTab;
 class RecordGridPage;
+class StatusLine;
 class SummaryTab;
 
 // The main window. It holds the controls and shows what the session reports; its handlers do
@@ -75,13 +78,13 @@ private:
     void connectButtons();
     void makeNextProblemAction();
 
-    // Whether an operation can be cancelled, and whether its log comes to the front when it was.
-    enum class Cancelling { Impossible, ShowsLog, LeavesTab };
+    enum class Cancelling { Impossible, Possible };
     // Runs the use case of one button (or the start) named by `what` on the worker, unless
-    // an operation is running. The log comes to the front after a button's operation.
+    // an operation is running. The status line tells how it went, unless it is a step the
+    // operator did not ask for (`reportsSuccess` false): then only an error is told.
     // Returns whether it started; `then` runs on the window's thread once it has ended uncancelled.
     bool run(const QString& what, const session::OperationRunner::UseCase& useCase, Cancelling cancelling,
-             bool showsLog = true, std::function<void()> then = {});
+             bool reportsSuccess = true, std::function<void()> then = {});
     void operationStarted(const QString& what, bool cancellable);
     void operationFinished(const base::Outcome& outcome);
     // Draws the grids whose tables changed, once no worker writes them.
@@ -123,8 +126,7 @@ private:
     bool selectionChanged_ = false;
     bool closeWhenIdle_ = false;
     QString runningOperation_;
-    Cancelling runningCancelling_ = Cancelling::Impossible;
-    bool runningShowsLog_ = false;
+    bool runningReportsSuccess_ = false;
     std::function<void()> afterRunning_;
 
     QTabWidget* tabs_ = nullptr;
@@ -135,6 +137,7 @@ private:
     RecordGridPage* storagePage_ = nullptr;
     RecordGridPage* selectionPage_ = nullptr;
 
+    QWidget* importTab_ = nullptr;
     QLineEdit* egissoPathEdit_ = nullptr;
     QPushButton* pickEgissoFileButton_ = nullptr;
     QPushButton* importEgissoButton_ = nullptr;
@@ -171,6 +174,24 @@ private:
     SummaryTab* summaryTab_ = nullptr;
     bool summaryStale_ = true;    // an operation ran since the summary was worked out
     bool summaryRunning_ = false; // the running operation works the summary out
+    // The status line, the opening of what was written, the check asked for before an export, the
+    // keyboard and the help.
+    void buildStatusBar();
+    void reportOutcome(const base::Outcome& outcome);
+    void trackCheckedRecords();
+    // True when the export goes on: the records were checked since they last changed, or the
+    // operator chose to export them unchecked.
+    bool readyToExport();
+    void setUpKeyboard();
+    void chooseImportFile();
+    void showHelp();
+
+    StatusLine* statusLine_ = nullptr;
+    QElapsedTimer operationClock_;
+    QString failure_; // the failure of the running operation, for the status line
+    bool recordsChecked_ = false;
+    QPushButton* openExportFolderButton_ = nullptr;
+    QDialog* helpWindow_ = nullptr;
 };
 
 } // namespace gui

@@ -88,6 +88,14 @@ inline constexpr char updateOfferQuestion[] = "updateOffer";
 inline constexpr char resendQuestion[] = "resendQuestion";
 inline constexpr char withdrawQuestion[] = "withdrawQuestion";
 
+inline constexpr char statusText[] = "L_Status";
+inline constexpr char openWrittenButton[] = "B_Status_open";
+inline constexpr char openExportFolderButton[] = "B_Export_openFolder";
+inline constexpr char checkFirstQuestion[] = "checkFirstQuestion";
+inline constexpr char aboutGuide[] = "TB_About_guide";
+inline constexpr char helpWindow[] = "F_help";
+inline constexpr char helpGuide[] = "TB_Help_guide";
+
 } // namespace objectNames
 
 } // namespace gui

@@ -28,7 +28,7 @@ RecordGridPage::RecordGridPage(const RecordGridPageNames& names, bool resizableC
     : QWidget(parent), records_(new store::RecordTableModel(this)),
       order_(new store::RecordOrderModel(records_, this)), grid_(new RecordGrid(resizableColumns)),
       search_(new QLineEdit), count_(new QLabel), message_(new QLabel),
-      nextProblem_(new QPushButton(QStringLiteral("Следующая запись с замечанием (F8)"))),
+      nextProblem_(new QPushButton(QStringLiteral("&Следующая запись с замечанием (F8)"))),
       searchPause_(new QTimer(this)) {
     auto* strip = new QWidget;
     const std::pair<QObject*, const char*> named[] = {{this, names.page},

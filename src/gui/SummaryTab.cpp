@@ -74,8 +74,8 @@ QString scopeText(const exports::SelectionSummary& summary, bool wholeStorage) {
 
 SummaryTab::SummaryTab(QWidget* parent)
     : QWidget(parent), scopeLabel_(new QLabel), table_(new QTableWidget(0, exports::summaryColumnCount)),
-      refreshButton_(new QPushButton(QStringLiteral("Обновить"))),
-      saveButton_(new QPushButton(QStringLiteral("Сохранить в CSV"))), savedLabel_(new QLabel),
+      refreshButton_(new QPushButton(QStringLiteral("О&бновить"))),
+      saveButton_(new QPushButton(QStringLiteral("&Сохранить в CSV"))), savedLabel_(new QLabel),
       fileDialog_(new QFileDialog(this, QStringLiteral("Сохранить сводку"), QString(),
                                   QStringLiteral("CSV файлы (*.csv)"))) {
     setObjectName(QString::fromLatin1(objectNames::summaryTab));

@@ -4,6 +4,7 @@
 
 #include "base/OperationError.h"
 #include "gui/MainWindow.h"
+#include "gui/Mnemonic.h"
 #include "gui/QtTranslations.h"
 #include "gui/RecordGrid.h"
 #include "gui/SummaryTab.h"
@@ -32,17 +33,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
 
@@ -89,14 +94,16 @@ QByteArray updateDocument(const QByteArray& version, const QByteArray& link) {
            link + R"("}})";
 }
 
-// Answers every modal dialog that comes up with `answer`, noting its text.
+// Answers every modal dialog that comes up with `answer`, noting its text; given a name, only
+// the dialogs of that objectName.
 class DialogAnswerer {
 public:
-    explicit DialogAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    explicit DialogAnswerer(std::function<void(QWidget*)> answer, const QString& name = QString())
+        : answer_(std::move(answer)) {
         timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name] {
             QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog)
+            if (!dialog || (!name.isEmpty() && dialog->objectName() != name))
                 return;
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
                 texts.append(box->text());
@@ -113,6 +120,17 @@ private:
 
 std::function<void(QWidget*)> pressButton(QMessageBox::StandardButton which) {
     return [which](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->button(which)->click(); };
+}
+
+// Presses the button of a message box that reads `text`.
+std::function<void(QWidget*)> pressButton(const QString& text) {
+    return [text](QWidget* dialog) {
+        for (QAbstractButton* button : qobject_cast<QMessageBox*>(dialog)->buttons()) {
+            if (button->text() == text)
+                return button->click();
+        }
+        qFatal("no button %s", qPrintable(text));
+    };
 }
 
 // The tooltip a grid shows when the pointer rests on a cell; empty when it shows none.
@@ -159,6 +177,11 @@ QStringList itemTexts(QListWidget* list) {
     return texts;
 }
 
+// The path as the file system names it, for paths written in either separators.
+QString canonical(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -194,6 +217,15 @@ private slots:
     void ctrlCCopiesTheSelectedBlockAsTabSeparatedLines();
     void rightClickMenuSortsAndSearches();
     void f8GoesToTheNextRecordWithAProblem();
+    void statusLineTellsEachOutcomeAndTheLogComesForwardOnlyOnAnError();
+    void logIsReadOnlyWrapsAndCopies();
+    void openButtonsOpenWhatWasWritten();
+    void unCheckedRecordsAreOfferedACheckBeforeExport();
+    void keysSwitchTabsAndLeaveGridsFromAnywhere();
+    void keysPressButtonsAndOpenTheFileDialogAndHelp();
+    void mnemonicsDifferOnEveryTabAndTheGuideIsOnTheAboutTab();
+    void captionsReadAsShown_data();
+    void captionsReadAsShown();
     // Last: the Russian translations it installs stay for the rest of the run.
     void newOperatorFindsEverythingInRussianAndWithinReach();
 
@@ -212,12 +244,23 @@ private:
     void openWindowOnEnrichedSample();
     // Clicks a button and waits until the operation it started has ended.
     void clickAndWait(const char* name);
-    // Clicks the package export and waits until the journal was asked and the export has ended.
+    // Clicks the package export, answers «Выгрузить без проверки» if asked, and waits until the
+    // journal was asked and the export has ended.
     void exportAndWait();
     // A larger copy of the sample, so that the import has progress steps to stop at.
     QString largeSample();
     // The storage grid in front, on the sample imported and completed.
     QTableView* storageGridOnSample();
+    // The status line's text and whether it is red.
+    QString statusText() const { return control<QLabel>("L_Status")->text(); }
+    bool statusIsRed() const {
+        return control<QLabel>("L_Status")->palette().color(QPalette::WindowText) == QColor(Qt::red);
+    }
+    QString currentTab() const { return control<QTabWidget>("PC_data")->currentWidget()->objectName(); }
+    // Shows the tab and makes the window active, so that keys reach it as the operator's do.
+    void showTab(const char* name);
+    // The local path the desktop was last asked to open.
+    QString lastOpenedPath() const { return QUrl(openedUrls.value(openedUrls.size() - 1)).toLocalFile(); }
 
     // Closes the window and opens a new one over a new session, on the same settings.
     void reopenWindow();
@@ -253,11 +296,13 @@ void WindowTest::init() {
     server = std::make_unique<LocalHttpServer>();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedByDesktop");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedByDesktop");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedByDesktop");
 }
 
 void WindowTest::cleanup() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     window.reset();
     session.reset();
     server.reset();
@@ -305,6 +350,8 @@ void WindowTest::clickAndWait(const char* name) {
 }
 
 void WindowTest::exportAndWait() {
+    DialogAnswerer unchecked(pressButton(QStringLiteral("Выгрузить без проверки")),
+                             QStringLiteral("checkFirstQuestion"));
     QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     control<QPushButton>("B_exportSelectDataToCSFile")->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
@@ -366,7 +413,7 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
         {"B_exportSelectDataTo5Xlsx", QStringLiteral("Выгрузить выбранные записи в шаблон региональных мер")},
         {"B_OpenOffSite", QStringLiteral("Открыть сайт")}};
     for (const auto& button : buttons)
-        QCOMPARE(control<QPushButton>(button.name)->text(), button.text);
+        QCOMPARE(gui::withoutMnemonic(control<QPushButton>(button.name)->text()), button.text);
 
     for (const char* name :
          {"E_ImportCsv1_openFile", "E_ImportCsv2_openFile", "E_filter_SNILS", "E_ExportKodPIRuv"})
@@ -377,7 +424,8 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
         QCOMPARE(control<QComboBox>(name)->currentText(), QStringLiteral("Все"));
     }
     QVERIFY(control<QRadioButton>("RB_export_summ4")->isChecked());
-    QCOMPARE(control<QRadioButton>("RB_export_summ2")->text(), QStringLiteral("Ставить сумму-эквивалнет"));
+    QCOMPARE(gui::withoutMnemonic(control<QRadioButton>("RB_export_summ2")->text()),
+             QStringLiteral("Ставить сумму-эквивалнет"));
 
     QCOMPARE(control<QLabel>("L_About_version")->text(), QStringLiteral("Версия программы: 1.2"));
     QCOMPARE(control<QLabel>("L_About_dataBuild")->text(), QStringLiteral("Дата сборки: 09.12.2026"));
@@ -386,7 +434,7 @@ void WindowTest::showsTheControlsWithTheirNamesAndTexts() {
 
     QVERIFY(!control<QGroupBox>("GroupBox7")->isHidden());
     QVERIFY(control<QWidget>("P_Progress")->isHidden());
-    QVERIFY(!control<QPlainTextEdit>("M_Log")->isReadOnly());
+    QVERIFY(control<QPlainTextEdit>("M_Log")->isReadOnly());
 
     QCOMPARE(control<QFileDialog>("OD_ImportCsv1_openFile")->nameFilters(),
              QStringList{QStringLiteral("CSV файлы (*.csv)")});
@@ -539,7 +587,7 @@ void WindowTest::operatorImportsSelectsAndClears() {
     control<QLineEdit>("E_filter_SNILS")->clear();
     clickAndWait("BitBtn2");
     QCOMPARE(selectGrid->model()->rowCount(), records); // each record once
-    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_SelectData"));
 
     // After the selection shrank, nothing of the longer one is left in the grid.
     clickAndWait("BitBtn1");
@@ -560,6 +608,9 @@ void WindowTest::failureOfAnOperationIsShownAndTheProgramGoesOn() {
     DialogAnswerer answerer(pressButton(QMessageBox::Ok));
     clickAndWait("BitBtn2");
     QCOMPARE(answerer.texts, QStringList{QStringLiteral("Не удалось записать файл")});
+    QVERIFY2(statusText().endsWith(QStringLiteral(". Ошибка: Не удалось записать файл")),
+             qPrintable(statusText()));
+    QVERIFY(statusIsRed());
 
     disconnect(failing);
     clickAndWait("BitBtn1");
@@ -581,11 +632,13 @@ void WindowTest::secondExportAsksAndTheJournalListsAndWithdraws() {
 
     clickAndWait("BitBtn2");
     {
-        DialogAnswerer refuse([](QWidget* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-            box->button(QMessageBox::No)->click();
-        });
+        DialogAnswerer refuse(
+            [](QWidget* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(QMessageBox::No)->click();
+            },
+            QStringLiteral("resendQuestion"));
         exportAndWait();
         const QString question = refuse.texts.value(0);
         QVERIFY2(question.startsWith(QString::number(sent) +
@@ -596,7 +649,7 @@ void WindowTest::secondExportAsksAndTheJournalListsAndWithdraws() {
     }
     QCOMPARE(exportedFiles().size(), 1);
     {
-        DialogAnswerer resend(pressButton(QMessageBox::Yes));
+        DialogAnswerer resend(pressButton(QMessageBox::Yes), QStringLiteral("resendQuestion"));
         exportAndWait();
     }
     QCOMPARE(exportedFiles().size(), 2);
@@ -672,7 +725,11 @@ void WindowTest::newOperatorFindsEverythingInRussianAndWithinReach() {
     control<QLineEdit>("E_ExportKodRegiona")->setText(QStringLiteral("29"));
     control<QRadioButton>("RB_export_summ1")->setChecked(true);
     const int errorsBefore = session->log().errorCount();
-    clickAndWait("B_exportSelectDataTo5Xlsx");
+    {
+        DialogAnswerer unchecked(pressButton(QStringLiteral("Выгрузить без проверки")),
+                                 QStringLiteral("checkFirstQuestion"));
+        clickAndWait("B_exportSelectDataTo5Xlsx");
+    }
     QCOMPARE(session->log().errorCount(), errorsBefore);
 
     const QStringList lines = session->log().lines();
@@ -768,7 +825,8 @@ void WindowTest::checkCanBeCancelled() {
 
     QCOMPARE(session->log().lines().last(),
              QStringLiteral("Проверка отменена оператором, отчёт о проверке не оставлен"));
-    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Log"));
+    QCOMPARE(control<QTabWidget>("PC_data")->currentWidget()->objectName(), QStringLiteral("TS_Processing"));
+    QVERIFY(control<QLabel>("L_Status")->text().contains(QStringLiteral(" — отменено, ")));
     QVERIFY(QDir(home->filePath(QStringLiteral("Выгрузки данных")))
                 .entryList(QDir::Files | QDir::Hidden)
                 .isEmpty());
@@ -1428,7 +1486,7 @@ void WindowTest::f8GoesToTheNextRecordWithAProblem() {
     QVERIFY(message->text().isEmpty());
     control<QPushButton>("B_StorageData_nextProblem")->click();
     QCOMPARE(grid->currentIndex().row(), marked[1 % marked.size()]);
-    QCOMPARE(control<QPushButton>("B_StorageData_nextProblem")->text(),
+    QCOMPARE(gui::withoutMnemonic(control<QPushButton>("B_StorageData_nextProblem")->text()),
              QStringLiteral("Следующая запись с замечанием (F8)"));
 
     // With records in the selection, F8 from another tab goes there.
@@ -1442,6 +1500,365 @@ void WindowTest::f8GoesToTheNextRecordWithAProblem() {
                 ->index(selectionGrid->currentIndex().row(), 0)
                 .data(Qt::ToolTipRole)
                 .isValid());
+}
+
+void WindowTest::showTab(const char* name) {
+    control<QTabWidget>("PC_data")->setCurrentWidget(control<QWidget>(name));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+// After each operation the status line says what was done, how many records and how long it
+// took, and the window stays on its tab. An error is red with the first error's text, and only
+// then does the log come forward; warnings are counted.
+void WindowTest::statusLineTellsEachOutcomeAndTheLogComesForwardOnlyOnAnError() {
+    openWindow(QString(), true);
+    waitForStart();
+    QVERIFY(statusText().isEmpty()); // a start without an error says nothing
+    showTab("TS_Import");
+    auto* path = control<QLineEdit>("E_ImportCsv1_openFile");
+    path->setText(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    const QRegularExpression imported(
+        QStringLiteral("^«Импорт из CSV файлов подготовленных к загрузке в ЕГИССО: Импортировать» — записей: "
+                       "%1, \\d+,\\d с$")
+            .arg(session->storage().rowCount()));
+    QVERIFY2(imported.match(statusText()).hasMatch(), qPrintable(statusText()));
+    QVERIFY(!statusIsRed());
+    QVERIFY(control<QPushButton>("B_Status_open")->isHidden());
+    QCOMPARE(currentTab(), QStringLiteral("TS_Import"));
+
+    qsizetype linesBefore = session->log().lineCount();
+    path->setText(home->filePath(QStringLiteral("нет такого.csv")));
+    clickAndWait("B_ImportCsv1_run");
+    QStringList errors = session->log().errorsSince(linesBefore);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(statusText().endsWith(QStringLiteral(". Ошибка: ") + errors.first()), qPrintable(statusText()));
+    QVERIFY(statusIsRed());
+    QCOMPARE(currentTab(), QStringLiteral("TS_Log"));
+
+    // The sample's unknown organisation is an error of the check, the second file's record has
+    // warnings: both are told, and the report is a file written.
+    path->setText(QStringLiteral(TARVOLIN_FIXTURES "/check/warnings.csv"));
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
+    showTab("TS_Processing");
+    linesBefore = session->log().lineCount();
+    clickAndWait("B_checkRecords");
+    errors = session->log().errorsSince(linesBefore);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(statusText().startsWith(QStringLiteral("«Проверка записей перед выгрузкой: Проверить записи» — "
+                                                    "записей: %1, файлов: 1, ")
+                                         .arg(session->storage().rowCount())),
+             qPrintable(statusText()));
+    QVERIFY2(statusText().contains(QStringLiteral(". Ошибка: ") + errors.first()), qPrintable(statusText()));
+    QVERIFY2(statusText().endsWith(QStringLiteral(". Предупреждений: 1")), qPrintable(statusText()));
+    QVERIFY(statusIsRed());
+    QVERIFY(control<QPushButton>("B_Status_open")->isVisible());
+    QCOMPARE(currentTab(), QStringLiteral("TS_Log"));
+
+    // A success after the error is told in the window's colours again.
+    showTab("TS_Processing");
+    clickAndWait("BitBtn2");
+    QVERIFY2(statusText().startsWith(
+                 QStringLiteral("«Добавление записей в выборку: Добавить записи в выборку» — записей: %1, ")
+                     .arg(session->storage().rowCount())),
+             qPrintable(statusText()));
+    QVERIFY(!statusIsRed());
+    QCOMPARE(currentTab(), QStringLiteral("TS_Processing"));
+}
+
+// The log takes no typing and no undo, wraps its long lines instead of scrolling across, and
+// copies what is selected.
+void WindowTest::logIsReadOnlyWrapsAndCopies() {
+    openWindow(QString(), true);
+    waitForStart();
+    showTab("TS_Log");
+    auto* log = control<QPlainTextEdit>("M_Log");
+    log->setFocus();
+    const QString written = log->toPlainText();
+    QTest::keyClicks(log, QStringLiteral("typed"));
+    QTest::keyClick(log, Qt::Key_Backspace);
+    QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(log->toPlainText(), written);
+
+    session->log().line(QString(600, u'ж'));
+    QTRY_VERIFY(log->document()->lastBlock().layout()->lineCount() > 1);
+    QCOMPARE(log->horizontalScrollBar()->maximum(), 0);
+
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), log->toPlainText());
+}
+
+// «Открыть папку выгрузок» opens the export folder, and says so while there is none; «Открыть»
+// in the status bar opens what the last export or check wrote: the package, the report, the
+// folder of the regional workbooks.
+void WindowTest::openButtonsOpenWhatWasWritten() {
+    openWindowOnEnrichedSample();
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/Шаб_5мер.xlsx"),
+                        home->filePath(QStringLiteral("Шаб_5мер.xlsx"))));
+    const QString exportDir = session->folder().exportDir;
+    QVERIFY(!QFileInfo::exists(exportDir));
+    showTab("TS_Export");
+    {
+        DialogAnswerer ok(pressButton(QMessageBox::Ok));
+        control<QPushButton>("B_Export_openFolder")->click();
+        QCOMPARE(ok.texts, QStringList{QStringLiteral("Файл или папка не найдены: ") + exportDir});
+    }
+    QVERIFY(openedUrls.isEmpty());
+
+    clickAndWait("BitBtn2");
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
+    exportAndWait();
+    const QStringList packages = QDir(exportDir).entryList(QDir::Files);
+    QCOMPARE(packages.size(), 1);
+    QVERIFY2(statusText().contains(QStringLiteral(", файлов: 1, ")), qPrintable(statusText()));
+    control<QPushButton>("B_Status_open")->click();
+    QCOMPARE(canonical(lastOpenedPath()), canonical(QDir(exportDir).filePath(packages.first())));
+    control<QPushButton>("B_Export_openFolder")->click();
+    QCOMPARE(canonical(lastOpenedPath()), canonical(exportDir));
+
+    clickAndWait("B_checkRecords");
+    const QStringList reports = QDir(exportDir).entryList({QStringLiteral("Проверка_*.csv")}, QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    control<QPushButton>("B_Status_open")->click();
+    QCOMPARE(canonical(lastOpenedPath()), canonical(QDir(exportDir).filePath(reports.first())));
+
+    clickAndWait("B_exportSelectDataTo5Xlsx");
+    const QString folderPrefix = QStringLiteral("Папка выгрузки: ");
+    const QStringList folders = session->log().lines().filter(folderPrefix);
+    QCOMPARE(folders.size(), 1);
+    control<QPushButton>("B_Status_open")->click();
+    QCOMPARE(canonical(lastOpenedPath()), canonical(folders.first().mid(folderPrefix.size())));
+    QCOMPARE(openedUrls.size(), 4);
+}
+
+// An export of records not checked since they last changed asks first. «Отмена» does nothing;
+// «Проверить» runs the check and no export, after which the export asks no more until the
+// records change; «Выгрузить без проверки» exports. The regional export asks as well.
+void WindowTest::unCheckedRecordsAreOfferedACheckBeforeExport() {
+    openWindowOnEnrichedSample();
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/Шаб_5мер.xlsx"),
+                        home->filePath(QStringLiteral("Шаб_5мер.xlsx"))));
+    const QString question = QStringLiteral("Записи не проверены. Проверить перед выгрузкой?");
+    const QString questionName = QStringLiteral("checkFirstQuestion");
+    const QDir exportDir(session->folder().exportDir);
+    auto* runner = window->findChild<session::OperationRunner*>();
+    clickAndWait("BitBtn2");
+    showTab("TS_Export");
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
+    {
+        DialogAnswerer cancel(
+            [](QWidget* dialog) {
+                QCOMPARE(qobject_cast<QMessageBox*>(dialog)->defaultButton()->text(),
+                         QStringLiteral("Проверить"));
+                pressButton(QStringLiteral("Отмена"))(dialog);
+            },
+            questionName);
+        control<QPushButton>("B_exportSelectDataToCSFile")->click();
+        QCOMPARE(cancel.texts, QStringList{question});
+    }
+    QVERIFY(!runner->isRunning());
+    QVERIFY(!exportDir.exists());
+
+    {
+        DialogAnswerer check(pressButton(QStringLiteral("Проверить")), questionName);
+        clickAndWait("B_exportSelectDataToCSFile");
+    }
+    QVERIFY(!runner->isRunning());
+    QVERIFY2(
+        statusText().startsWith(QStringLiteral("«Проверка записей перед выгрузкой: Проверить записи» — ")),
+        qPrintable(statusText()));
+    const QStringList reports = exportDir.entryList(QDir::Files);
+    QCOMPARE(exportDir.entryList({QStringLiteral("Проверка_*.csv")}, QDir::Files), reports);
+
+    {
+        DialogAnswerer unexpected(pressButton(QStringLiteral("Отмена")), questionName);
+        exportAndWait();
+        QVERIFY(unexpected.texts.isEmpty());
+    }
+    QCOMPARE(exportDir.entryList(QDir::Files).size(), reports.size() + 1);
+
+    // Selecting anew makes the records unchecked again.
+    clickAndWait("BitBtn1");
+    clickAndWait("BitBtn2");
+    {
+        DialogAnswerer unchecked(pressButton(QStringLiteral("Выгрузить без проверки")), questionName);
+        clickAndWait("B_exportSelectDataTo5Xlsx");
+        QCOMPARE(unchecked.texts, QStringList{question});
+    }
+    QVERIFY2(
+        statusText().startsWith(QStringLiteral("«Выгрузка данных в форматы региональных мер: Выгрузить "
+                                               "выбранные записи в шаблон региональных мер» — записей: ")),
+        qPrintable(statusText()));
+    QCOMPARE(exportDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// Tab and Shift+Tab leave a grid; Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp turn the tabs
+// with the focus in a grid, an edit, the log or on a button, round from the last tab to the first.
+void WindowTest::keysSwitchTabsAndLeaveGridsFromAnywhere() {
+    openWindowOnEnrichedSample();
+    const struct {
+        const char* tab;
+        const char* grid;
+    } grids[] = {{"TS_StorageData", "SG_StorageData"},
+                 {"TS_SelectData", "SG_SelectData"},
+                 {"TS_ExportJournal", "SG_ExportJournal"}};
+    for (const auto& [tab, name] : grids) {
+        showTab(tab);
+        auto* grid = control<QTableView>(name);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            grid->setFocus();
+            QTRY_VERIFY(grid->hasFocus());
+            QTest::keyClick(grid, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && focus != grid && !grid->isAncestorOf(focus), name);
+        }
+    }
+
+    auto* tabs = control<QTabWidget>("PC_data");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int by;
+    } turns[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                 {Qt::Key_PageUp, Qt::ControlModifier, -1}};
+    const struct {
+        const char* tab;
+        const char* focus;
+    } starts[] = {{"TS_StorageData", "SG_StorageData"},
+                  {"TS_Processing", "E_filter_SNILS"},
+                  {"TS_Log", "M_Log"},
+                  {"TS_About", "B_OpenOffSite"}};
+    for (const auto& start : starts) {
+        for (const auto& turn : turns) {
+            showTab(start.tab);
+            const int from = tabs->currentIndex();
+            auto* focus = control<QWidget>(start.focus);
+            focus->setFocus();
+            QTRY_VERIFY(focus->hasFocus());
+            QTest::keyClick(focus, turn.key, turn.modifiers);
+            QCOMPARE(tabs->currentIndex(), (from + turn.by + tabs->count()) % tabs->count());
+        }
+    }
+}
+
+// Enter presses the focused button, and in an edit its tab's main button; Alt and a caption's
+// letter presses that button; Ctrl+O opens the import's file dialog from any tab; F1 the guide.
+void WindowTest::keysPressButtonsAndOpenTheFileDialogAndHelp() {
+    openWindow(QString(), true);
+    waitForStart();
+    control<QFileDialog>("OD_ImportCsv1_openFile")->setOption(QFileDialog::DontUseNativeDialog);
+    const QString chosen = QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv");
+    showTab("TS_StorageData");
+    {
+        DialogAnswerer choose([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QCOMPARE(files->objectName(), QStringLiteral("OD_ImportCsv1_openFile"));
+            files->setDirectory(QFileInfo(chosen).absolutePath());
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(chosen).fileName());
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::keyClick(control<QTableView>("SG_StorageData"), Qt::Key_O, Qt::ControlModifier);
+    }
+    QCOMPARE(currentTab(), QStringLiteral("TS_Import"));
+    QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(),
+             QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+
+    showTab("TS_Import"); // active again after the dialog
+    QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
+    // QTest makes the text of Latin keys only.
+    QTest::sendKeyEvent(QTest::Click, window.get(), Qt::Key(u'И'), QStringLiteral("и"), Qt::AltModifier);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(session->storage().rowCount() > 0);
+
+    showTab("TS_Processing");
+    auto* enrich = control<QPushButton>("B_addSprInfo");
+    enrich->setFocus();
+    QTest::keyClick(enrich, Qt::Key_Return);
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(
+        statusText().startsWith(QStringLiteral("«Обработка справочников: Добавить данные из справочников»")),
+        qPrintable(statusText()));
+    QTest::keyClick(control<QLineEdit>("E_filter_SNILS"), Qt::Key_Return);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(session->selection().rowCount(), session->storage().rowCount());
+
+    showTab("TS_Export");
+    {
+        DialogAnswerer cancel(pressButton(QStringLiteral("Отмена")), QStringLiteral("checkFirstQuestion"));
+        QTest::keyClick(control<QLineEdit>("E_ExportKodPIRuv"), Qt::Key_Return);
+        QCOMPARE(cancel.texts.size(), 1);
+    }
+
+    showTab("TS_Export");
+    QTest::keyClick(control<QLineEdit>("E_ExportKodPIRuv"), Qt::Key_F1);
+    auto* help = window->findChild<QDialog*>(QStringLiteral("F_help"));
+    QVERIFY(help && help->isVisible());
+    QVERIFY(help->findChild<QTextBrowser*>(QStringLiteral("TB_Help_guide"))
+                ->toPlainText()
+                .contains(QStringLiteral("Если пакет отклонён")));
+}
+
+// Alt and a letter reaches one control of the tab in view: no two captions of a tab, nor one of
+// a tab and one of the status bar or the progress panel, share a letter, and every button has
+// one. The guide is on the «О программе» tab.
+void WindowTest::mnemonicsDifferOnEveryTabAndTheGuideIsOnTheAboutTab() {
+    openWindow(QString(), false);
+    // A dialog a tab owns (its file dialog) is a window of its own, with its own letters.
+    const auto inWindow = [this](const QWidget* control) { return control->window() == window.get(); };
+    const auto mnemonicsIn = [&](const QWidget* area) {
+        QList<QKeySequence> keys;
+        for (const QAbstractButton* button : area->findChildren<QAbstractButton*>()) {
+            if (inWindow(button))
+                keys.append(QKeySequence::mnemonic(button->text()));
+        }
+        for (const QLabel* label : area->findChildren<QLabel*>()) {
+            if (inWindow(label))
+                keys.append(QKeySequence::mnemonic(label->text()));
+        }
+        keys.removeAll(QKeySequence());
+        return keys;
+    };
+    const QList<QKeySequence> everywhere =
+        mnemonicsIn(control<QWidget>("P_Progress")) + mnemonicsIn(window->statusBar());
+    auto* tabs = control<QTabWidget>("PC_data");
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QString tab = tabs->widget(i)->objectName();
+        const QList<QKeySequence> keys = everywhere + mnemonicsIn(tabs->widget(i));
+        QVERIFY2(QSet<QKeySequence>(keys.begin(), keys.end()).size() == keys.size(), qPrintable(tab));
+        for (const QPushButton* button : tabs->widget(i)->findChildren<QPushButton*>()) {
+            if (inWindow(button))
+                QVERIFY2(!QKeySequence::mnemonic(button->text()).isEmpty(),
+                         qPrintable(tab + u' ' + button->text()));
+        }
+    }
+    QVERIFY(control<QTextBrowser>("TB_About_guide")
+                ->toPlainText()
+                .startsWith(QStringLiteral("Как работать с программой")));
+}
+
+void WindowTest::captionsReadAsShown_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("marker first") << QStringLiteral("&Открыть") << QStringLiteral("Открыть");
+    QTest::newRow("marker inside") << QStringLiteral("Отк&рыть") << QStringLiteral("Открыть");
+    QTest::newRow("doubled: an ampersand")
+        << QStringLiteral("Ввод && вывод") << QStringLiteral("Ввод & вывод");
+    QTest::newRow("doubled, then a marker") << QStringLiteral("&&&Да") << QStringLiteral("&Да");
+    QTest::newRow("marker last") << QStringLiteral("Конец&") << QStringLiteral("Конец");
+    QTest::newRow("no marker") << QStringLiteral("Без маркера") << QStringLiteral("Без маркера");
+}
+
+// What the operator reads of a caption, as messages and the status line name it.
+void WindowTest::captionsReadAsShown() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(gui::withoutMnemonic(caption), shown);
 }
 
 QTEST_MAIN(WindowTest)
