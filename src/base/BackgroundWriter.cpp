@@ -35,6 +35,11 @@ bool BackgroundWriter::writeNow(QByteArray& piece) {
             digest_->addData(slice);
         written = writeAll(file_, slice);
     }
+    written = written && file_.flush();
+    if (written) {
+        startWritingToDisk(file_, writtenBytes_, piece.size());
+        writtenBytes_ += piece.size();
+    }
     piece.resize(0);
     return written;
 }

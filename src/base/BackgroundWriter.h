@@ -14,7 +14,8 @@ class Sha256;
 // Writes the pieces of a large file on a thread of its own while the caller makes the next
 // piece: the system's copying of a piece into the file takes about as long as making it, so
 // on two cores the file is written in about half the time. The caller waits only when it is
-// the faster of the two. When the system gives no thread, every piece is written at once.
+// the faster of the two. When the system gives no thread, every piece is written at once. Each
+// piece written is sent on to the disk at once, not left to the system's later flush.
 class BackgroundWriter {
 public:
     // The device is written only by this writer's thread until finish() returns. Every byte
@@ -42,8 +43,9 @@ private:
     QFileDevice& file_;
     Sha256* digest_;
     Handoff<QByteArray> pieces_;
-    bool failed_ = false; // read by the caller once the thread has ended
-    SideThread thread_;   // last: it starts at once and works with the members above
+    qint64 writtenBytes_ = 0; // on the writer's thread
+    bool failed_ = false;     // read by the caller once the thread has ended
+    SideThread thread_;       // last: it starts at once and works with the members above
 };
 
 } // namespace base

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #endif
 #ifdef Q_OS_UNIX
@@ -107,6 +108,31 @@ private:
 };
 
 // Removes the temporary file when the write ends without it having taken its name.
+#ifdef Q_OS_UNIX
+// The new name of a file lasts a power cut once its folder is on the disk. Where a folder cannot
+// be opened or synced (some network file systems) the name is as lasting as the system makes it.
+void syncFolderOf(const QString& path) {
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+#endif
+
+// Puts what was written to the file on the disk; the system's reason when it cannot.
+QString syncToDisk(QFileDevice& file) {
+#ifdef Q_OS_WIN
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (!::FlushFileBuffers(handle))
+        return reasonOf(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+#else
+    if (::fdatasync(file.handle()) != 0)
+        return reasonOf(std::error_code(errno, std::generic_category()));
+#endif
+    return QString();
+}
+
 class TemporaryFile {
 public:
     // An empty file of a new name beside `wantedPath`; hidden, and short so that it fits
@@ -244,8 +270,13 @@ WriteResult moveToUnusedName(TemporaryFile& temporary, const QString& wantedPath
         QString error = beforeNaming ? beforeNaming(candidate) : QString();
         if (!error.isEmpty())
             return {QString(), error};
-        if (temporary.moveToFreeName(candidate, error))
+        if (temporary.moveToFreeName(candidate, error)) {
+#ifdef Q_OS_UNIX
+            if (beforeNaming) // the name that was told must last as the file does
+                syncFolderOf(candidate);
+#endif
             return {candidate, QString()};
+        }
         if (!error.isEmpty())
             return {QString(), error};
     }
@@ -276,17 +307,34 @@ WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
                            const BeforeNaming& beforeNaming) {
     return writeWholeFileAt(
         wantedPath, naming,
-        [&write](const QString& temporaryPath) {
+        [&write, &beforeNaming](const QString& temporaryPath) {
             QFile file(temporaryPath);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return file.errorString();
             // The reason is taken before close(), which forgets an earlier failed write.
             if (!write(file) || !file.flush())
                 return file.errorString();
+            // A file someone keeps account of is on the disk before it is named, and its name
+            // after: a power cut then leaves the account and the files in agreement.
+            if (beforeNaming) {
+                const QString notOnDisk = syncToDisk(file);
+                if (!notOnDisk.isEmpty())
+                    return notOnDisk;
+            }
             file.close();
             return file.error() == QFileDevice::NoError ? QString() : file.errorString();
         },
         beforeNaming);
+}
+
+void startWritingToDisk(QFileDevice& file, qint64 offset, qint64 length) {
+#ifdef Q_OS_LINUX
+    ::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
 }
 
 bool writeAll(QFileDevice& file, QByteArrayView bytes) {

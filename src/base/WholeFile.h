@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -47,6 +48,11 @@ WriteResult writeWholeFileAt(const QString& wantedPath, Naming naming,
 WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
                            const std::function<bool(QFileDevice& file)>& write,
                            const BeforeNaming& beforeNaming = {});
+
+// Asks the system to start putting `length` bytes of the file from `offset` on the disk, without
+// waiting: a large file written piece by piece is then on the disk soon after its last piece, and
+// syncing it before it is named waits for little. Nothing where the system has no such request.
+void startWritingToDisk(QFileDevice& file, qint64 offset, qint64 length);
 
 // Writes all the bytes, repeating short writes, so that a failure leaves the system's
 // reason ("No space left on device") in the device's errorString.
