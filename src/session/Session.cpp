@@ -188,8 +188,7 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
         // A file that is not there says so in the log itself; one that was not read returns why.
         if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
             std::vector<store::FactKey> keys = store::factKeys(storage_, rowsBefore, chance_.today());
-            std::vector<store::FactKey> facts = distinctFacts(keys);
-            if (refusedAsSameFacts(path, facts)) {
+            if (refusedAsSameFacts(path, keys)) {
                 storage_.truncate(rowsBefore);
                 return outcome;
             }
@@ -198,8 +197,7 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             if (outcome.records != 0)
                 enriched_ = false;
             if (fingerprint)
-                importedFiles_.append(
-                    {*fingerprint, path, std::move(facts), rowsBefore + 1, outcome.records});
+                importedFiles_.append({*fingerprint, path, rowsBefore + 1, outcome.records});
             // The first file's keys are the storage's keys: a million of them is 16 MB not copied.
             if (storageKeys_.empty())
                 storageKeys_ = std::move(keys);
@@ -232,12 +230,18 @@ bool Session::refusedAsImported(const QString& path, const imports::FileFingerpr
     return true;
 }
 
-bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts) {
-    if (facts.empty())
+// The facts are sorted only when there is an earlier file to compare with, which there usually
+// is not; an earlier file's facts are those of its rows' keys.
+bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& keys) {
+    if (keys.empty() || importedFiles_.isEmpty())
         return false;
+    const std::vector<store::FactKey> facts = distinctFacts(keys);
     const auto earlier =
         std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
-            return std::includes(file.facts.cbegin(), file.facts.cend(), facts.cbegin(), facts.cend());
+            const auto first = storageKeys_.cbegin() + (file.firstRecordNumber - 1);
+            const std::vector<store::FactKey> earlierFacts =
+                distinctFacts(std::vector<store::FactKey>(first, first + file.recordCount));
+            return std::includes(earlierFacts.cbegin(), earlierFacts.cend(), facts.cbegin(), facts.cend());
         });
     if (earlier == importedFiles_.cend())
         return false;

@@ -161,7 +161,7 @@ private:
     bool refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint);
     // Logs why a file whose records are all facts of one earlier import is refused, however its
     // bytes differ; false when it was not.
-    bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& facts);
+    bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& keys);
     // Gives the request the journal's guard: records sent before, and the account of the package.
     void guardWithJournal(exports::PackageRequest& request, bool resend);
     // The keys of the records (of the selection or the storage), by row.
@@ -177,7 +177,6 @@ private:
     struct ImportedFile {
         imports::FileFingerprint fingerprint;
         QString path;
-        std::vector<store::FactKey> facts; // sorted, each once
         int firstRecordNumber = 0;
         int recordCount = 0;
     };

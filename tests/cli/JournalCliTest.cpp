@@ -302,10 +302,22 @@ TEST(JournalCli, AFileOfRecordsImportedBeforeInTheRunIsRefused) {
     QByteArray oneNew = crlf;
     oneNew.replace("1234,50;01;1234,50", "1111,00;01;1111,00");
     ASSERT_NE(oneNew, crlf);
-    const CliResult taken = runAs(home, {u"import-egisso"_qs, imported, u"import-egisso"_qs,
-                                         home.write(u"Исправленные.csv"_qs, oneNew)});
+    const QString corrected = home.write(u"Исправленные.csv"_qs, oneNew);
+    const CliResult taken = runAs(home, {u"import-egisso"_qs, imported, u"import-egisso"_qs, corrected});
     EXPECT_EQ(taken.exitCode, 0) << taken.output.toStdString();
     EXPECT_EQ(taken.lines().filter(u"В таблице "_qs).last(), u"В таблице 60 записей"_qs);
+
+    // The second file's records in other bytes are refused as the second import's.
+    const QString correctedCopy =
+        home.write(u"Исправленные (копия).csv"_qs, QByteArray(oneNew).replace("\r\n", "\n"));
+    const CliResult third = runAs(home, {u"import-egisso"_qs, imported, u"import-egisso"_qs, corrected,
+                                         u"import-egisso"_qs, correctedCopy});
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_TRUE(third.lines().contains(u"Файл "_qs + correctedCopy +
+                                       u" содержит те же записи, что и файл "_qs + corrected +
+                                       u", уже импортированный в этом сеансе (импорт № 2), записи файла не "
+                                       "добавлены"_qs))
+        << third.output.toStdString();
 }
 
 // Two instances export at once into one folder and one journal, which neither has made yet:
