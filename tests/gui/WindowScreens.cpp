@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,9 +78,13 @@ public:
         waitUntil([&] { return finished.size() >= operations && !runner_->isRunning(); });
     }
 
+    // Shows the tab and makes the window active again (the offscreen platform leaves it inactive
+    // after a message box), so that keys reach it.
     void showTab(const char* name) {
         control<QTabWidget>(window_, "PC_data")->setCurrentWidget(control<QWidget>(window_, name));
-        QTest::qWait(200);
+        window_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window_))
+            fail(QStringLiteral("the window does not become active"));
     }
 
     void shoot(QWidget& widget, const QString& fileName) {
@@ -153,10 +158,11 @@ int main(int argc, char* argv[]) {
     QTest::qWait(1000);
     screens.shoot(window, QStringLiteral("summary.png"));
 
+    screens.showTab("TS_About");
     QTest::keyClick(&window, Qt::Key_F1);
     QTest::qWait(500);
-    auto* help = qobject_cast<QWidget*>(QApplication::activeWindow());
-    if (!help || help == &window)
+    auto* help = control<QDialog>(window, "F_help");
+    if (!help->isVisible())
         fail(QStringLiteral("F1 opened no help window"));
     help->resize(screenSize.width() * 2 / 3, screenSize.height() - 100);
     screens.shoot(*help, QStringLiteral("help.png"));
