@@ -161,11 +161,15 @@ TEST_F(SelectionSummaryTest, SavedFileReadsBackAsTheRows) {
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\xD0\x9E\xD0\x9D\xD0\x9C\xD0\xA1\xD0\x97;"));
     EXPECT_EQ(bytes.count("\r\n"), 3);
-    const QString script = u"import csv, json, sys\n"
-                           "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                           "    json.dump(list(csv.reader(f, delimiter=';', strict=True)), sys.stdout)\n"_qs;
-    EXPECT_EQ(jsonRows(runPythonForJson(script, path).array()),
-              QList<QStringList>{exports::summaryCaptions()} + cellsOf(summary));
+    // Python's csv module, a second reader, where it is on the path (not under Wine).
+    if (!python3().isEmpty()) {
+        const QString script =
+            u"import csv, json, sys\n"
+            "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+            "    json.dump(list(csv.reader(f, delimiter=';', strict=True)), sys.stdout)\n"_qs;
+        EXPECT_EQ(jsonRows(runPythonForJson(script, path).array()),
+                  QList<QStringList>{exports::summaryCaptions()} + cellsOf(summary));
+    }
 
     // A folder in the way: the error says why, and nothing is left behind.
     const QString blocked = run.path(u"папка"_qs);
