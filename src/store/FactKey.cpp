@@ -4,7 +4,9 @@
 #include "store/ValueHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
+#include <vector>
 
 namespace store {
 
@@ -25,53 +27,80 @@ enum FieldTag : char {
 };
 enum ValueKind : char { AsText = 't', AsDay = 'd', AsNumber = 'n' };
 
-void appendLittleEndian(QByteArray& out, quint64 value, int byteCount) {
-    for (int i = 0; i < byteCount; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
-}
+// The form is written through a pointer into room made for each field, not a byte at a time: the
+// key is worked out for every record imported, and appending byte by byte took most of its time.
+class CanonicalForm {
+public:
+    void clear() { size_ = 0; }
+    QByteArrayView bytes() const { return {room_.data(), size_}; }
 
-void appendFieldHead(QByteArray& out, FieldTag tag, ValueKind kind, qsizetype length) {
-    out.append(tag);
-    out.append(kind);
-    appendLittleEndian(out, static_cast<quint64>(length), 4);
-}
-
-void appendField(QByteArray& out, FieldTag tag, ValueKind kind, QByteArrayView value) {
-    appendFieldHead(out, tag, kind, value.size());
-    appendBytes(out, value);
-}
-
-// The digits go straight into the form and their count into the head written before them: the
-// key is worked out for every record an export looks up, so nothing is allocated on the way.
-void appendSnils(QByteArray& out, FieldTag tag, QByteArrayView snils) {
-    const qsizetype head = out.size();
-    appendFieldHead(out, tag, AsText, 0);
-    appendDigits(out, snils);
-    const qsizetype length = out.size() - head - 6;
-    for (int i = 0; i < 4; ++i)
-        out[head + 2 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
-}
-
-void appendDate(QByteArray& out, FieldTag tag, QByteArrayView text, QDate today) {
-    const std::optional<int> day = readRegionalDay(text, today);
-    if (!day) {
-        appendField(out, tag, AsText, text.trimmed());
-        return;
+    void appendField(FieldTag tag, ValueKind kind, QByteArrayView value) {
+        char* at = appendHead(tag, kind, value.size(), value.size());
+        if (!value.isEmpty())
+            std::memcpy(at, value.data(), static_cast<size_t>(value.size()));
     }
-    appendFieldHead(out, tag, AsDay, 4);
-    appendLittleEndian(out, static_cast<quint64>(*day), 4);
+
+    // Only the digits go into the form; their count goes into the head written before them.
+    void appendDigitsField(FieldTag tag, QByteArrayView text) {
+        char* const start = appendHead(tag, AsText, 0, text.size());
+        char* end = start;
+        for (const char c : text) {
+            if (c >= '0' && c <= '9')
+                *end++ = c;
+        }
+        const qsizetype length = end - start;
+        writeLittleEndian(start - 4, static_cast<quint64>(length), 4);
+        size_ -= text.size() - length;
+    }
+
+    void appendNumberField(FieldTag tag, ValueKind kind, quint64 value, int byteCount) {
+        writeLittleEndian(appendHead(tag, kind, byteCount, byteCount), value, byteCount);
+    }
+
+    void appendSumField(const Decimal& sum) {
+        char* at = appendHead(Sum, AsNumber, 9, 9);
+        writeLittleEndian(at, static_cast<quint64>(sum.units), 8);
+        writeLittleEndian(at + 8, static_cast<quint64>(sum.scale), 1);
+    }
+
+private:
+    static void writeLittleEndian(char* at, quint64 value, int byteCount) {
+        for (int i = 0; i < byteCount; ++i)
+            at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+
+    // Writes a field's tag, kind and length and makes room for `room` bytes of value after them;
+    // returns where the value goes.
+    char* appendHead(FieldTag tag, ValueKind kind, qsizetype length, qsizetype room) {
+        constexpr qsizetype headSize = 6;
+        const auto needed = static_cast<size_t>(size_ + headSize + room);
+        if (needed > room_.size())
+            room_.resize(std::max(needed, 2 * room_.size()));
+        char* at = room_.data() + size_;
+        at[0] = tag;
+        at[1] = kind;
+        writeLittleEndian(at + 2, static_cast<quint64>(length), 4);
+        size_ += headSize + room;
+        return at + headSize;
+    }
+
+    std::vector<char> room_ = std::vector<char>(256);
+    qsizetype size_ = 0;
+};
+
+void appendDate(CanonicalForm& form, FieldTag tag, QByteArrayView text, QDate today) {
+    if (const std::optional<int> day = readRegionalDay(text, today))
+        form.appendNumberField(tag, AsDay, static_cast<quint64>(*day), 4);
+    else
+        form.appendField(tag, AsText, text.trimmed());
 }
 
 // sumValue drops the zeros the decimals end with, so "1234,50" and "1234.5" give one value.
-void appendSum(QByteArray& out, QByteArrayView text) {
-    const std::optional<Decimal> sum = sumValue(text);
-    if (!sum) {
-        appendField(out, Sum, AsText, text.trimmed());
-        return;
-    }
-    appendFieldHead(out, Sum, AsNumber, 9);
-    appendLittleEndian(out, static_cast<quint64>(sum->units), 8);
-    appendLittleEndian(out, static_cast<quint64>(sum->scale), 1);
+void appendSum(CanonicalForm& form, QByteArrayView text) {
+    if (const std::optional<Decimal> sum = sumValue(text))
+        form.appendSumField(*sum);
+    else
+        form.appendField(Sum, AsText, text.trimmed());
 }
 
 constexpr quint64 rotateLeft(quint64 x, int r) {
@@ -150,24 +179,23 @@ FactKey murmur3x64Hash128(QByteArrayView bytes) {
 namespace {
 
 // Writes the record's canonical form into `form`, whose room the caller keeps from record to record.
-FactKey factKeyWith(QByteArray& form, const RecordRow& record, QDate today) {
+FactKey factKeyWith(CanonicalForm& form, const RecordRow& record, QDate today) {
     // The imported columns are always the record's own cells.
     const TextRow& cells = record.ownCells();
-    form.resize(0);
-    appendSnils(form, RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
-    appendField(form, Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
-    appendField(form, Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
+    form.clear();
+    form.appendDigitsField(RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
+    form.appendField(Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
+    form.appendField(Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
     appendDate(form, DecisionDate, cells.utf8(Col_Mera_DataResheniyaONaznachenii), today);
     appendDate(form, PeriodStart, cells.utf8(Col_Mera_DataNachalaDeystviya), today);
     appendDate(form, PeriodEnd, cells.utf8(Col_Mera_DataOkonchaniyaDeistviya), today);
     appendSum(form, cells.utf8(Col_Mera_Summa));
-    appendSnils(form, GroundsSnils, cells.utf8(Col_LicoOsnovanie_SNILS));
-    return murmur3x64Hash128(form);
+    form.appendDigitsField(GroundsSnils, cells.utf8(Col_LicoOsnovanie_SNILS));
+    return murmur3x64Hash128(form.bytes());
 }
 
 void fillKeys(const RecordTable& table, int firstRow, QDate today, std::span<FactKey> keys) {
-    QByteArray form;
-    form.reserve(160);
+    CanonicalForm form;
     for (size_t i = 0; i < keys.size(); ++i)
         keys[i] = factKeyWith(form, table.row(firstRow + static_cast<int>(i)), today);
 }
@@ -175,7 +203,7 @@ void fillKeys(const RecordTable& table, int firstRow, QDate today, std::span<Fac
 } // namespace
 
 FactKey factKey(const RecordRow& record, QDate today) {
-    QByteArray form;
+    CanonicalForm form;
     return factKeyWith(form, record, today);
 }
 
