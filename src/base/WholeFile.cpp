@@ -1,6 +1,7 @@
 #include "base/WholeFile.h"
 
 #include "base/Log.h"
+#include "base/SideThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <climits>
+#include <optional>
 
 #include <filesystem>
 #include <system_error>
@@ -302,29 +304,76 @@ WriteResult writeWholeFileAt(const QString& wantedPath, Naming naming,
     return moveError.isEmpty() ? WriteResult{wantedPath, QString()} : WriteResult{QString(), moveError};
 }
 
+namespace {
+
+// Opens the file, lets `write` fill it and hands it to the system; the reason when that failed,
+// the file closed then (Windows removes no file that is open).
+QString writeInto(QFile& file, const std::function<bool(QFileDevice& file)>& write) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.errorString();
+    bool written = false;
+    try {
+        written = write(file) && file.flush();
+    } catch (...) {
+        file.close();
+        throw;
+    }
+    if (written)
+        return QString();
+    // The reason is taken before close(), which forgets an earlier failed write.
+    const QString reason = file.errorString();
+    file.close();
+    return reason;
+}
+
+QString closeFile(QFile& file) {
+    file.close();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
+// A file someone keeps account of is on the disk before it takes its name, and its name after: a
+// power cut then leaves the account and the files in agreement. The account hears the name while
+// the system puts the file on the disk, on a thread beside; the name is taken once it is there.
+// The first name told waits for the disk, and what went wrong there refuses the name as the
+// account would.
+WriteResult writeSyncedBeforeNaming(const QString& wantedPath, Naming naming,
+                                    const std::function<bool(QFileDevice& file)>& write,
+                                    const BeforeNaming& beforeNaming) {
+    QFile file;
+    QString notOnDisk;
+    std::optional<SideThread> syncing;
+    const auto writeAndStartSync = [&](const QString& temporaryPath) {
+        file.setFileName(temporaryPath);
+        const QString error = writeInto(file, write);
+        if (error.isEmpty())
+            syncing.emplace([&] { notOnDisk = syncToDisk(file); });
+        return error;
+    };
+    const BeforeNaming tellOnceOnDisk = [&](const QString& path) {
+        const QString refusal = beforeNaming(path);
+        if (syncing) {
+            syncing->join();
+            syncing.reset();
+            if (notOnDisk.isEmpty())
+                notOnDisk = closeFile(file);
+        }
+        return refusal.isEmpty() ? notOnDisk : refusal;
+    };
+    return writeWholeFileAt(wantedPath, naming, writeAndStartSync, tellOnceOnDisk);
+}
+
+} // namespace
+
 WriteResult writeWholeFile(const QString& wantedPath, Naming naming,
                            const std::function<bool(QFileDevice& file)>& write,
                            const BeforeNaming& beforeNaming) {
-    return writeWholeFileAt(
-        wantedPath, naming,
-        [&write, &beforeNaming](const QString& temporaryPath) {
-            QFile file(temporaryPath);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return file.errorString();
-            // The reason is taken before close(), which forgets an earlier failed write.
-            if (!write(file) || !file.flush())
-                return file.errorString();
-            // A file someone keeps account of is on the disk before it is named, and its name
-            // after: a power cut then leaves the account and the files in agreement.
-            if (beforeNaming) {
-                const QString notOnDisk = syncToDisk(file);
-                if (!notOnDisk.isEmpty())
-                    return notOnDisk;
-            }
-            file.close();
-            return file.error() == QFileDevice::NoError ? QString() : file.errorString();
-        },
-        beforeNaming);
+    if (beforeNaming)
+        return writeSyncedBeforeNaming(wantedPath, naming, write, beforeNaming);
+    return writeWholeFileAt(wantedPath, naming, [&write](const QString& temporaryPath) {
+        QFile file(temporaryPath);
+        const QString error = writeInto(file, write);
+        return error.isEmpty() ? closeFile(file) : error;
+    });
 }
 
 void startWritingToDisk(QFileDevice& file, qint64 offset, qint64 length) {

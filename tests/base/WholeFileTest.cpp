@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,20 @@ TEST_F(WholeFile, TheNameIsHeardBeforeTheFileTakesItAndARefusalLeavesNothing) {
                              [](const QString&) { return u"журнал занят"_qs; });
     EXPECT_EQ(refused.error, u"журнал занят"_qs);
     EXPECT_TRUE(refused.path.isEmpty());
+    EXPECT_EQ(entries(), (QStringList{u"пакет.csv"_qs, u"пакет_2.csv"_qs}));
+
+    // A write that fails or stops half-way is never named, and its temporary file goes (on
+    // Windows only once it is closed).
+    heard.clear();
+    const auto failing = [](QFileDevice& file) { return base::writeAll(file, "обрыв") && false; };
+    EXPECT_FALSE(base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, failing, note).error.isEmpty());
+    const auto stopping = [](QFileDevice& file) -> bool {
+        base::writeAll(file, "отмена");
+        throw std::runtime_error("отменено");
+    };
+    EXPECT_THROW(base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, stopping, note),
+                 std::runtime_error);
+    EXPECT_EQ(heard, QStringList());
     EXPECT_EQ(entries(), (QStringList{u"пакет.csv"_qs, u"пакет_2.csv"_qs}));
 }
 
