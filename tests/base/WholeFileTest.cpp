@@ -112,7 +112,8 @@ TEST_F(WholeFile, TheNameIsHeardBeforeTheFileTakesItAndARefusalLeavesNothing) {
     // Windows only once it is closed).
     heard.clear();
     const auto failing = [](QFileDevice& file) { return base::writeAll(file, "обрыв") && false; };
-    EXPECT_FALSE(base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, failing, note).error.isEmpty());
+    EXPECT_FALSE(
+        base::writeWholeFile(path(u"пакет.csv"_qs), base::Naming::Unused, failing, note).error.isEmpty());
     const auto stopping = [](QFileDevice& file) -> bool {
         base::writeAll(file, "отмена");
         throw std::runtime_error("отменено");
