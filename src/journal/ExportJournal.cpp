@@ -426,8 +426,13 @@ void ExportJournal::drop(qint64 id) {
 }
 
 KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
+    return lookup(keys.size(), [keys] { return keys; });
+}
+
+KeyLookup ExportJournal::lookup(size_t keyCount,
+                                const std::function<std::span<const store::FactKey>()>& keys) const {
     return lookupAfter(
-        *connection_, keys.size(), [&] { return sortedAsked(keys); }, 0);
+        *connection_, keyCount, [&] { return sortedAsked(keys()); }, 0);
 }
 
 std::vector<PackageEntry> ExportJournal::packages() const {

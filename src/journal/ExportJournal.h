@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -133,6 +134,9 @@ public:
 
     // Pending entries count as sent: another instance is writing that package now.
     KeyLookup lookup(std::span<const store::FactKey> keys) const;
+    // The same for `keyCount` keys, which `keys` gives only when a package is there to compare
+    // them with: most lookups of a new journal need none.
+    KeyLookup lookup(size_t keyCount, const std::function<std::span<const store::FactKey>()>& keys) const;
 
     // Every package, newest first, without its records.
     std::vector<PackageEntry> packages() const;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace session {
@@ -108,19 +109,21 @@ journal::ExportJournal& JournalKeeper::opened() const {
     return *journal_;
 }
 
-SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) const {
-    const journal::KeyLookup lookup = opened().lookup(keys);
+SentBefore JournalKeeper::sentBefore(const store::RecordKeys& keys) const {
+    const size_t count = keys.count();
+    const journal::KeyLookup lookup =
+        opened().lookup(count, [&keys] { return std::span<const store::FactKey>(keys.keys()); });
     SentBefore sent;
     sent.lastPackageId = lookup.lastPackageId;
     // The lookup reads every live package; the warning names those that carried these records.
     std::vector<bool> carried(lookup.packages.size());
-    for (size_t row = 0; row < keys.size(); ++row) {
+    for (size_t row = 0; row < count; ++row) {
         const journal::SentIn* package = lookup.sentIn(row);
         if (!package)
             continue;
         carried[static_cast<size_t>(lookup.packageOfKey[row])] = true;
         if (sent.rows.empty())
-            sent.rows.resize(keys.size());
+            sent.rows.resize(count);
         sent.rows[row] = true;
         ++sent.count;
         if (sent.packageFile.isEmpty() || package->writtenAt < sent.packageTime) {
@@ -139,7 +142,7 @@ SentBefore JournalKeeper::sentBefore(const std::vector<store::FactKey>& keys) co
 }
 
 exports::PackageAccount
-JournalKeeper::account(std::shared_ptr<const std::vector<store::FactKey>> selectionKeys,
+JournalKeeper::account(std::shared_ptr<const store::RecordKeys> selectionKeys,
                        const base::TimeAndChance& chance,
                        const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
                        std::optional<qint64> refuseSentAfter, base::Log& log) {
@@ -151,7 +154,8 @@ JournalKeeper::account(std::shared_ptr<const std::vector<store::FactKey>> select
                             refuseSentAfter](const QString& path, const exports::PackageContent& content) {
         try {
             if (pending->records.count() == 0)
-                pending->records = journal::PackageRecords(*selectionKeys, content.rows, content.decisionIds);
+                pending->records =
+                    journal::PackageRecords(selectionKeys->keys(), content.rows, content.decisionIds);
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));

@@ -48,9 +48,9 @@ public:
     // the operator who moved a damaged file aside can go on without a restart.
     QString open(base::Log& log);
 
-    // Which of the records (by their keys, `store::factKeys`) went out before. Throws
-    // journal::JournalError when the journal cannot answer.
-    SentBefore sentBefore(const std::vector<store::FactKey>& keys) const;
+    // Which of the records went out before. Throws journal::JournalError when the journal cannot
+    // answer.
+    SentBefore sentBefore(const store::RecordKeys& keys) const;
 
     // What an export tells the journal of its package: the entry goes in as pending before the
     // file takes its name and is made final after, with the keys of the package's rows of the
@@ -58,8 +58,7 @@ public:
     // export acted on), records another instance journalled since refuse the package.
     // The journal must be open.
     exports::PackageAccount
-    account(std::shared_ptr<const std::vector<store::FactKey>> selectionKeys,
-            const base::TimeAndChance& chance,
+    account(std::shared_ptr<const store::RecordKeys> selectionKeys, const base::TimeAndChance& chance,
             const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
             std::optional<qint64> refuseSentAfter, base::Log& log);
 

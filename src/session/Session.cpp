@@ -7,6 +7,7 @@
 #include "journal/JournalError.h"
 #include "refs/Enrichment.h"
 #include "refs/ReferenceLoading.h"
+#include "store/FactKey.h"
 
 #include <QFileInfo>
 
@@ -187,8 +188,7 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
             return outcome;
         // A file that is not there says so in the log itself; one that was not read returns why.
         if (errors.isEmpty() && log_.errorsSince(importLines).isEmpty()) {
-            std::vector<store::FactKey> keys = store::factKeys(storage_, rowsBefore, chance_.today());
-            if (refusedAsSameFacts(path, keys)) {
+            if (refusedAsSameFacts(path, rowsBefore)) {
                 storage_.truncate(rowsBefore);
                 return outcome;
             }
@@ -198,11 +198,6 @@ base::Outcome Session::importRecords(const imports::Layout& layout, const QStrin
                 enriched_ = false;
             if (fingerprint)
                 importedFiles_.append({*fingerprint, path, rowsBefore + 1, outcome.records});
-            // The first file's keys are the storage's keys: a million of them is 16 MB not copied.
-            if (storageKeys_.empty())
-                storageKeys_ = std::move(keys);
-            else
-                storageKeys_.insert(storageKeys_.end(), keys.cbegin(), keys.cend());
             store::renumberRecords(storage_);
             log_.line(QStringLiteral("Записи перенумерованы"));
             emptySelection();
@@ -230,17 +225,20 @@ bool Session::refusedAsImported(const QString& path, const imports::FileFingerpr
     return true;
 }
 
-// The facts are sorted only when there is an earlier file to compare with, which there usually
-// is not; an earlier file's facts are those of its rows' keys.
-bool Session::refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& keys) {
-    if (keys.empty() || importedFiles_.isEmpty())
+// The facts are worked out only when there is an earlier file to compare with, which there
+// usually is not. Records are numbered from file to file, so an earlier file's rows begin at its
+// first record number.
+bool Session::refusedAsSameFacts(const QString& path, int rowsBefore) {
+    const int newRows = storage_.rowCount() - rowsBefore;
+    if (newRows == 0 || importedFiles_.isEmpty())
         return false;
-    const std::vector<store::FactKey> facts = distinctFacts(keys);
+    const QDate today = chance_.today();
+    const std::vector<store::FactKey> facts =
+        distinctFacts(store::factKeys(storage_, rowsBefore, newRows, today));
     const auto earlier =
         std::find_if(importedFiles_.cbegin(), importedFiles_.cend(), [&](const ImportedFile& file) {
-            const auto first = storageKeys_.cbegin() + (file.firstRecordNumber - 1);
             const std::vector<store::FactKey> earlierFacts =
-                distinctFacts(std::vector<store::FactKey>(first, first + file.recordCount));
+                distinctFacts(store::factKeys(storage_, file.firstRecordNumber - 1, file.recordCount, today));
             return std::includes(earlierFacts.cbegin(), earlierFacts.cend(), facts.cbegin(), facts.cend());
         });
     if (earlier == importedFiles_.cend())
@@ -309,7 +307,7 @@ SentBeforeOutcome Session::sentBefore() {
     if (!journal_.open(log_).isEmpty())
         return outcome; // the export says why
     try {
-        const SentBefore sent = journal_.sentBefore(recordKeys(selection_));
+        const SentBefore sent = journal_.sentBefore(store::RecordKeys(selection_, chance_.today()));
         outcome.count = sent.count;
         outcome.packageFile = sent.packageFile;
         outcome.packageTime = sent.packageTime;
@@ -337,7 +335,7 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
     if (!request.refusal.isEmpty())
         return;
     try {
-        auto keys = std::make_shared<const std::vector<store::FactKey>>(recordKeys(selection_));
+        const auto keys = std::make_shared<const store::RecordKeys>(selection_, chance_.today());
         std::optional<qint64> refuseSentAfter;
         if (!resend) {
             SentBefore sent = journal_.sentBefore(*keys);
@@ -352,19 +350,6 @@ void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
     } catch (const journal::JournalError& error) {
         request.refusal = error.message();
     }
-}
-
-// A selected record is a copy of the storage's record of its number, whose key the import kept.
-std::vector<store::FactKey> Session::recordKeys(const store::RecordTable& records) const {
-    std::vector<store::FactKey> keys;
-    keys.reserve(static_cast<size_t>(records.rowCount()));
-    for (int row = 0; row < records.rowCount(); ++row) {
-        const size_t number = static_cast<size_t>(recordNumberOf(records.row(row)));
-        keys.push_back(number >= 1 && number <= storageKeys_.size()
-                           ? storageKeys_[number - 1]
-                           : store::factKey(records.row(row), chance_.today()));
-    }
-    return keys;
 }
 
 // Records are numbered on from file to file, so a record's number tells the file it came from.
@@ -460,7 +445,7 @@ std::vector<bool> Session::sentBeforeOf(const store::RecordTable& records) {
     QString error = journal_.open(log_);
     if (error.isEmpty()) {
         try {
-            return journal_.sentBefore(recordKeys(records)).rows;
+            return journal_.sentBefore(store::RecordKeys(records, chance_.today())).rows;
         } catch (const journal::JournalError& failure) {
             error = failure.message();
         }

@@ -10,7 +10,6 @@
 #include "import/FileFingerprint.h"
 #include "session/JournalKeeper.h"
 #include "session/ProgramFolder.h"
-#include "store/FactKey.h"
 #include "store/RecordTable.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
@@ -159,13 +158,11 @@ private:
     QString saveCheckReport(const check::CheckOutcome& outcome, const store::RecordTable& records);
     // Logs why a file whose content was imported before is refused; false when it was not.
     bool refusedAsImported(const QString& path, const imports::FileFingerprint& fingerprint);
-    // Logs why a file whose records are all facts of one earlier import is refused, however its
-    // bytes differ; false when it was not.
-    bool refusedAsSameFacts(const QString& path, const std::vector<store::FactKey>& keys);
+    // Logs why a file whose records (the storage's from `rowsBefore` on) are all facts of one
+    // earlier import is refused, however its bytes differ; false when it was not.
+    bool refusedAsSameFacts(const QString& path, int rowsBefore);
     // Gives the request the journal's guard: records sent before, and the account of the package.
     void guardWithJournal(exports::PackageRequest& request, bool resend);
-    // The keys of the records (of the selection or the storage), by row.
-    std::vector<store::FactKey> recordKeys(const store::RecordTable& records) const;
     // The records that went out in earlier packages, by row; empty when none did or when the
     // journal cannot say, which is logged as a warning.
     std::vector<bool> sentBeforeOf(const store::RecordTable& records);
@@ -191,7 +188,6 @@ private:
     store::RecordTable selection_;
     bool enriched_ = false; // the records were completed from the references since the last import
     QList<ImportedFile> importedFiles_;
-    std::vector<store::FactKey> storageKeys_; // the fact of each storage row, as the import read it
 };
 
 } // namespace session

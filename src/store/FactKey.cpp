@@ -207,8 +207,8 @@ FactKey factKey(const RecordRow& record, QDate today) {
     return factKeyWith(form, record, today);
 }
 
-std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, QDate today) {
-    std::vector<FactKey> keys(static_cast<size_t>(std::max(0, table.rowCount() - firstRow)));
+std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, int rowCount, QDate today) {
+    std::vector<FactKey> keys(static_cast<size_t>(rowCount));
     // The second core takes the later half.
     const std::span<FactKey> all(keys);
     const size_t half = keys.size() / 2;
@@ -217,6 +217,14 @@ std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, QDate toda
     fillKeys(table, firstRow, today, all.first(half));
     laterHalf.join();
     return keys;
+}
+
+RecordKeys::RecordKeys(const RecordTable& records, QDate today) : records_(records), today_(today) {}
+
+const std::vector<FactKey>& RecordKeys::keys() const {
+    if (!keys_)
+        keys_ = factKeys(records_, 0, records_.rowCount(), today_);
+    return *keys_;
 }
 
 } // namespace store

@@ -15,6 +15,7 @@
 #include <array>
 #include <compare>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -82,8 +83,24 @@ template <class Entry, class OrderOf> void sortByKey(std::vector<Entry>& entries
 // it). Unlike RecordFact it leaves out the recipient's surname, name and patronymic: a recipient
 // is the digits of the SNILS, and a name written differently must not make a sent record new.
 FactKey factKey(const RecordRow& record, QDate today);
-// The keys of the table's rows from `firstRow` on, by row, both cores sharing the work.
-std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, QDate today);
+// The keys of `rowCount` rows of the table from `firstRow` on, by row, both cores sharing the work.
+std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, int rowCount, QDate today);
+
+// The keys of a table's records, worked out when they are first asked for: a journal that holds
+// no package to compare them with needs them only for the entry of the next package, which is
+// written while that package goes to the disk. The table must stay as it is while they are used.
+class RecordKeys {
+public:
+    RecordKeys(const RecordTable& records, QDate today);
+
+    size_t count() const { return static_cast<size_t>(records_.rowCount()); }
+    const std::vector<FactKey>& keys() const;
+
+private:
+    const RecordTable& records_;
+    QDate today_;
+    mutable std::optional<std::vector<FactKey>> keys_;
+};
 
 // MurmurHash3 x64-128 of `bytes` with seed 0, its two halves written little-endian: the same
 // sixteen bytes on every platform, run and byte order, as stored keys require.

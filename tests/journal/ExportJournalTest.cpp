@@ -216,6 +216,12 @@ TEST_F(JournalTest, SettleKeepsEntriesWithTheirFileAndDropsTheRest) {
 
 TEST_F(JournalTest, LookupGivesTheEarliestPackageNotWithdrawn) {
     ExportJournal journal = ExportJournal::open(journalPath);
+    // With no package to compare them with, the keys are never asked for.
+    const journal::KeyLookup none = journal.lookup(2, []() -> std::span<const store::FactKey> {
+        ADD_FAILURE() << "keys asked for";
+        return {};
+    });
+    EXPECT_EQ(none.packageOfKey, (std::vector<int>{-1, -1}));
     addFinal(journal, QStringLiteral("январь.csv"), {"a", "b"});
     addFinal(journal, QStringLiteral("февраль.csv"), {"b", "c", "b"});
     EXPECT_EQ(sentIn(journal, {"c", "a", "b", "x", "b"}),
