@@ -5,7 +5,9 @@
 // hundred has a wrong SNILS and one in a thousand repeats the record before it, so the check and
 // the exports meet a few problems as they would on real files.
 
+#include "base/Log.h"
 #include "config/ProgramConstants.h"
+#include "refs/Enrichment.h"
 #include "store/RecordTable.h"
 
 #include <QByteArray>
@@ -84,6 +86,14 @@ inline void fillRecords(store::RecordTable& storage, const store::References& re
         cells[Col_Mera_EGISSO_IdentifikatorLMSZ] = measure;
         storage.appendRow(store::RecordRow(store::TextRow::fromUtf8(cells)));
     }
+}
+
+// The references and `records` records completed from them, as after an import and the enrichment.
+inline void fillEnrichedRecords(store::References& references, store::RecordTable& storage, int records) {
+    fillReferences(references);
+    fillRecords(storage, references, records);
+    base::Log log;
+    refs::enrich(storage, references, log);
 }
 
 } // namespace bench

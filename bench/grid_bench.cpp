@@ -6,17 +6,14 @@
 // process (both threads of a search; honest on a busy machine, where the wall time is not) and
 // the rows the grid then shows.
 
+#include "BenchSupport.h"
 #include "store/RecordOrderModel.h"
 #include "store/RecordTableModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -92,24 +89,9 @@ store::RecordTable makeRecords(int count) {
 
 void report(const char* what, store::RecordOrderModel& order, const std::function<void()>& operation,
             const std::function<void()>& undo) {
-    std::vector<double> times;
-    std::vector<double> processorTimes;
-    int shown = 0;
-    for (int run = 0; run < runs; ++run) {
-        undo();
-        QElapsedTimer timer;
-        const std::clock_t processorStart = std::clock();
-        timer.start();
-        operation();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        processorTimes.push_back(1000.0 * static_cast<double>(std::clock() - processorStart) /
-                                 CLOCKS_PER_SEC);
-        shown = order.rowCount();
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(processorTimes.begin(), processorTimes.end());
+    const bench::RunTimes times = bench::timeRuns(runs, operation, undo);
     std::printf("  %-36s best %7.1f ms, median %7.1f ms, processor %7.1f ms, %d rows shown\n", what,
-                times.front(), times[runs / 2], processorTimes[runs / 2], shown);
+                times.bestMs, times.medianMs, times.medianProcessorMs, order.rowCount());
 }
 
 void measure(int count) {
@@ -141,13 +123,7 @@ void measure(int count) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    if (argc > 1) {
-        measure(QByteArray(argv[1]).toInt());
-        return 0;
-    }
-    measure(100'000);
-    measure(1'000'000);
-    return 0;
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    return bench::measureAskedCounts(app.arguments(), measure);
 }

@@ -2,6 +2,7 @@
 //   build/release/bench/store_bench [records]
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
 
+#include "BenchSupport.h"
 #include "store/RecordTableModel.h"
 #include "store/Selection.h"
 
@@ -90,12 +91,5 @@ void measure(int records) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        measure(args[1].toInt());
-        return 0;
-    }
-    measure(100000);
-    measure(1000000);
-    return 0;
+    return bench::measureAskedCounts(app.arguments(), measure);
 }
