@@ -295,6 +295,25 @@ void refuseRecordsSentAfter(const Connection& db, const PackageRecords& records,
     }
 }
 
+bool isPending(const Connection& db, qint64 id) {
+    Statement query = db.prepare("SELECT state FROM package WHERE id = ?");
+    query.bind(1, id);
+    return query.step() && stateOf(query.text(0)) == PackageState::Pending;
+}
+
+// Taken again as soon as a pending entry is committed. When another instance took the journal in
+// that instant and keeps it past the busy timeout, the package is named without the lock: the
+// entry is on the disk, and should that instance settle it meanwhile, makeFinal() says so.
+std::unique_ptr<WriteTransaction> lockForNaming(const Connection& db) {
+    try {
+        return std::make_unique<WriteTransaction>(db);
+    } catch (const JournalError& error) {
+        if (error.kind() != JournalError::Kind::Busy)
+            throw;
+        return nullptr;
+    }
+}
+
 // A record of a package as the blobs hold it, while its bucket is put in order.
 struct BlobEntry {
     KeyOrder key;
@@ -376,21 +395,33 @@ const QString& ExportJournal::path() const {
 }
 
 SettleOutcome ExportJournal::settle() {
+    const Connection& db = *connection_;
     std::vector<PackageEntry> pending;
-    Statement query =
-        connection_->prepare((QByteArray(packageColumns) + "WHERE state = 'pending'").constData());
+    Statement query = db.prepare((QByteArray(packageColumns) + "WHERE state = 'pending'").constData());
     while (query.step())
         pending.push_back(entryOf(query));
 
     SettleOutcome outcome;
     for (const PackageEntry& entry : pending) {
         const QString path = packagePath(entry);
-        if (fileSha256(path) == entry.sha256 && makeFinal(entry.id)) {
-            outcome.madeFinal.append(path);
-        } else {
-            drop(entry.id);
-            outcome.dropped.append(path);
+        bool whole = fileSha256(path) == entry.sha256;
+        try {
+            // An instance naming this package holds the lock until its entry is final.
+            WriteTransaction transaction(db);
+            if (!isPending(db, entry.id))
+                continue;
+            whole = whole || fileSha256(path) == entry.sha256; // named while this one waited
+            db.prepare(whole ? "UPDATE package SET state = 'final' WHERE id = ?"
+                             : "DELETE FROM package WHERE id = ?")
+                .bind(1, entry.id)
+                .run();
+            transaction.commit();
+        } catch (const JournalError& error) {
+            if (error.kind() != JournalError::Kind::Busy)
+                throw;
+            break; // still being written past the busy timeout: the next start settles the rest
         }
+        (whole ? outcome.madeFinal : outcome.dropped).append(path);
     }
     return outcome;
 }
@@ -398,7 +429,9 @@ SettleOutcome ExportJournal::settle() {
 qint64 ExportJournal::addPending(const PackageEntry& entry, const PackageRecords& records,
                                  std::optional<qint64> refuseSentAfter) {
     const Connection& db = *connection_;
-    WriteTransaction transaction(db);
+    // Under the naming lock of an entry not yet ended, if there is one: that write goes in with this.
+    const std::unique_ptr<WriteTransaction> transaction =
+        namingLock_ ? std::move(namingLock_) : std::make_unique<WriteTransaction>(db);
     if (refuseSentAfter)
         refuseRecordsSentAfter(db, records, *refuseSentAfter);
     const qint64 id = insertPackage(db, entry, records.count());
@@ -408,7 +441,8 @@ qint64 ExportJournal::addPending(const PackageEntry& entry, const PackageRecords
         .bindBlob(2, records.keys())
         .bindBlob(3, records.decisionIds())
         .run();
-    transaction.commit();
+    transaction->commit();
+    namingLock_ = lockForNaming(db);
     return id;
 }
 
@@ -418,11 +452,24 @@ bool ExportJournal::makeFinal(qint64 id) {
         .run();
     Statement query = connection_->prepare("SELECT state FROM package WHERE id = ?");
     query.bind(1, id);
-    return query.step() && stateOf(query.text(0)) == PackageState::Final;
+    const bool final = query.step() && stateOf(query.text(0)) == PackageState::Final;
+    endNaming();
+    return final;
 }
 
 void ExportJournal::drop(qint64 id) {
     connection_->prepare("DELETE FROM package WHERE id = ?").bind(1, id).run();
+    endNaming();
+}
+
+void ExportJournal::releaseNaming() noexcept {
+    namingLock_.reset();
+}
+
+void ExportJournal::endNaming() {
+    // Released even when the commit fails: the lock rolls back what it held.
+    if (const std::unique_ptr<WriteTransaction> lock = std::move(namingLock_))
+        lock->commit();
 }
 
 KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {

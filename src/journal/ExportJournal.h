@@ -8,7 +8,10 @@
 // records, in one transaction) before it renames its temporary file to the package's name, and
 // makes it final after; settle(), run at every start, makes final each pending entry whose file
 // is on disk with the recorded hash and drops the others. A kill at any moment therefore leaves
-// neither a package the journal does not know nor an entry without its package.
+// neither a package the journal does not know nor an entry without its package. From the pending
+// entry to the final one the exporting instance keeps the journal locked for writing, so that
+// another instance starting meanwhile waits for the name instead of dropping the entry of a
+// package that is being named.
 //
 // Several instances share the file: it is in WAL mode and every write waits up to the busy
 // timeout for another instance's. One ExportJournal is one connection, used by one thread at a
@@ -30,6 +33,7 @@
 namespace journal {
 
 class Connection;
+class WriteTransaction;
 
 enum class PackageState { Pending, Final, Withdrawn };
 
@@ -121,7 +125,8 @@ public:
     SettleOutcome settle();
 
     // Records a package about to be renamed into place, with its records; `entry.id` and
-    // `entry.state` are ignored. Returns the entry's id.
+    // `entry.state` are ignored. Returns the entry's id. The journal stays locked for writing
+    // until the entry is made final or dropped, or releaseNaming() is called.
     // With `refuseSentAfter` (a lookup's lastPackageId), a record that a package entered since
     // that lookup carried refuses the entry with a JournalError: another instance sent it meanwhile.
     qint64 addPending(const PackageEntry& entry, const PackageRecords& records,
@@ -131,6 +136,9 @@ public:
     bool makeFinal(qint64 id);
     // When the rename failed.
     void drop(qint64 id);
+    // Unlocks the journal when an export stopped between its pending entry and its name in a way
+    // that told neither; the entry stays pending for the next start to settle.
+    void releaseNaming() noexcept;
 
     // Pending entries count as sent: another instance is writing that package now.
     KeyLookup lookup(std::span<const store::FactKey> keys) const;
@@ -152,7 +160,11 @@ public:
 
 private:
     explicit ExportJournal(std::unique_ptr<Connection> connection);
+    // Commits what was written under the naming lock and lets other instances write again.
+    void endNaming();
+
     std::unique_ptr<Connection> connection_;
+    std::unique_ptr<WriteTransaction> namingLock_; // from a pending entry to its end; released first
 };
 
 } // namespace journal

@@ -57,11 +57,21 @@ journal::PackageEntry entryOf(const QString& path, const exports::PackageContent
 }
 
 // What the two moments of one export share: the entry as it was added, to add it again when
-// another instance's start dropped it between the two.
+// another instance's start dropped it between the two. An export that ends without telling
+// either (an exception on the way) still unlocks the journal.
 struct PendingPackage {
+    PendingPackage() = default;
+    PendingPackage(const PendingPackage&) = delete;
+    PendingPackage& operator=(const PendingPackage&) = delete;
+    ~PendingPackage() {
+        if (journal)
+            journal->releaseNaming();
+    }
+
     qint64 id = 0;
     journal::PackageEntry entry;
     journal::PackageRecords records;
+    journal::ExportJournal* journal = nullptr; // the journal the entry went into
 };
 
 } // namespace
@@ -159,6 +169,7 @@ JournalKeeper::account(std::shared_ptr<const store::RecordKeys> selectionKeys,
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
+            pending->journal = &opened();
             pending->id = opened().addPending(pending->entry, pending->records, refuseSentAfter);
             return QString();
         } catch (const journal::JournalError& error) {

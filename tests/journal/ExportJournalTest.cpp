@@ -214,6 +214,33 @@ TEST_F(JournalTest, SettleKeepsEntriesWithTheirFileAndDropsTheRest) {
     EXPECT_TRUE(again.madeFinal.isEmpty() && again.dropped.isEmpty());
 }
 
+// Another instance starting while a package is being named waits for its name (here past its
+// busy timeout, leaving the entry to the next start) instead of dropping the entry of a package
+// whose file is not yet in place; once the exporting instance is done, or stopped without a word,
+// the journal is free again.
+TEST_F(JournalTest, AnEntryBeingNamedIsLeftToItsInstance) {
+    ExportJournal exporting = ExportJournal::open(journalPath);
+    const QString temporaryName = QStringLiteral(".~пакет.tmp");
+    const PackageEntry entry = package(QStringLiteral("пакет.csv"));
+    ASSERT_TRUE(QFile::rename(QDir(folder).filePath(entry.fileName), QDir(folder).filePath(temporaryName)));
+    const qint64 id = exporting.addPending(entry, records({"a"}));
+
+    ExportJournal starting = ExportJournal::open(journalPath, 200ms);
+    const journal::SettleOutcome whileNaming = starting.settle();
+    EXPECT_TRUE(whileNaming.madeFinal.isEmpty() && whileNaming.dropped.isEmpty());
+
+    ASSERT_TRUE(QFile::rename(QDir(folder).filePath(temporaryName), QDir(folder).filePath(entry.fileName)));
+    EXPECT_TRUE(exporting.makeFinal(id));
+    EXPECT_EQ(sentIn(starting, {"a"}), std::vector<QString>{u"пакет.csv"_qs});
+
+    // Stopped between its entry and its name: the entry waits for the next start.
+    exporting.addPending(package(QStringLiteral("прерван.csv")), records({"b"}));
+    QFile::remove(QDir(folder).filePath(QStringLiteral("прерван.csv")));
+    exporting.releaseNaming();
+    EXPECT_EQ(starting.settle().dropped,
+              QStringList{QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("прерван.csv")))});
+}
+
 TEST_F(JournalTest, LookupGivesTheEarliestPackageNotWithdrawn) {
     ExportJournal journal = ExportJournal::open(journalPath);
     // With no package to compare them with, the keys are never asked for.
