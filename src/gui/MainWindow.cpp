@@ -4,6 +4,7 @@
 #include "base/VisibleText.h"
 #include "config/BuildSettings.h"
 #include "gui/DesktopOpening.h"
+#include "gui/FileDrops.h"
 #include "gui/Guide.h"
 #include "gui/JournalTab.h"
 #include "gui/Mnemonic.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -834,54 +833,17 @@ void MainWindow::importFiles(const QString& what, const QStringList& paths) {
 // The path fields (and the log, were it editable) would take a dropped file as its URL text: the
 // window takes their drops too.
 void MainWindow::acceptFileDrops() {
-    setAcceptDrops(true);
-    installEventFilter(this);
-    for (QWidget* textField :
-         std::initializer_list<QWidget*>{egissoPathEdit_, sfrPathEdit_, logView_->viewport()})
-        textField->installEventFilter(this);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        // Text and links are let in too, so that their drop can say why they are not imported.
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        const bool takes =
-            !runner_->isRunning() && (drag->mimeData()->hasUrls() || drag->mimeData()->hasText());
-        drag->setAccepted(takes);
-        if (takes)
-            drag->setDropAction(Qt::CopyAction);
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        dropFiles(*drop->mimeData());
-        return true;
-    }
-    default:
-        return QMainWindow::eventFilter(watched, event);
-    }
-}
-
-void MainWindow::dropFiles(const QMimeData& dropped) {
-    const QList<QUrl> urls = dropped.urls();
-    const auto notLocal =
-        std::find_if(urls.cbegin(), urls.cend(), [](const QUrl& url) { return !url.isLocalFile(); });
-    if (!urls.isEmpty() && notLocal == urls.cend()) {
-        QStringList files;
-        for (const QUrl& url : urls)
-            files.append(QDir::toNativeSeparators(url.toLocalFile()));
-        importFiles(QStringLiteral("«Импорт перетащенного файла»"), files);
-        return;
-    }
-    // Named as the operator saw it: the link, or the start of the text.
-    const QString what = notLocal != urls.cend() ? notLocal->toDisplayString() : dropped.text().left(100);
-    session_.log().error(QStringLiteral("Перетащен не файл с диска компьютера («") + what +
-                         QStringLiteral("»): импортировать можно только CSV-файлы, перетащенные из папки"));
-    tabs_->setCurrentWidget(logTab_);
+    auto* drops = new FileDrops(this, {egissoPathEdit_, sfrPathEdit_, logView_->viewport()},
+                                [this] { return runner_->isRunning(); });
+    connect(drops, &FileDrops::filesDropped, this, [this](const QStringList& paths) {
+        importFiles(QStringLiteral("«Импорт перетащенного файла»"), paths);
+    });
+    connect(drops, &FileDrops::notFilesDropped, this, [this](const QString& what) {
+        session_.log().error(
+            QStringLiteral("Перетащен не файл с диска компьютера («") + what +
+            QStringLiteral("»): импортировать можно только CSV-файлы, перетащенные из папки"));
+        tabs_->setCurrentWidget(logTab_);
+    });
 }
 
 void MainWindow::buildStatusBar() {

@@ -18,7 +18,6 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -62,8 +61,6 @@ protected:
     // While an operation runs, the operator is asked whether to cancel it; the window closes
     // once it has ended.
     void closeEvent(QCloseEvent* event) override;
-    // A file dropped on the window or on a path field is imported (see dropFiles).
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildLogTab();
@@ -109,14 +106,14 @@ private:
     // What the window keeps between runs: the values of the last run come back, and each is
     // kept as it changes.
     void rememberBetweenRuns();
+    // Files dropped on the window or a path field are imported one after another; anything else
+    // is refused with a log line.
     void acceptFileDrops();
     void addRecentFilesGroup(QVBoxLayout* page);
     void showRecentFiles();
     // Imports files of either layout, each by the layout its header names; the path of each
     // goes into the path field of its layout.
     void importFiles(const QString& what, const QStringList& paths);
-    // Local files are imported one after another; anything else is refused with a log line.
-    void dropFiles(const QMimeData& dropped);
 
     session::Session& session_;
     update::UpdateChecker* updateChecker_;
