@@ -372,7 +372,6 @@ PackageRecords::PackageRecords(std::span<const SentRecord> records) {
 
 ExportJournal::ExportJournal(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 ExportJournal::ExportJournal(ExportJournal&&) noexcept = default;
-ExportJournal& ExportJournal::operator=(ExportJournal&&) noexcept = default;
 ExportJournal::~ExportJournal() = default;
 
 ExportJournal ExportJournal::open(const QString& path, std::chrono::milliseconds busyTimeout) {

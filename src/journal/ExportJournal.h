@@ -117,7 +117,8 @@ public:
                               std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
 
     ExportJournal(ExportJournal&&) noexcept;
-    ExportJournal& operator=(ExportJournal&&) noexcept;
+    // Not assigned: the naming lock of the journal replaced would outlive its connection.
+    ExportJournal& operator=(ExportJournal&&) = delete;
     ~ExportJournal();
 
     const QString& path() const;
