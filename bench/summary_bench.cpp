@@ -22,9 +22,9 @@ void measure(int records) {
     store::References references;
     store::RecordTable storage;
     bench::fillEnrichedRecords(references, storage, records);
-    std::vector<bool> sentBefore(static_cast<size_t>(records));
+    exports::PastExports sentBefore(static_cast<size_t>(records));
     for (size_t row = 0; row < sentBefore.size(); row += 10)
-        sentBefore[row] = true;
+        sentBefore[row] = exports::PastExport::Sent;
 
     const long peakBefore = bench::peakKilobytes();
     exports::SelectionSummary summary;

@@ -50,6 +50,8 @@ QString leftOutReasonText(LeftOutReason reason) {
         return QStringLiteral("один СНИЛС у разных людей");
     case LeftOutReason::SentBefore:
         return QStringLiteral("уже выгружались ранее");
+    case LeftOutReason::Corrects:
+        return QStringLiteral("исправляют уже выгруженные");
     }
     return QString();
 }
@@ -97,6 +99,8 @@ const LeftOut& LeftOutRecords::of(LeftOutReason reason) const {
         return differentPeople;
     case LeftOutReason::SentBefore:
         break;
+    case LeftOutReason::Corrects:
+        return corrections;
     }
     return sentBefore;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace exports {
 
@@ -40,8 +41,25 @@ private:
 };
 
 // Why an export leaves a record out: one kind of LeftOutRecords each.
-enum class LeftOutReason { Unmatched, WithoutSnils, SnilsWithoutDigits, DifferentPeople, SentBefore };
-inline constexpr int leftOutReasonCount = 5;
+enum class LeftOutReason {
+    Unmatched,
+    WithoutSnils,
+    SnilsWithoutDigits,
+    DifferentPeople,
+    SentBefore,
+    Corrects
+};
+inline constexpr int leftOutReasonCount = 6;
+
+// What the export journal says of a record that an export holds back: it went out in an earlier
+// package, or it corrects the sum or decision date of a record that did.
+enum class PastExport : unsigned char { None, Sent, Corrects };
+// By row of the records; empty when the journal holds back none of them.
+using PastExports = std::vector<PastExport>;
+
+inline PastExport pastExportOf(const PastExports& past, int row) {
+    return past.empty() ? PastExport::None : past[static_cast<size_t>(row)];
+}
 
 // The reason in a few words, as the error of an export with nothing to write and the summary of
 // a selection name it: "не указан СНИЛС получателя".
@@ -64,8 +82,10 @@ struct LeftOutRecords {
     LeftOut withoutSnils;
     LeftOut snilsWithoutDigits;
     LeftOut differentPeople;
-    // Sent in earlier packages; the package export names them with those packages itself.
+    // Sent in earlier packages, or correcting what they carried; the package export names them
+    // with those packages itself.
     LeftOut sentBefore;
+    LeftOut corrections;
 
     // Notes a record that cannot go out for want of its references or its recipient; false when
     // it can.

@@ -114,8 +114,10 @@ void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
         const int recipientRow = recipients.firstOf(i);
         if (recipientRow == i)
             ++plan.counts.recipients;
-        if (!request.sentBefore.empty() && request.sentBefore[static_cast<size_t>(i)])
+        if (const PastExport past = pastExportOf(request.pastExports, i); past == PastExport::Sent)
             plan.leftOut.sentBefore.add(row);
+        else if (past == PastExport::Corrects)
+            plan.leftOut.corrections.add(row);
         else if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back({organisation, measure, recipientRow, i});
     }
@@ -270,6 +272,14 @@ base::WriteResult writePackage(const exports::PackageRequest& request, const Pac
     });
 }
 
+// What the journal said of the selection: the records held back as sent before, and the
+// corrections and changed personal data it found, with the earlier packages.
+void reportPastExports(const exports::PackageRequest& request, const PackagePlan& plan, base::Log& log) {
+    plan.leftOut.sentBefore.report(log, request.sentBeforeReason);
+    for (const QString& line : request.pastExportLines)
+        log.warning(line);
+}
+
 // Reports what the package leaves out, writes it and names the file. Returns the error text.
 QString savePackage(const exports::PackageRequest& request, const PackagePlan& plan,
                     const base::TimeAndChance& chance, base::Log& log, exports::PackageOutcome& outcome) {
@@ -279,7 +289,7 @@ QString savePackage(const exports::PackageRequest& request, const PackagePlan& p
                               QStringLiteral("Сумма не является числом, строки выплат не сформированы: "));
     plan.groundsPersonWithoutPayment.report(
         log, QStringLiteral("Без строки выплаты не сформированы и строки связанных лиц: "));
-    plan.leftOut.sentBefore.report(log, request.sentBeforeReason);
+    reportPastExports(request, plan, log);
 
     const QString& exportDir = request.exportDir;
     const exports::ExportFolder folder(exportDir, log);
@@ -389,8 +399,11 @@ QString planAndSave(const exports::PackageRequest& request, const base::TimeAndC
     if (!error.isEmpty())
         return error;
     error = nothingToWriteError(request, plan);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        // Which packages hold what the selection would send, so that the operator can find them.
+        reportPastExports(request, plan, log);
         return error;
+    }
     return savePackage(request, plan, chance, log, outcome);
 }
 

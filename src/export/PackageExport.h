@@ -55,10 +55,12 @@ struct PackageRequest {
     bool enriched;        // whether the records were completed from the references since their import
     // Moved on as the groups are written, and asked whether to stop; none for no progress.
     base::Progress* progress = nullptr;
-    // The selection's rows that went out in earlier packages, by row (empty when none): left out
-    // and named in one warning line that begins with `sentBeforeReason`.
-    std::vector<bool> sentBefore = {};
+    // The selection's rows that the journal holds back (empty when none): those sent before are
+    // named in one warning line that begins with `sentBeforeReason`, and with every package the
+    // journal compared, `pastExportLines` name the corrections and the changed personal data.
+    PastExports pastExports = {};
     QString sentBeforeReason = {};
+    QStringList pastExportLines = {};
     PackageAccount account = {}; // none: no account is kept
     // Why no package may be written at all (the account cannot take one); empty when one may.
     QString refusal = {};

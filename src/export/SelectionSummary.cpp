@@ -157,8 +157,8 @@ void addSum(SumTotal& total, QByteArrayView text) {
 class Summariser {
 public:
     Summariser(const store::RecordTable& records, const store::References& references,
-               const std::vector<bool>& sentBefore, QDate today)
-        : records_(records), sentBefore_(sentBefore), today_(today), pairs_(references),
+               const PastExports& pastExports, QDate today)
+        : records_(records), pastExports_(pastExports), today_(today), pairs_(references),
           groups_(records, PairIndex::GroupKey{&pairs_}),
           packageGroups_(static_cast<size_t>(records.rowCount())) {}
 
@@ -199,8 +199,10 @@ private:
         const int group = store::hasSnilsDigits(row.utf8(Col_Poluchatel_SNILS)) ? groups_.firstOf(i) : -1;
         summary.recipients += group == i;
         std::optional<LeftOutReason> reason;
-        if (!sentBefore_.empty() && sentBefore_[static_cast<size_t>(i)])
+        if (const PastExport past = pastExportOf(pastExports_, i); past == PastExport::Sent)
             reason = LeftOutReason::SentBefore;
+        else if (past == PastExport::Corrects)
+            reason = LeftOutReason::Corrects;
         else
             reason = missingForExport(row, pairs_.inReferences(pair));
         if (reason)
@@ -236,7 +238,7 @@ private:
     }
 
     const store::RecordTable& records_;
-    const std::vector<bool>& sentBefore_;
+    const PastExports& pastExports_;
     QDate today_;
     PairIndex pairs_;
     store::FirstRowOf<PairIndex::GroupKey> groups_;
@@ -350,12 +352,12 @@ QStringList summaryCells(const SummaryRow& row) {
 }
 
 SelectionSummary summariseRecords(const store::RecordTable& records, const store::References& references,
-                                  const std::vector<bool>& sentBefore, QDate today) {
+                                  const PastExports& pastExports, QDate today) {
     SelectionSummary summary;
     // Both walk every record: a second core counts the recipients of them all meanwhile.
     int recipients = 0;
     base::SideThread counting([&] { recipients = recipientCount(records); });
-    Summariser summariser(records, references, sentBefore, today);
+    Summariser summariser(records, references, pastExports, today);
     summariser.walk();
     summary.rows = summariser.rows();
     counting.join();

@@ -80,11 +80,11 @@ QStringList summaryCaptions();
 QStringList summaryCells(const SummaryRow& row);
 
 // Sums up the records (a selection, or the whole storage) by organisation and measure in one walk.
-// A record is left out for the reasons the package export has: `sentBefore` marks by row the
-// records that went out in earlier packages (empty when none did). An organisation or measure the
+// A record is left out for the reasons the package export has: `pastExports` marks by row the
+// records the export journal holds back (empty when it holds back none). An organisation or measure the
 // record was not completed with from the references is shown by the code it came with.
 SelectionSummary summariseRecords(const store::RecordTable& records, const store::References& references,
-                                  const std::vector<bool>& sentBefore, QDate today);
+                                  const PastExports& pastExports, QDate today);
 
 // The summary as ';'-separated text: the captions, each row, the totals; `lineEnd` after each.
 QByteArray summaryText(const SelectionSummary& summary, QByteArrayView lineEnd);

@@ -125,6 +125,11 @@ void refill(QComboBox* list, const QStringList& items) {
     list->setEditText(allItemsText.toString());
 }
 
+// A package's time as the questions before an export name it.
+QString shownTime(const QDateTime& time) {
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
 } // namespace
 
 MainWindow::MainWindow(session::Session& session, QWidget* parent)
@@ -523,7 +528,8 @@ bool MainWindow::run(const QString& what, const session::OperationRunner::UseCas
 }
 
 // The journal is asked first, off the window's thread; the operator then decides whether records
-// that went out before go again, «Нет» being the answer that sends nothing twice.
+// that went out before go again, and whether records that correct what went out go, «Нет» being
+// the answer that sends nothing twice.
 void MainWindow::exportPackage(const QString& what) {
     auto sent = std::make_shared<session::SentBeforeOutcome>();
     const QString code = supplierCodeEdit_->text();
@@ -535,21 +541,30 @@ void MainWindow::exportPackage(const QString& what) {
         },
         Cancelling::Impossible, false,
         [this, what, sent, code] {
-            const bool resend = sent->count > 0 && askToResend(*sent);
+            session::ResendChoice resend;
+            resend.sentBefore =
+                sent->count > 0 &&
+                askToSend(QString::number(sent->count) + QStringLiteral(" записей уже выгружались (пакет ") +
+                              sent->packageFile + QStringLiteral(", дата ") + shownTime(sent->packageTime) +
+                              QStringLiteral("). Выгрузить их повторно?"),
+                          objectNames::resendQuestion);
+            resend.corrections = sent->correctionCount > 0 &&
+                                 askToSend(QString::number(sent->correctionCount) +
+                                               QStringLiteral(" записей исправляют уже выгруженные (пакет ") +
+                                               sent->correctionPackageFile + QStringLiteral(", дата ") +
+                                               shownTime(sent->correctionPackageTime) +
+                                               QStringLiteral("). Выгрузить исправления?"),
+                                           objectNames::correctionsQuestion);
             run(
                 what, [this, code, resend] { return base::Outcome(session_.exportPackage(code, resend)); },
                 Cancelling::Possible);
         });
 }
 
-bool MainWindow::askToResend(const session::SentBeforeOutcome& sent) {
-    QMessageBox question(QMessageBox::Question, appName.toString(),
-                         QString::number(sent.count) + QStringLiteral(" записей уже выгружались (пакет ") +
-                             sent.packageFile + QStringLiteral(", дата ") +
-                             sent.packageTime.toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
-                             QStringLiteral("). Выгрузить их повторно?"),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName(QString::fromLatin1(objectNames::resendQuestion));
+bool MainWindow::askToSend(const QString& text, const char* objectName) {
+    QMessageBox question(QMessageBox::Question, appName.toString(), text, QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setObjectName(QString::fromLatin1(objectName));
     question.setDefaultButton(QMessageBox::No);
     question.setTextFormat(Qt::PlainText);
     return question.exec() == QMessageBox::Yes;

@@ -96,7 +96,8 @@ private:
     void askAboutUpdate(const update::UpdateResult& result);
     // The package export, after the question whether records that went out before go again.
     void exportPackage(const QString& what);
-    bool askToResend(const session::SentBeforeOutcome& sent);
+    // Asks whether records the journal holds back go out all the same; «Нет» is the default.
+    bool askToSend(const QString& text, const char* objectName);
     void refreshJournal();
     void withdrawPackage(const QString& fileName);
     // The summary tab after the selection's; it is worked out anew when shown after an operation.

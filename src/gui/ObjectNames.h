@@ -86,6 +86,7 @@ inline constexpr char cancelButton[] = "B_Progress_cancel";
 inline constexpr char closeWhileRunningQuestion[] = "closeWhileRunning";
 inline constexpr char updateOfferQuestion[] = "updateOffer";
 inline constexpr char resendQuestion[] = "resendQuestion";
+inline constexpr char correctionsQuestion[] = "correctionsQuestion";
 inline constexpr char withdrawQuestion[] = "withdrawQuestion";
 
 inline constexpr char statusText[] = "L_Status";

@@ -22,11 +22,13 @@ namespace journal {
 
 namespace {
 
-// A package's records are kept as two blobs, not a row each: the keys sorted, 16 bytes each,
-// and the decision identifiers in the same order, 16 bytes each. That is 32 bytes a record on
-// disk, one insert per package, and a lookup that merges each live package's keys with the
-// sorted keys asked for.
-constexpr int schemaVersion = 1;
+// A package's records are kept as blobs, not a row each: the keys sorted, 16 bytes each, and
+// the decision identifiers in the same order, 16 bytes each; since the second version also the
+// records' details (store::RecordDetails) sorted by their subject, 37 bytes each. That is one
+// insert per package, and a lookup that merges each live package's blobs with the sorted keys
+// and subjects asked for. An entry of the first version has no details: it tells records sent
+// before, not corrections.
+constexpr int schemaVersion = 2;
 constexpr qsizetype entrySize = 16; // bytes of a record key, and of a decision identifier
 
 const char* const schema = R"(
@@ -59,7 +61,15 @@ CREATE TABLE package_records (
     record_keys BLOB NOT NULL,
     decision_ids BLOB NOT NULL
 );
-PRAGMA user_version = 1;
+)";
+
+// What the second version adds; a journal of the first version gets it when it is opened.
+const char* const detailsSchema = R"(
+CREATE TABLE package_details (
+    package_id INTEGER PRIMARY KEY REFERENCES package (id) ON DELETE CASCADE,
+    record_details BLOB NOT NULL
+);
+PRAGMA user_version = 2;
 )";
 
 PackageState stateOf(const QString& text) {
@@ -76,18 +86,22 @@ QDateTime timeOf(const QString& text) {
     return QDateTime::fromString(text, Qt::ISODate);
 }
 
-// The schema goes in under the write lock after a second look, as two instances may make a new
-// journal at once.
-void createSchemaIfEmpty(const Connection& db) {
+// The schema goes in under the write lock after a second look, as two instances may make or
+// bring up to date a journal at once.
+void completeSchema(const Connection& db) {
     WriteTransaction transaction(db);
-    if (db.queryInteger("PRAGMA user_version") == 0)
+    const qint64 version = db.queryInteger("PRAGMA user_version");
+    if (version == 0)
         db.execute(schema);
+    if (version < schemaVersion)
+        db.execute(detailsSchema);
     transaction.commit();
 }
 
 // Reading the version reads the file's header and its first pages: a file that is no database,
 // or one cut short, fails here before anything is written to it. Returns whether the file is
-// still empty (new, or made by an instance that has not yet put the tables in). The version and
+// still empty (new, or made by an instance that has not yet put the tables in) or of an older
+// version. The version and
 // the tables are read by one statement, so they are of one state of the file while another
 // instance puts the tables in.
 bool checkVersion(const Connection& db) {
@@ -98,7 +112,7 @@ bool checkVersion(const Connection& db) {
     if (version > schemaVersion)
         throw JournalError(JournalError::Kind::NewerSchema, db.path());
     if (version != 0)
-        return false;
+        return version < schemaVersion;
     if (query.integer(1) != 0)
         throw JournalError(JournalError::Kind::Damaged, db.path());
     return true;
@@ -185,6 +199,124 @@ QUuid readUuid(const char* at) {
     return QUuid::fromRfc4122(QByteArrayView(at, entrySize));
 }
 
+// A record's details in a blob: the subject big-endian, so that the bytes sort as the subjects do,
+// then the sum, the decision day and the digests of personal data little-endian.
+constexpr qsizetype detailsSize = 37;
+
+void writeDetails(char* at, const store::RecordDetails& details) {
+    qToBigEndian(details.subject, at);
+    qToLittleEndian(details.sumUnits, at + 8);
+    at[16] = static_cast<char>(details.sumScale);
+    qToLittleEndian(details.decisionDay, at + 17);
+    for (size_t i = 0; i < details.person.size(); ++i)
+        qToLittleEndian(details.person[i], at + 21 + 4 * i);
+}
+
+quint64 subjectAt(const char* at) {
+    return qFromBigEndian<quint64>(at);
+}
+
+store::RecordDetails readDetails(const char* at) {
+    store::RecordDetails details;
+    details.subject = subjectAt(at);
+    details.sumUnits = qFromLittleEndian<qint64>(at + 8);
+    details.sumScale = static_cast<qint8>(at[16]);
+    details.decisionDay = qFromLittleEndian<qint32>(at + 17);
+    for (size_t i = 0; i < details.person.size(); ++i)
+        details.person[i] = qFromLittleEndian<quint32>(at + 21 + 4 * i);
+    return details;
+}
+
+// A subject asked for with where it stands among those it came with.
+struct AskedSubject {
+    quint64 subject;
+    int index;
+};
+
+// Writes the details blob of `count` records, record i having the details `detailsOf(i)`, in the
+// order of their subjects.
+template <class DetailsOf> QByteArray sortedDetails(size_t count, DetailsOf detailsOf) {
+    std::vector<AskedSubject> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = {detailsOf(i).subject, static_cast<int>(i)};
+    store::sortByKey(order, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
+    QByteArray blob(static_cast<qsizetype>(count) * detailsSize, Qt::Uninitialized);
+    for (size_t i = 0; i < count; ++i)
+        writeDetails(blob.data() + static_cast<qsizetype>(i) * detailsSize,
+                     detailsOf(static_cast<size_t>(order[i].index)));
+    return blob;
+}
+
+// Compares the details of the records asked for with those of each package that keeps them, as
+// the packages come in the order they were entered: notes the records that correct what a
+// package carried and those sent as they stand under other personal data.
+class DetailsMerge {
+public:
+    DetailsMerge(std::span<const store::RecordDetails> details, size_t keyCount)
+        : details_(details), correctionOf_(keyCount, -1), personChanged_(keyCount, false) {
+        asked_.reserve(details.size());
+        for (size_t i = 0; i < details.size(); ++i)
+            asked_.push_back({details[i].subject, static_cast<int>(i)});
+        store::sortByKey(asked_, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
+    }
+
+    // `packageOfKey` holds what the keys of this package and those before it said.
+    void merge(QByteArrayView blob, int package, const std::vector<int>& packageOfKey, KeyLookup& result) {
+        const char* at = blob.data();
+        const char* const end = at + (blob.size() / detailsSize) * detailsSize;
+        for (const AskedSubject& asked : asked_) {
+            while (at != end && subjectAt(at) < asked.subject)
+                at += detailsSize;
+            if (at == end)
+                return;
+            if (subjectAt(at) == asked.subject)
+                compare(static_cast<size_t>(asked.index), at, end, package, packageOfKey, result);
+        }
+    }
+
+    // The corrections are known once every package is read: a record sent as it stands in any
+    // package corrects nothing.
+    void finish(KeyLookup& result) const {
+        for (const DetailMatch& candidate : candidates_) {
+            if (result.packageOfKey[candidate.key] < 0)
+                result.corrections.push_back(candidate);
+        }
+        std::sort(result.corrections.begin(), result.corrections.end(),
+                  [](const DetailMatch& a, const DetailMatch& b) { return a.key < b.key; });
+        std::sort(result.personChanges.begin(), result.personChanges.end(),
+                  [](const DetailMatch& a, const DetailMatch& b) { return a.key < b.key; });
+    }
+
+private:
+    // `run` is the first of the package's records with the subject asked for.
+    void compare(size_t key, const char* run, const char* end, int package,
+                 const std::vector<int>& packageOfKey, KeyLookup& result) {
+        const store::RecordDetails& asked = details_[key];
+        std::optional<store::RecordDetails> sameValues;
+        for (const char* at = run; at != end && subjectAt(at) == asked.subject; at += detailsSize) {
+            if (const store::RecordDetails sent = readDetails(at); sent.sameValues(asked)) {
+                sameValues = sent;
+                break;
+            }
+        }
+        if (packageOfKey[key] >= 0) {
+            if (sameValues && !personChanged_[key] && sameValues->person != asked.person) {
+                personChanged_[key] = true;
+                result.personChanges.push_back({key, package, *sameValues});
+            }
+        } else if (!sameValues && correctionOf_[key] < 0) {
+            correctionOf_[key] = static_cast<int>(candidates_.size());
+            candidates_.push_back({key, package, readDetails(run)});
+        }
+    }
+
+    std::span<const store::RecordDetails> details_;
+    std::vector<AskedSubject> asked_;
+    std::vector<int> correctionOf_; // an index into candidates_, or -1
+    std::vector<bool> personChanged_;
+    std::vector<DetailMatch> candidates_;
+};
+
 // Marks the asked keys (sorted) that a package's sorted key blob holds and no earlier package did.
 void mergePackage(QByteArrayView packageKeys, const std::vector<AskedKey>& asked, int packageIndex,
                   std::vector<int>& packageOfKey) {
@@ -256,18 +388,25 @@ std::vector<AskedKey> askedOfBlob(QByteArrayView keys) {
 
 // For each of `keyCount` keys, the earliest package not withdrawn entered after the package
 // `afterId` that carried it. `sortAsked` gives the keys in the order of their bytes; it is called
-// once a package is there to merge them with, and usually none is. One statement reads one state
-// of the file, whatever another instance writes meanwhile; ids are never reused, so the newest id
-// read says what a later lookup may add.
+// once a package is there to merge them with, and usually none is. With `details` (called the same
+// way), the records' details are compared too. One statement reads one state of the file, whatever
+// another instance writes meanwhile; ids are never reused, so the newest id read says what a later
+// lookup may add.
 KeyLookup lookupAfter(const Connection& db, size_t keyCount,
-                      const std::function<std::vector<AskedKey>()>& sortAsked, qint64 afterId) {
+                      const std::function<std::vector<AskedKey>()>& sortAsked, qint64 afterId,
+                      const std::function<std::span<const store::RecordDetails>()>& details = {}) {
     std::optional<std::vector<AskedKey>> asked;
+    std::optional<DetailsMerge> detailsMerge;
     KeyLookup result;
     result.packageOfKey.assign(keyCount, -1);
     result.lastPackageId = afterId;
     Statement query =
-        db.prepare("SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state FROM package p "
-                   "JOIN package_records r ON r.package_id = p.id WHERE p.id > ? ORDER BY p.id");
+        db.prepare(details ? "SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state, "
+                             "d.record_details FROM package p "
+                             "JOIN package_records r ON r.package_id = p.id "
+                             "LEFT JOIN package_details d ON d.package_id = p.id WHERE p.id > ? ORDER BY p.id"
+                           : "SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state FROM package p "
+                             "JOIN package_records r ON r.package_id = p.id WHERE p.id > ? ORDER BY p.id");
     query.bind(1, afterId);
     while (query.step()) {
         result.lastPackageId = query.integer(0);
@@ -276,9 +415,16 @@ KeyLookup lookupAfter(const Connection& db, size_t keyCount,
         result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
         if (!asked)
             asked = sortAsked();
-        mergePackage(query.blob(3), *asked, static_cast<int>(result.packages.size() - 1),
-                     result.packageOfKey);
+        const int package = static_cast<int>(result.packages.size() - 1);
+        mergePackage(query.blob(3), *asked, package, result.packageOfKey);
+        if (!details || query.blob(5).isEmpty())
+            continue;
+        if (!detailsMerge)
+            detailsMerge.emplace(details(), keyCount);
+        detailsMerge->merge(query.blob(5), package, result.packageOfKey, result);
     }
+    if (detailsMerge)
+        detailsMerge->finish(result);
     return result;
 }
 
@@ -356,12 +502,17 @@ std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, Decisio
 
 } // namespace
 
-PackageRecords::PackageRecords(std::span<const store::FactKey> keysByRow, std::span<const int> rows,
+PackageRecords::PackageRecords(std::span<const store::FactKey> keysByRow,
+                               std::span<const store::RecordDetails> detailsByRow, std::span<const int> rows,
                                std::span<const QUuid> decisionIds) {
     std::tie(keys_, decisionIds_) = sortedBlobs(
         rows.size(),
         [&](size_t i) -> const store::FactKey& { return keysByRow[static_cast<size_t>(rows[i])]; },
         [&](size_t i) { return decisionIds[i]; });
+    if (!detailsByRow.empty())
+        details_ = sortedDetails(rows.size(), [&](size_t i) -> const store::RecordDetails& {
+            return detailsByRow[static_cast<size_t>(rows[i])];
+        });
 }
 
 PackageRecords::PackageRecords(std::span<const SentRecord> records) {
@@ -377,15 +528,15 @@ ExportJournal::~ExportJournal() = default;
 ExportJournal ExportJournal::open(const QString& path, std::chrono::milliseconds busyTimeout) {
     const bool exists = QFileInfo::exists(path);
     auto db = std::make_unique<Connection>(path, !exists, busyTimeout);
-    const bool empty = checkVersion(*db);
+    const bool incomplete = checkVersion(*db);
     // A package's records are one blob of megabytes: large pages write it in an eighth of the
     // page writes. The size is taken by a new file only, before its first page is written.
-    if (empty)
+    if (incomplete)
         db->execute("PRAGMA page_size = 32768");
     switchToWal(*db, busyTimeout);
     db->execute("PRAGMA foreign_keys = ON");
-    if (empty)
-        createSchemaIfEmpty(*db);
+    if (incomplete)
+        completeSchema(*db);
     return ExportJournal(std::move(db));
 }
 
@@ -440,6 +591,11 @@ qint64 ExportJournal::addPending(const PackageEntry& entry, const PackageRecords
         .bindBlob(2, records.keys())
         .bindBlob(3, records.decisionIds())
         .run();
+    if (!records.details().isEmpty())
+        db.prepare("INSERT INTO package_details (package_id, record_details) VALUES (?, ?)")
+            .bind(1, id)
+            .bindBlob(2, records.details())
+            .run();
     transaction->commit();
     namingLock_ = lockForNaming(db);
     return id;
@@ -475,10 +631,10 @@ KeyLookup ExportJournal::lookup(std::span<const store::FactKey> keys) const {
     return lookup(keys.size(), [keys] { return keys; });
 }
 
-KeyLookup ExportJournal::lookup(size_t keyCount,
-                                const std::function<std::span<const store::FactKey>()>& keys) const {
+KeyLookup ExportJournal::lookup(size_t keyCount, const std::function<std::span<const store::FactKey>()>& keys,
+                                const std::function<std::span<const store::RecordDetails>()>& details) const {
     return lookupAfter(
-        *connection_, keyCount, [&] { return sortedAsked(keys()); }, 0);
+        *connection_, keyCount, [&] { return sortedAsked(keys()); }, 0, details);
 }
 
 std::vector<PackageEntry> ExportJournal::packages() const {

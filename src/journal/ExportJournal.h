@@ -63,24 +63,30 @@ struct SentRecord {
 };
 
 // A package's records as the journal keeps them: the record keys in the order of their bytes and
-// the decision identifier of each in the same order, sixteen bytes each. Made once a package;
-// the blobs are shared, not copied, by every entry made of them.
+// the decision identifier of each in the same order, sixteen bytes each, and the records' details
+// in the order of their subjects. Made once a package; the blobs are shared, not copied, by every
+// entry made of them.
 class PackageRecords {
 public:
     PackageRecords() = default;
-    // Record i has the key keysByRow[rows[i]] and went out under decisionIds[i]: the rows of a
-    // package and the keys of the table they are rows of.
-    PackageRecords(std::span<const store::FactKey> keysByRow, std::span<const int> rows,
+    // Record i has the key keysByRow[rows[i]], the details detailsByRow[rows[i]] and went out
+    // under decisionIds[i]: the rows of a package and the keys and details of the table they are
+    // rows of; no details are kept when `detailsByRow` is empty.
+    PackageRecords(std::span<const store::FactKey> keysByRow,
+                   std::span<const store::RecordDetails> detailsByRow, std::span<const int> rows,
                    std::span<const QUuid> decisionIds);
+    // Records without details, as the first version of the journal kept them.
     explicit PackageRecords(std::span<const SentRecord> records);
 
     qint64 count() const { return keys_.size() / 16; }
     const QByteArray& keys() const { return keys_; }
     const QByteArray& decisionIds() const { return decisionIds_; }
+    const QByteArray& details() const { return details_; } // empty: none kept
 
 private:
     QByteArray keys_;
     QByteArray decisionIds_;
+    QByteArray details_;
 };
 
 // What settle() did, as the packages' paths, for the log.
@@ -96,11 +102,24 @@ struct SentIn {
     QDateTime writtenAt;
 };
 
+// A record looked up that a live package carried with other values.
+struct DetailMatch {
+    size_t key = 0;            // which of the keys looked up
+    int package = -1;          // an index into KeyLookup::packages
+    store::RecordDetails sent; // the record as that package carried it
+};
+
 // For each key looked up, the earliest package not withdrawn that carried it.
 struct KeyLookup {
     std::vector<SentIn> packages;
     std::vector<int> packageOfKey; // an index into packages, or -1 for a key never sent
     qint64 lastPackageId = 0;      // the newest package the lookup saw, withdrawn or not
+    // When details were looked up too, against the packages that keep details: records never
+    // sent as they stand whose recipient, organisation, measure and period a package carried with
+    // another sum or decision date; and records sent as they stand whose recipient's personal
+    // data differ from what their earliest package carried. At most one of each for a key.
+    std::vector<DetailMatch> corrections;
+    std::vector<DetailMatch> personChanges;
 
     const SentIn* sentIn(size_t key) const {
         return packageOfKey[key] < 0 ? nullptr : &packages[static_cast<size_t>(packageOfKey[key])];
@@ -144,8 +163,10 @@ public:
     // Pending entries count as sent: another instance is writing that package now.
     KeyLookup lookup(std::span<const store::FactKey> keys) const;
     // The same for `keyCount` keys, which `keys` gives only when a package is there to compare
-    // them with: most lookups of a new journal need none.
-    KeyLookup lookup(size_t keyCount, const std::function<std::span<const store::FactKey>()>& keys) const;
+    // them with: most lookups of a new journal need none. With `details` (of the same records,
+    // given the same way), also the corrections and the changes of personal data.
+    KeyLookup lookup(size_t keyCount, const std::function<std::span<const store::FactKey>()>& keys,
+                     const std::function<std::span<const store::RecordDetails>()>& details = {}) const;
 
     // Every package, newest first, without its records.
     std::vector<PackageEntry> packages() const;

@@ -8,10 +8,13 @@
 #include "journal/JournalFiles.h"
 #include "store/FactKey.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -74,7 +77,99 @@ struct PendingPackage {
     journal::ExportJournal* journal = nullptr; // the journal the entry went into
 };
 
+// A sum as the tables write it, with a comma and at least two decimals.
+QString sumText(const store::RecordDetails& details) {
+    if (details.sumScale == store::RecordDetails::noSum)
+        return QStringLiteral("не число");
+    const bool negative = details.sumUnits < 0;
+    const int scale = std::max<int>(details.sumScale, 2);
+    const QString digits =
+        (QString::number(negative ? quint64(0) - quint64(details.sumUnits) : quint64(details.sumUnits)) +
+         QString(scale - details.sumScale, u'0'))
+            .rightJustified(scale + 1, u'0');
+    return (negative ? QStringLiteral("-") : QString()) + digits.left(digits.size() - scale) + u',' +
+           digits.right(scale);
+}
+
+QString dayText(qint32 day) {
+    if (day == store::RecordDetails::noDate)
+        return QStringLiteral("не дата");
+    return QDate(day / 10000, day / 100 % 100, day % 100).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// "сумма 1234,50 → 1300,00, дата решения 01.11.2026 → 05.11.2026": what a correction changes.
+QString correctedValues(const store::RecordDetails& sent, const store::RecordDetails& now) {
+    QStringList changes;
+    if (sent.sumUnits != now.sumUnits || sent.sumScale != now.sumScale)
+        changes.append(QStringLiteral("сумма ") + sumText(sent) + QStringLiteral(" → ") + sumText(now));
+    if (sent.decisionDay != now.decisionDay)
+        changes.append(QStringLiteral("дата решения ") + dayText(sent.decisionDay) + QStringLiteral(" → ") +
+                       dayText(now.decisionDay));
+    return changes.join(QStringLiteral(", "));
+}
+
+// "фамилия, дата рождения": which of the recipient's personal data differ.
+QString changedPersonalData(const store::RecordDetails& sent, const store::RecordDetails& now) {
+    static const std::array<QString, store::RecordDetails::personValueCount> names = {
+        QStringLiteral("фамилия"), QStringLiteral("имя"), QStringLiteral("отчество"),
+        QStringLiteral("дата рождения")};
+    QStringList changed;
+    for (size_t value = 0; value < names.size(); ++value) {
+        if (sent.person[value] != now.person[value])
+            changed.append(names[value]);
+    }
+    return changed.join(QStringLiteral(", "));
+}
+
+// One warning line per earlier package: `head` with the package and its time, the count of its
+// records met, and the first hundred of them, each with what `describe` says of it.
+QStringList linesByPackage(const std::vector<journal::DetailMatch>& matches, const journal::KeyLookup& lookup,
+                           const store::RecordTable& records, const QString& head, const QString& tail,
+                           const std::function<QString(const journal::DetailMatch&)>& describe) {
+    constexpr int shown = 100;
+    std::vector<std::vector<const journal::DetailMatch*>> byPackage(lookup.packages.size());
+    for (const journal::DetailMatch& match : matches)
+        byPackage[static_cast<size_t>(match.package)].push_back(&match);
+    QStringList lines;
+    for (size_t package = 0; package < byPackage.size(); ++package) {
+        const auto& met = byPackage[package];
+        if (met.empty())
+            continue;
+        QStringList described;
+        for (size_t i = 0; i < std::min<size_t>(met.size(), shown); ++i)
+            described.append(QStringLiteral("запись ") +
+                             records.cell(static_cast<int>(met[i]->key), Col_NomerZapisi) +
+                             QStringLiteral(": ") + describe(*met[i]));
+        if (met.size() > shown)
+            described.append(QStringLiteral("…"));
+        const journal::SentIn& earlier = lookup.packages[package];
+        lines.append(head + earlier.fileName + QStringLiteral(" от ") + shownTime(earlier.writtenAt) + tail +
+                     QString::number(met.size()) + QStringLiteral(" (") +
+                     described.join(QStringLiteral("; ")) + u')');
+    }
+    return lines;
+}
+
 } // namespace
+
+QStringList pastExportLines(const SentBefore& sent, const store::RecordTable& records,
+                            const store::RecordKeys& keys, bool correctionsSent) {
+    const std::vector<store::RecordDetails>& now = keys.details();
+    QStringList lines = linesByPackage(
+        sent.lookup.corrections, sent.lookup, records,
+        QStringLiteral("Записи исправляют сумму или дату решения записей, выгруженных в пакете "),
+        correctionsSent ? QStringLiteral(", выгружены повторно по решению оператора (прежнее решение "
+                                         "остаётся на платформе): ")
+                        : QStringLiteral(", в пакет не включены: "),
+        [&](const journal::DetailMatch& match) { return correctedValues(match.sent, now[match.key]); });
+    lines += linesByPackage(
+        sent.lookup.personChanges, sent.lookup, records,
+        QStringLiteral("Данные получателя отличаются от выгруженных в пакете "),
+        QStringLiteral(" (исправьте их на платформе или отметьте пакет отклонённым и выгрузите записи "
+                       "заново): "),
+        [&](const journal::DetailMatch& match) { return changedPersonalData(match.sent, now[match.key]); });
+    return lines;
+}
 
 QString packageStateText(const journal::PackageEntry& entry) {
     switch (entry.state) {
@@ -121,10 +216,17 @@ journal::ExportJournal& JournalKeeper::opened() const {
 
 SentBefore JournalKeeper::sentBefore(const store::RecordKeys& keys) const {
     const size_t count = keys.count();
-    const journal::KeyLookup lookup =
-        opened().lookup(count, [&keys] { return std::span<const store::FactKey>(keys.keys()); });
     SentBefore sent;
+    sent.lookup = opened().lookup(
+        count, [&keys] { return std::span<const store::FactKey>(keys.keys()); },
+        [&keys] { return std::span<const store::RecordDetails>(keys.details()); });
+    const journal::KeyLookup& lookup = sent.lookup;
     sent.lastPackageId = lookup.lastPackageId;
+    const auto mark = [&](size_t row, exports::PastExport past) {
+        if (sent.rows.empty())
+            sent.rows.resize(count);
+        sent.rows[row] = past;
+    };
     // The lookup reads every live package; the warning names those that carried these records.
     std::vector<bool> carried(lookup.packages.size());
     for (size_t row = 0; row < count; ++row) {
@@ -132,13 +234,20 @@ SentBefore JournalKeeper::sentBefore(const store::RecordKeys& keys) const {
         if (!package)
             continue;
         carried[static_cast<size_t>(lookup.packageOfKey[row])] = true;
-        if (sent.rows.empty())
-            sent.rows.resize(count);
-        sent.rows[row] = true;
+        mark(row, exports::PastExport::Sent);
         ++sent.count;
         if (sent.packageFile.isEmpty() || package->writtenAt < sent.packageTime) {
             sent.packageFile = package->fileName;
             sent.packageTime = package->writtenAt;
+        }
+    }
+    for (const journal::DetailMatch& correction : lookup.corrections) {
+        const journal::SentIn& package = lookup.packages[static_cast<size_t>(correction.package)];
+        mark(correction.key, exports::PastExport::Corrects);
+        ++sent.correctionCount;
+        if (sent.correctionPackageFile.isEmpty() || package.writtenAt < sent.correctionPackageTime) {
+            sent.correctionPackageFile = package.fileName;
+            sent.correctionPackageTime = package.writtenAt;
         }
     }
     std::vector<journal::SentIn> named;
@@ -164,8 +273,8 @@ JournalKeeper::account(std::shared_ptr<const store::RecordKeys> selectionKeys,
                             refuseSentAfter](const QString& path, const exports::PackageContent& content) {
         try {
             if (pending->records.count() == 0)
-                pending->records =
-                    journal::PackageRecords(selectionKeys->keys(), content.rows, content.decisionIds);
+                pending->records = journal::PackageRecords(selectionKeys->keys(), selectionKeys->details(),
+                                                           content.rows, content.decisionIds);
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));

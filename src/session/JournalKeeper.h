@@ -23,15 +23,27 @@ class TimeAndChance;
 
 namespace session {
 
-// Which records of a table went out in packages that were not withdrawn.
+// Which records of a table went out in packages that were not withdrawn, which correct the sum
+// or decision date of a record such a package carried, and which went out under other personal
+// data of their recipient.
 struct SentBefore {
-    std::vector<bool> rows; // by row of the table; empty when none went out
-    int count = 0;
-    QString packageFile; // the earliest such package, for the operator's question
+    exports::PastExports rows; // by row of the table; empty when none went out or corrects
+    int count = 0;             // of the records sent before
+    QString packageFile;       // the earliest package of those, for the operator's question
     QDateTime packageTime;
-    QString packages;         // every such package with its time, for the log: "X от 01.12.2026 10:00"
-    qint64 lastPackageId = 0; // the newest package the journal held when asked
+    QString packages; // every such package with its time, for the log: "X от 01.12.2026 10:00"
+    int correctionCount = 0;
+    QString correctionPackageFile; // the earliest package the corrections correct
+    QDateTime correctionPackageTime;
+    qint64 lastPackageId = 0;  // the newest package the journal held when asked
+    journal::KeyLookup lookup; // what the journal answered, for the lines that name the differences
 };
+
+// The warning lines that name, one earlier package each, the records correcting what it carried
+// (with the old and new values; `correctionsSent` when they go out all the same) and the records
+// sent under other personal data (with which values differ).
+QStringList pastExportLines(const SentBefore& sent, const store::RecordTable& records,
+                            const store::RecordKeys& keys, bool correctionsSent);
 
 // A package's state in words, as both fronts show it.
 QString packageStateText(const journal::PackageEntry& entry);
@@ -48,8 +60,8 @@ public:
     // the operator who moved a damaged file aside can go on without a restart.
     QString open(base::Log& log);
 
-    // Which of the records went out before. Throws journal::JournalError when the journal cannot
-    // answer.
+    // Which of the records went out before or correct what went out. Throws journal::JournalError
+    // when the journal cannot answer.
     SentBefore sentBefore(const store::RecordKeys& keys) const;
 
     // What an export tells the journal of its package: the entry goes in as pending before the

@@ -311,13 +311,16 @@ SentBeforeOutcome Session::sentBefore() {
         outcome.count = sent.count;
         outcome.packageFile = sent.packageFile;
         outcome.packageTime = sent.packageTime;
+        outcome.correctionCount = sent.correctionCount;
+        outcome.correctionPackageFile = sent.correctionPackageFile;
+        outcome.correctionPackageTime = sent.correctionPackageTime;
     } catch (const journal::JournalError&) {
         // The export meets the same failure and says why.
     }
     return outcome;
 }
 
-exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool resend) {
+exports::PackageOutcome Session::exportPackage(const QString& supplierCode, ResendChoice resend) {
     return recorded([&] {
         exports::PackageOutcome outcome;
         exports::PackageRequest request{selection_,        references_, supplierCode,
@@ -330,19 +333,28 @@ exports::PackageOutcome Session::exportPackage(const QString& supplierCode, bool
     });
 }
 
-void Session::guardWithJournal(exports::PackageRequest& request, bool resend) {
+// The records the journal holds back are marked, unless the operator chose to send them; the
+// corrections and changed personal data it finds are named whatever the choice.
+void Session::guardWithJournal(exports::PackageRequest& request, ResendChoice resend) {
     request.refusal = journal_.open(log_);
     if (!request.refusal.isEmpty())
         return;
     try {
         const auto keys = std::make_shared<const store::RecordKeys>(selection_, chance_.today());
         std::optional<qint64> refuseSentAfter;
-        if (!resend) {
+        if (!resend.sentBefore || !resend.corrections) {
             SentBefore sent = journal_.sentBefore(*keys);
-            request.sentBefore = std::move(sent.rows);
+            request.pastExportLines = pastExportLines(sent, selection_, *keys, resend.corrections);
             request.sentBeforeReason = QStringLiteral("Записи уже выгружались (") + sent.packages +
                                        QStringLiteral("), в пакет не включены: ");
-            refuseSentAfter = sent.lastPackageId;
+            for (exports::PastExport& past : sent.rows) {
+                if ((past == exports::PastExport::Sent && resend.sentBefore) ||
+                    (past == exports::PastExport::Corrects && resend.corrections))
+                    past = exports::PastExport::None;
+            }
+            request.pastExports = std::move(sent.rows);
+            if (!resend.sentBefore)
+                refuseSentAfter = sent.lastPackageId;
         }
         request.account = journal_.account(
             keys, chance_, [this](const std::vector<int>& rows) { return sourceFilesOf(rows); },
@@ -408,7 +420,7 @@ base::Outcome Session::checkRecords() {
 }
 
 base::Outcome Session::convert(const QString& path, const QString& supplierCode, bool checkFirst,
-                               bool resend) {
+                               ResendChoice resend) {
     return recorded([&] {
         const auto goesOn = [this](base::Outcome& outcome) {
             outcome.cancelled = outcome.cancelled || progress_.cancelRequested();
@@ -439,7 +451,7 @@ SummaryOutcome Session::summarise() {
     });
 }
 
-std::vector<bool> Session::sentBeforeOf(const store::RecordTable& records) {
+exports::PastExports Session::sentBeforeOf(const store::RecordTable& records) {
     if (records.isEmpty())
         return {};
     QString error = journal_.open(log_);

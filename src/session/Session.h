@@ -31,11 +31,22 @@ struct CheckOutcome;
 namespace session {
 
 // How many records of the selection went out in earlier packages that were not withdrawn, and
-// the earliest of those packages: what the operator is asked before an export.
+// how many correct the sum or decision date of a record those packages carried, each with the
+// earliest such package: what the operator is asked before an export.
 struct SentBeforeOutcome : base::Outcome {
     int count = 0;
     QString packageFile;
     QDateTime packageTime;
+    int correctionCount = 0;
+    QString correctionPackageFile;
+    QDateTime correctionPackageTime;
+};
+
+// What the operator chose to send although the export journal holds it back: records that went
+// out before, and records that correct what went out.
+struct ResendChoice {
+    bool sentBefore = false;
+    bool corrections = false;
 };
 
 // The files an import of either layout tried, each with the layout its header was recognised as.
@@ -102,9 +113,10 @@ public:
     // How many records of the selection went out before; logs nothing.
     SentBeforeOutcome sentBefore();
     // The package written, if any, with its decision and payment counts. Records that went out
-    // in earlier packages (the export journal knows them) are left out unless `resend`; the
+    // in earlier packages (the export journal knows them), and records that correct what they
+    // carried, are left out unless `resend` says otherwise, and named in the log either way; the
     // package is written only when the journal takes its entry.
-    exports::PackageOutcome exportPackage(const QString& supplierCode, bool resend);
+    exports::PackageOutcome exportPackage(const QString& supplierCode, ResendChoice resend);
     base::Outcome exportRegional(const exports::RegionalRequest& request);
     // Checks the selection, or every record when the selection is empty, and reports the
     // problems in the log and in a report file of the export folder. Changes no record; an
@@ -114,7 +126,8 @@ public:
     // the references, select them all, check them when asked, export the package. Each part
     // runs only when the one before reported no error and no cancel was asked for meanwhile; a
     // failed import writes no package. The outcome is the last part's, with every part's lines.
-    base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst, bool resend);
+    base::Outcome convert(const QString& path, const QString& supplierCode, bool checkFirst,
+                          ResendChoice resend);
     // Sums up the selection, or every record when the selection is empty (as the check does), by
     // organisation and measure, with the records a package would leave out: those the journal
     // knows as sent before among them. Changes nothing; logs one line.
@@ -162,10 +175,10 @@ private:
     // earlier import is refused, however its bytes differ; false when it was not.
     bool refusedAsSameFacts(const QString& path, int rowsBefore);
     // Gives the request the journal's guard: records sent before, and the account of the package.
-    void guardWithJournal(exports::PackageRequest& request, bool resend);
+    void guardWithJournal(exports::PackageRequest& request, ResendChoice resend);
     // The records that went out in earlier packages, by row; empty when none did or when the
     // journal cannot say, which is logged as a warning.
-    std::vector<bool> sentBeforeOf(const store::RecordTable& records);
+    exports::PastExports sentBeforeOf(const store::RecordTable& records);
     // The files the selection's rows were imported from, in import order.
     QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
     // Opens the journal and logs why it cannot be; false then.

@@ -194,10 +194,64 @@ FactKey factKeyWith(CanonicalForm& form, const RecordRow& record, QDate today) {
     return murmur3x64Hash128(form.bytes());
 }
 
-void fillKeys(const RecordTable& table, int firstRow, QDate today, std::span<FactKey> keys) {
-    CanonicalForm form;
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i] = factKeyWith(form, table.row(firstRow + static_cast<int>(i)), today);
+// The subject of a fact: whom, by whom, what and for when it was granted, without the values a
+// correction changes.
+quint64 subjectWith(CanonicalForm& form, const TextRow& cells, QDate today) {
+    form.clear();
+    form.appendDigitsField(RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
+    form.appendField(Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
+    form.appendField(Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
+    appendDate(form, PeriodStart, cells.utf8(Col_Mera_DataNachalaDeystviya), today);
+    appendDate(form, PeriodEnd, cells.utf8(Col_Mera_DataOkonchaniyaDeistviya), today);
+    const FactKey hash = murmur3x64Hash128(form.bytes());
+    quint64 subject = 0;
+    std::memcpy(&subject, hash.bytes.data(), sizeof subject);
+    return subject;
+}
+
+quint32 valueDigest(QByteArrayView value) {
+    quint32 digest = 0;
+    std::memcpy(&digest, murmur3x64Hash128(value).bytes.data(), sizeof digest);
+    return digest;
+}
+
+RecordDetails detailsWith(CanonicalForm& form, const RecordRow& record, QDate today) {
+    const TextRow& cells = record.ownCells();
+    RecordDetails details;
+    details.subject = subjectWith(form, cells, today);
+    if (const std::optional<Decimal> sum = sumValue(cells.utf8(Col_Mera_Summa))) {
+        details.sumUnits = sum->units;
+        details.sumScale = static_cast<qint8>(sum->scale);
+    }
+    details.decisionDay = readRegionalDay(cells.utf8(Col_Mera_DataResheniyaONaznachenii), today)
+                              .value_or(RecordDetails::noDate);
+    details.person[RecordDetails::Surname] = valueDigest(cells.utf8(Col_Poluchatel_Family).trimmed());
+    details.person[RecordDetails::Name] = valueDigest(cells.utf8(Col_Poluchatel_Name).trimmed());
+    details.person[RecordDetails::Patronymic] = valueDigest(cells.utf8(Col_Poluchatel_SurName).trimmed());
+    const QByteArrayView birthDate = cells.utf8(Col_Poluchatel_BirthDate);
+    const std::optional<int> birthDay = readRegionalDay(birthDate, today);
+    const qint32 day = birthDay.value_or(0);
+    details.person[RecordDetails::BirthDate] =
+        birthDay ? valueDigest(QByteArrayView(reinterpret_cast<const char*>(&day), sizeof day))
+                 : valueDigest(birthDate.trimmed());
+    return details;
+}
+
+// Works out `make(form, row)` for `rowCount` rows of the table from `firstRow` on, the second core
+// taking the later half.
+template <class Value, class Make>
+std::vector<Value> perRecord(const RecordTable& table, int firstRow, int rowCount, Make make) {
+    std::vector<Value> values(static_cast<size_t>(rowCount));
+    const auto fill = [&](size_t begin, size_t end) {
+        CanonicalForm form;
+        for (size_t i = begin; i < end; ++i)
+            values[i] = make(form, table.row(firstRow + static_cast<int>(i)));
+    };
+    const size_t half = values.size() / 2;
+    base::SideThread laterHalf([&] { fill(half, values.size()); });
+    fill(0, half);
+    laterHalf.join();
+    return values;
 }
 
 } // namespace
@@ -208,15 +262,15 @@ FactKey factKey(const RecordRow& record, QDate today) {
 }
 
 std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, int rowCount, QDate today) {
-    std::vector<FactKey> keys(static_cast<size_t>(rowCount));
-    // The second core takes the later half.
-    const std::span<FactKey> all(keys);
-    const size_t half = keys.size() / 2;
-    base::SideThread laterHalf(
-        [&] { fillKeys(table, firstRow + static_cast<int>(half), today, all.subspan(half)); });
-    fillKeys(table, firstRow, today, all.first(half));
-    laterHalf.join();
-    return keys;
+    return perRecord<FactKey>(table, firstRow, rowCount, [today](CanonicalForm& form, const RecordRow& row) {
+        return factKeyWith(form, row, today);
+    });
+}
+
+std::vector<RecordDetails> recordDetails(const RecordTable& table, int firstRow, int rowCount, QDate today) {
+    return perRecord<RecordDetails>(
+        table, firstRow, rowCount,
+        [today](CanonicalForm& form, const RecordRow& row) { return detailsWith(form, row, today); });
 }
 
 RecordKeys::RecordKeys(const RecordTable& records, QDate today) : records_(records), today_(today) {}
@@ -225,6 +279,12 @@ const std::vector<FactKey>& RecordKeys::keys() const {
     if (!keys_)
         keys_ = factKeys(records_, 0, records_.rowCount(), today_);
     return *keys_;
+}
+
+const std::vector<RecordDetails>& RecordKeys::details() const {
+    if (!details_)
+        details_ = recordDetails(records_, 0, records_.rowCount(), today_);
+    return *details_;
 }
 
 } // namespace store

@@ -86,20 +86,46 @@ FactKey factKey(const RecordRow& record, QDate today);
 // The keys of `rowCount` rows of the table from `firstRow` on, by row, both cores sharing the work.
 std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, int rowCount, QDate today);
 
-// The keys of a table's records, worked out when they are first asked for: a journal that holds
-// no package to compare them with needs them only for the entry of the next package, which is
-// written while that package goes to the disk. The table must stay as it is while they are used.
+// What is kept of a sent record beside its key, so that a later record of the same recipient,
+// organisation, measure and period can be told apart: one that corrects the sum or the decision
+// date, or one whose recipient's personal data differ. Personal data are kept as digests only.
+struct RecordDetails {
+    static constexpr qint8 noSum = -1;
+    static constexpr int noDate = 0;
+    enum PersonValue { Surname, Name, Patronymic, BirthDate, personValueCount };
+
+    // The recipient (the digits of the SNILS), the organisation, the measure and the period.
+    quint64 subject = 0;
+    qint64 sumUnits = 0;
+    qint8 sumScale = noSum;      // the sum is sumUnits * 10^-sumScale; noSum when it is no number
+    qint32 decisionDay = noDate; // yyyymmdd; noDate when it is no date
+    std::array<quint32, personValueCount> person{};
+
+    bool sameValues(const RecordDetails& other) const {
+        return sumUnits == other.sumUnits && sumScale == other.sumScale && decisionDay == other.decisionDay;
+    }
+};
+
+// The details of `rowCount` rows of the table from `firstRow` on, by row, both cores sharing the work.
+std::vector<RecordDetails> recordDetails(const RecordTable& table, int firstRow, int rowCount, QDate today);
+
+// The keys and details of a table's records, each worked out when it is first asked for: a journal
+// that holds no package to compare them with needs them only for the entry of the next package,
+// which is written while that package goes to the disk. The table must stay as it is while they
+// are used.
 class RecordKeys {
 public:
     RecordKeys(const RecordTable& records, QDate today);
 
     size_t count() const { return static_cast<size_t>(records_.rowCount()); }
     const std::vector<FactKey>& keys() const;
+    const std::vector<RecordDetails>& details() const;
 
 private:
     const RecordTable& records_;
     QDate today_;
     mutable std::optional<std::vector<FactKey>> keys_;
+    mutable std::optional<std::vector<RecordDetails>> details_;
 };
 
 // MurmurHash3 x64-128 of `bytes` with seed 0, its two halves written little-endian: the same

@@ -602,14 +602,14 @@ TEST_F(PackageExport, RecordsSentBeforeAreLeftOutAndNamed) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"10.05.2024"_qs);
     select(2, u"222"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.03.2025"_qs);
     exports::PackageRequest request{run.selection, run.references, supplierCode, exportDir, true};
-    request.sentBefore = {false, true};
+    request.pastExports = {exports::PastExport::None, exports::PastExport::Sent};
     request.sentBeforeReason = u"Уже выгружались: "_qs;
     outcome = exports::exportPackage(request, run.chance, run.log);
     EXPECT_EQ(run.exportedFiles(), QStringList{stamp + u"_resh-1_fact-1.csv"_qs});
     EXPECT_TRUE(run.log.lines().contains(u"Уже выгружались: 1 (номера записей: 2)"_qs));
     EXPECT_EQ(run.log.warningsSince(0), QStringList{u"Уже выгружались: 1 (номера записей: 2)"_qs});
 
-    request.sentBefore = {true, true};
+    request.pastExports = {exports::PastExport::Sent, exports::PastExport::Sent};
     const exports::PackageOutcome nothing = exports::exportPackage(request, run.chance, run.log);
     EXPECT_EQ(nothing.file(), QString());
     EXPECT_EQ(

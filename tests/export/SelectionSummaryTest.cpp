@@ -67,7 +67,7 @@ protected:
                                         {Col_ONMSZ_EGISSO_KodONMSZ, u"9999"_qs},
                                         {Col_ONMSZ_sprOrg_name, organisation},
                                         {Col_Mera_sprMera_Name, measure}}));
-        sent.push_back(sentBefore);
+        sent.push_back(sentBefore ? exports::PastExport::Sent : exports::PastExport::None);
     }
 
     exports::SelectionSummary summarise() const {
@@ -83,7 +83,7 @@ protected:
     }
 
     TestRun run;
-    std::vector<bool> sent;
+    exports::PastExports sent;
 };
 
 // A recipient by the digits of the SNILS however written, sums with kopecks, and each reason the
@@ -133,7 +133,7 @@ TEST_F(SelectionSummaryTest, AgreesWithThePackageExport) {
     const exports::SelectionSummary summary = summarise();
 
     exports::PackageRequest request{run.selection, run.references, u"0457"_qs, run.exportDir(), true};
-    request.sentBefore = sent;
+    request.pastExports = sent;
     const exports::PackageOutcome outcome = exports::exportPackage(request, run.chance, run.log);
     ASSERT_FALSE(outcome.file().isEmpty()) << run.log.lines().join(u'\n').toStdString();
     EXPECT_GT(summary.total.leftOut[static_cast<size_t>(exports::LeftOutReason::DifferentPeople)], 0);

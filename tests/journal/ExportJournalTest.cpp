@@ -161,7 +161,7 @@ TEST_F(JournalTest, RecordsAreKeptByKeyWithTheirDecisions) {
     }
     ExportJournal journal = ExportJournal::open(journalPath);
     const qint64 id = journal.addPending(package(QStringLiteral("пакет.csv")),
-                                         journal::PackageRecords(keysByRow, rows, decisions));
+                                         journal::PackageRecords(keysByRow, {}, rows, decisions));
     const std::vector<journal::SentRecord> kept = journal.records(id);
     ASSERT_EQ(kept.size(), size_t(count));
     EXPECT_TRUE(

@@ -10,7 +10,7 @@ const QString cancelledLine =
 
 TEST(ExportCancel, LeavesNoFileAndNoFolder) {
     const std::function<void(session::Session&)> exports[] = {
-        [](session::Session& session) { session.exportPackage(QStringLiteral("1234"), false); },
+        [](session::Session& session) { session.exportPackage(QStringLiteral("1234"), {}); },
         [](session::Session& session) {
             session.exportRegional({QStringLiteral("29"), exports::RegionalSum::Amount});
         },

@@ -44,7 +44,7 @@ TEST(SessionOutcome, EachUseCaseReturnsWhatItDidAndTheLinesItReported) {
 
     // The package export warns of each kind of record it leaves out and names its file.
     const qsizetype from = run.lineCount();
-    const exports::PackageOutcome exported = run.session.exportPackage(u"0457"_qs, false);
+    const exports::PackageOutcome exported = run.session.exportPackage(u"0457"_qs, {});
     EXPECT_TRUE(exported.errors.isEmpty()) << exported.errors.join(u'\n').toStdString();
     EXPECT_EQ(exported.warnings,
               (QStringList{u"Не найдены в справочниках организация или мера, записи не выгружены: 2 (номера "
@@ -86,7 +86,7 @@ TEST(SessionOutcome, ConvertStopsAtTheFirstPartThatReportsAnErrorOrIsCancelled) 
         if (c.cancel)
             run.session.progress().requestCancel();
 
-        const base::Outcome converted = run.session.convert(c.file, u"0457"_qs, c.checkFirst, false);
+        const base::Outcome converted = run.session.convert(c.file, u"0457"_qs, c.checkFirst, {});
 
         EXPECT_EQ(converted.errors, c.errors);
         EXPECT_EQ(converted.cancelled, c.cancel);
