@@ -198,10 +198,17 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
     ASSERT_EQ(freed.exitCode, 0) << freed.output.toStdString();
     const QString freedPackage = writtenPackage(freed);
 
-    // One record new beside those sent: it goes alone, and the warning names the package.
+    // One record new beside those sent (of a period the sample has not): it goes alone, and the
+    // warning names the package.
     QByteArray withNew = sampleBytes();
     const QByteArray firstRecord = withNew.split('\n')[1] + '\n';
-    withNew += QByteArray(firstRecord).replace("f0001", "f0031").replace("1234,50", "1111,00");
+    const auto newRecord = [&firstRecord](const char* id, const char* sum) {
+        return QByteArray(firstRecord)
+            .replace("f0001", id)
+            .replace("1234,50", sum)
+            .replace(";01.01.2024;31.12.2024;", ";01.01.2025;31.12.2025;");
+    };
+    withNew += newRecord("f0031", "1111,00");
     const QString newInput = home.write(u"Выплаты за февраль.csv"_qs, withNew);
     const CliResult partial = convert(home, newInput);
     ASSERT_EQ(partial.exitCode, 0) << partial.output.toStdString();
@@ -219,9 +226,8 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
 
     // Of two live packages, the warning names the one that carried the records left out.
     const QByteArray header = withNew.left(withNew.indexOf('\n') + 1);
-    const QByteArray sentInPartial =
-        QByteArray(firstRecord).replace("f0001", "f0031").replace("1234,50", "1111,00");
-    const QByteArray fresh = QByteArray(firstRecord).replace("f0001", "f0032").replace("1234,50", "2222,00");
+    const QByteArray sentInPartial = newRecord("f0031", "1111,00");
+    const QByteArray fresh = newRecord("f0032", "2222,00").replace(";01.01.2025;", ";01.02.2025;");
     const CliResult last =
         convert(home, home.write(u"Выплаты за март.csv"_qs, header + sentInPartial + fresh));
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
@@ -258,6 +264,68 @@ TEST(JournalCli, RecordsSentBeforeGoAgainOnlyWhenResentOrWithdrawn) {
                                           QDir::toNativeSeparators(journalPath(home)) +
                                           u" проверен: повреждений не найдено"_qs))
         << verified.output.toStdString();
+}
+
+// A record of a recipient, organisation, measure and period sent before with another sum or
+// decision date corrects it: held back and named with the old and new values unless asked for. A
+// record sent as it stands under another surname or birth date is named with what differs, and a
+// selection of nothing but records sent before names the package that carried them.
+TEST(JournalCli, CorrectionsAndChangedPersonalDataAreNamed) {
+    CliHome home(programFolder);
+    home.copySampleReferences();
+    const QByteArray sent = sampleBytes();
+    const QString firstPackage = writtenPackage(convert(home, home.write(u"Январь.csv"_qs, sent)));
+    const QString packageTime = journalRows(home)[0][Date].left(16);
+    const QString inPackage = u"выгруженных в пакете "_qs + firstPackage + u" от "_qs + packageTime;
+
+    // Records 1 and 2 of the sample: a sum and a decision date corrected.
+    QByteArray corrected = sent;
+    corrected.replace("f0001;", "f1001;").replace(";15.02.2024;", ";16.02.2024;");
+    const qsizetype firstSum = corrected.indexOf(";1234,50;");
+    corrected.replace(firstSum, 9, ";1300,00;");
+    const QString correctedInput = home.write(u"Исправления.csv"_qs, corrected);
+    const QString correctionLine = u"Записи исправляют сумму или дату решения записей, "_qs + inPackage;
+    const QString changes = u"2 (запись 1: сумма 1234,50 → 1300,00; запись 2: дата решения 15.02.2024 → "
+                            "16.02.2024)"_qs;
+
+    const CliResult heldBack = convert(home, correctedInput);
+    EXPECT_EQ(heldBack.exitCode, 1);
+    EXPECT_TRUE(heldBack.lines().contains(correctionLine + u", в пакет не включены: "_qs + changes))
+        << heldBack.output.toStdString();
+    EXPECT_TRUE(heldBack.lines().last(3).first().endsWith(u"уже выгружались ранее: 24, исправляют уже "
+                                                          "выгруженные: 2"_qs))
+        << heldBack.output.toStdString();
+    const CliResult summary = home.run({u"import-egisso"_qs, correctedInput, u"enrich"_qs, u"summary"_qs});
+    EXPECT_TRUE(summary.lines().last(2).first().endsWith(
+        u"уже выгружались ранее: 24, исправляют уже выгруженные: 2"_qs))
+        << summary.output.toStdString();
+
+    const CliResult correctedSent = convert(home, correctedInput, {u"--corrections"_qs});
+    ASSERT_EQ(correctedSent.exitCode, 0) << correctedSent.output.toStdString();
+    EXPECT_TRUE(writtenPackage(correctedSent).endsWith(u"_fact-2.csv"_qs));
+    EXPECT_TRUE(correctedSent.lines().contains(
+        correctionLine +
+        u", выгружены повторно по решению оператора (прежнее решение остаётся на платформе): "_qs + changes))
+        << correctedSent.output.toStdString();
+
+    // Record 3: another surname and birth date; the records are still those sent.
+    const QByteArray thirdRecord = sent.split('\n')[3];
+    const QList<QByteArray> fields = thirdRecord.split(';');
+    QByteArray renamed = sent;
+    renamed.replace(thirdRecord, QByteArray(thirdRecord)
+                                     .replace(fields[7] + ';', QByteArray("\xcf\xe5\xf2\xf0\xee\xe2\xe0;"))
+                                     .replace(fields[11] + ';', "01.01.1990;"));
+    const CliResult named = convert(home, home.write(u"Новые фамилии.csv"_qs, renamed));
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_TRUE(named.lines().contains(u"Данные получателя отличаются от "_qs + inPackage +
+                                       u" (исправьте их на платформе или отметьте пакет отклонённым и "
+                                       "выгрузите записи заново): 1 (запись 3: фамилия, дата рождения)"_qs))
+        << named.output.toStdString();
+    EXPECT_TRUE(
+        named.lines().contains(u"Записи уже выгружались ("_qs + firstPackage + u" от "_qs + packageTime +
+                               u"), в пакет не включены: 26 (номера записей: 1, 2, 3, 4, 5, 6, 7, 8, "
+                               "9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 29)"_qs))
+        << named.output.toStdString();
 }
 
 // A file whose records are all those of a file imported before in the run is refused, however

@@ -206,6 +206,7 @@ private slots:
     void checkTintsTheRowsWithAProblem();
     void checkCanBeCancelled();
     void secondExportAsksAndTheJournalListsAndWithdraws();
+    void correctionsGoOnlyWhenTheOperatorSaysSo();
     void gridKeepsTheNumberInViewAndShowsCutText();
     void valuesComeBackInTheNextWindow();
     void valuesThatNoLongerFitAreDropped();
@@ -670,6 +671,51 @@ void WindowTest::secondExportAsksAndTheJournalListsAndWithdraws() {
     }
     QVERIFY(journal->item(1, 7)->text().startsWith(QStringLiteral("отклонён ")));
     QCOMPARE(tabs->currentWidget(), control<QWidget>("TS_ExportJournal"));
+}
+
+// Records that correct the sum of records sent before are asked about after the records sent
+// before: «Нет», the default, holds them back; «Да» sends them.
+void WindowTest::correctionsGoOnlyWhenTheOperatorSaysSo() {
+    openWindowOnEnrichedSample();
+    const auto exportedFiles = [this] { return QDir(session->folder().exportDir).entryList(QDir::Files); };
+    clickAndWait("BitBtn2");
+    control<QLineEdit>("E_ExportKodPIRuv")->setText(QStringLiteral("1234"));
+    exportAndWait();
+    QCOMPARE(exportedFiles().size(), 1);
+    const QString first = exportedFiles().first();
+
+    QFile sample(QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QFile corrected(home->filePath(QStringLiteral("Исправленные суммы.csv")));
+    QVERIFY(corrected.open(QIODevice::WriteOnly));
+    corrected.write(sample.readAll().replace(";1234,50;01;1234,50", ";1300,00;01;1300,00"));
+    corrected.close();
+    control<QLineEdit>("E_ImportCsv1_openFile")->setText(corrected.fileName());
+    clickAndWait("B_ImportCsv1_run");
+    clickAndWait("B_addSprInfo");
+    clickAndWait("BitBtn2");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        DialogAnswerer notAgain(pressButton(QMessageBox::No), QStringLiteral("resendQuestion"));
+        DialogAnswerer corrections(
+            [answer](QWidget* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(answer)->click();
+            },
+            QStringLiteral("correctionsQuestion"));
+        exportAndWait();
+        QCOMPARE(corrections.texts.size(), 1);
+        QVERIFY2(
+            corrections.texts[0].startsWith(QStringLiteral("10 записей исправляют уже выгруженные (пакет ") +
+                                            first + QStringLiteral(", дата ")),
+            qPrintable(corrections.texts[0]));
+        QVERIFY(corrections.texts[0].endsWith(QStringLiteral("). Выгрузить исправления?")));
+        QCOMPARE(exportedFiles().size(), answer == QMessageBox::Yes ? 2 : 1);
+    }
+    const QString sentLine = session->log().lines().filter(QStringLiteral("Записи исправляют")).last();
+    QVERIFY2(sentLine.contains(QStringLiteral("выгружены повторно по решению оператора")),
+             qPrintable(sentLine));
+    QVERIFY(sentLine.contains(QStringLiteral("сумма 1234,50 → 1300,00")));
 }
 
 void WindowTest::fileDialogSetsOrKeepsThePath() {

@@ -267,6 +267,129 @@ TEST_F(JournalTest, LookupGivesTheEarliestPackageNotWithdrawn) {
     EXPECT_TRUE(journal.lookup({}).packageOfKey.empty());
 }
 
+// Details of one sent record and of records asked for, with the same subject unless told.
+store::RecordDetails details(qint64 sumUnits, qint32 day, quint32 surname = 1, quint64 subject = 7) {
+    store::RecordDetails result;
+    result.subject = subject;
+    result.sumUnits = sumUnits;
+    result.sumScale = 2;
+    result.decisionDay = day;
+    result.person = {surname, 2, 3, 4};
+    return result;
+}
+
+// A record of a subject sent corrects it when its sum or decision date differs and it was not sent
+// as it stands; one sent as it stands under another surname is named; a withdrawn package and a
+// package without details tell neither.
+TEST_F(JournalTest, LookupTellsCorrectionsAndChangedPersonalData) {
+    ExportJournal journal = ExportJournal::open(journalPath);
+    const std::vector<store::FactKey> sentKeys{key("sent"), key("withdrawn"), key("old")};
+    const std::vector<store::RecordDetails> sentDetails{
+        details(10000, 20240110), details(500, 20240110, 1, 9), details(700, 20240110, 1, 11)};
+    const std::vector<int> rows{0, 1};
+    const std::vector<QUuid> decisions{decision(1), decision(2)};
+    const qint64 live = journal.addPending(
+        package(QStringLiteral("живой.csv")),
+        journal::PackageRecords(sentKeys, sentDetails, {rows.data(), 1}, {decisions.data(), 1}));
+    ASSERT_TRUE(journal.makeFinal(live));
+    const qint64 withdrawn = journal.addPending(
+        package(QStringLiteral("отклонён.csv")),
+        journal::PackageRecords(sentKeys, sentDetails, {rows.data() + 1, 1}, {decisions.data(), 1}));
+    ASSERT_TRUE(journal.makeFinal(withdrawn));
+    journal.withdraw(QStringLiteral("отклонён.csv"), writtenAt, QStringLiteral("оператор"));
+    addFinal(journal, QStringLiteral("без подробностей.csv"), {"old"});
+
+    struct Asked {
+        const char* key;
+        store::RecordDetails details;
+        const char* finding; // "correction", "person" or "-"
+    };
+    const std::vector<Asked> asked{
+        {"sent", details(10000, 20240110), "-"},                 // as it was sent
+        {"sent", details(10000, 20240110, 5), "person"},         // another surname
+        {"new sum", details(13000, 20240110), "correction"},     // 100,00 → 130,00
+        {"new date", details(10000, 20240111), "correction"},    // another decision date
+        {"grounds", details(10000, 20240110), "-"},              // same values, another fact
+        {"elsewhere", details(13000, 20240110, 1, 8), "-"},      // another subject
+        {"after withdrawal", details(900, 20240110, 1, 9), "-"}, // the package was withdrawn
+        {"after old", details(900, 20240110, 1, 11), "-"},       // the package keeps no details
+    };
+    std::vector<store::FactKey> keys;
+    std::vector<store::RecordDetails> askedDetails;
+    for (const Asked& record : asked) {
+        keys.push_back(key(record.key));
+        askedDetails.push_back(record.details);
+    }
+    const journal::KeyLookup lookup = journal.lookup(
+        keys.size(), [&] { return std::span<const store::FactKey>(keys); },
+        [&] { return std::span<const store::RecordDetails>(askedDetails); });
+    std::vector<std::string> findings(asked.size(), "-");
+    for (const journal::DetailMatch& match : lookup.corrections) {
+        findings[match.key] = "correction";
+        EXPECT_EQ(lookup.packages[static_cast<size_t>(match.package)].fileName, u"живой.csv");
+        EXPECT_EQ(match.sent.sumUnits, 10000);
+    }
+    for (const journal::DetailMatch& match : lookup.personChanges)
+        findings[match.key] = "person";
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(findings[i], asked[i].finding) << asked[i].key;
+}
+
+// A journal the previous version made is brought up to date when opened: its entries stay, their
+// records still count as sent, and new entries keep their details.
+TEST_F(JournalTest, AJournalOfThePreviousVersionIsReadAndKept) {
+    {
+        const journal::Connection db(journalPath, true, 1s);
+        db.execute(R"(
+PRAGMA journal_mode = WAL;
+CREATE TABLE package (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, file_name TEXT NOT NULL, folder TEXT NOT NULL,
+    written_at TEXT NOT NULL, supplier_code TEXT NOT NULL, account TEXT NOT NULL,
+    program_version TEXT NOT NULL, decisions INTEGER NOT NULL, payments INTEGER NOT NULL,
+    related_persons INTEGER NOT NULL, sha256 TEXT NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('pending', 'final', 'withdrawn')),
+    withdrawn_at TEXT, withdrawn_by TEXT, record_count INTEGER NOT NULL);
+CREATE INDEX package_by_file_name ON package (file_name);
+CREATE TABLE package_source (
+    package_id INTEGER NOT NULL REFERENCES package (id) ON DELETE CASCADE, position INTEGER NOT NULL,
+    file_name TEXT NOT NULL, PRIMARY KEY (package_id, position)) WITHOUT ROWID;
+CREATE TABLE package_records (
+    package_id INTEGER PRIMARY KEY REFERENCES package (id) ON DELETE CASCADE,
+    record_keys BLOB NOT NULL, decision_ids BLOB NOT NULL);
+PRAGMA user_version = 1;
+INSERT INTO package VALUES (1, 'прежний.csv', '/папка', '2026-12-01T10:00:00', '1234', 'оператор', '1.0.0',
+    1, 1, 0, 'abc', 'final', NULL, NULL, 1);
+)");
+        const store::FactKey old = key("old");
+        db.prepare("INSERT INTO package_records VALUES (1, ?, ?)")
+            .bindBlob(1, QByteArrayView(reinterpret_cast<const char*>(old.bytes.data()), 16))
+            .bindBlob(2, QByteArray(16, '\0'))
+            .run();
+    }
+    {
+        ExportJournal journal = ExportJournal::open(journalPath);
+        ASSERT_EQ(journal.packages().size(), 1u);
+        EXPECT_EQ(journal.packages()[0].fileName, u"прежний.csv");
+        EXPECT_EQ(sentIn(journal, {"old", "new"}), (std::vector<QString>{u"прежний.csv"_qs, u"-"_qs}));
+        const std::vector<store::FactKey> keys{key("new")};
+        const std::vector<store::RecordDetails> newDetails{details(100, 20240110)};
+        const std::vector<int> rows{0};
+        const std::vector<QUuid> decisions{decision(1)};
+        ASSERT_TRUE(journal.makeFinal(
+            journal.addPending(package(QStringLiteral("новый.csv")),
+                               journal::PackageRecords(keys, newDetails, rows, decisions))));
+    }
+    ExportJournal journal = ExportJournal::open(journalPath);
+    EXPECT_EQ(journal.verify(), QStringList());
+    const std::vector<store::FactKey> keys{key("corrected")};
+    const std::vector<store::RecordDetails> corrected{details(200, 20240110)};
+    const journal::KeyLookup lookup = journal.lookup(
+        1, [&] { return std::span<const store::FactKey>(keys); },
+        [&] { return std::span<const store::RecordDetails>(corrected); });
+    ASSERT_EQ(lookup.corrections.size(), 1u);
+    EXPECT_EQ(lookup.packages[static_cast<size_t>(lookup.corrections[0].package)].fileName, u"новый.csv");
+}
+
 TEST_F(JournalTest, WithdrawalOfAnUnknownOrWithdrawnPackageIsRefused) {
     ExportJournal journal = ExportJournal::open(journalPath);
     addFinal(journal, QStringLiteral("январь.csv"), {"a"});
@@ -352,7 +475,7 @@ TEST_F(JournalTest, RefusesFilesItCannotTrustAndLeavesThemAlone) {
         other.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
     }
     QByteArray newer = sound;
-    newer[63] = 2; // user_version, the header's big-endian word at 60
+    newer[63] = 3; // user_version, the header's big-endian word at 60: one past this version
 
     const struct {
         const char* why;
