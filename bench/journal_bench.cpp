@@ -1,9 +1,10 @@
 // The export journal at 100k and 1M records a package:
 //   build/release/bench/journal_bench [records]
 // adds five packages of that many records to a new journal (the time of each add: sorting the
-// records, the transaction, the commit), then looks up as many keys, half of them sent, against
-// the five packages, and says the bytes a record takes on disk. It also times the record key of
-// that many records, which an export works out for every record it looks up or writes.
+// records and their details, the transaction, the commit), then looks up as many keys with their
+// details, half of them sent and a quarter correcting sent ones, against the five packages, and
+// says the bytes a record takes on disk. It also times the record key and details of that many
+// records, which an export works out for every record it looks up or writes.
 
 #include "journal/ExportJournal.h"
 #include "journal/JournalFiles.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace {
@@ -26,12 +28,31 @@ store::FactKey keyOf(qint64 n) {
     return store::murmur3x64Hash128(QByteArray::number(n));
 }
 
-std::vector<journal::SentRecord> packageRecords(int package, int records) {
-    std::vector<journal::SentRecord> result;
-    result.reserve(static_cast<size_t>(records));
-    for (int i = 0; i < records; ++i)
-        result.push_back({keyOf(qint64(package) * records + i), QUuid::createUuid()});
-    return result;
+// The details of record n: its subject is n's, its sum n kopecks more than `sumShift`.
+store::RecordDetails detailsOf(qint64 n, qint64 sumShift = 0) {
+    store::RecordDetails details;
+    details.subject = qHash(n, 1);
+    details.sumUnits = n + sumShift;
+    details.sumScale = 2;
+    details.decisionDay = 20240115;
+    details.person = {1, 2, 3, 4};
+    return details;
+}
+
+// The records of a package, rows 0 to records - 1, written backwards as a package jumps about.
+journal::PackageRecords packageRecords(int package, int records) {
+    std::vector<store::FactKey> keys;
+    std::vector<store::RecordDetails> details;
+    std::vector<int> rows;
+    std::vector<QUuid> decisions;
+    for (int i = 0; i < records; ++i) {
+        const qint64 n = qint64(package) * records + i;
+        keys.push_back(keyOf(n));
+        details.push_back(detailsOf(n));
+        rows.push_back(records - 1 - i);
+        decisions.push_back(QUuid::createUuid());
+    }
+    return journal::PackageRecords(keys, details, rows, decisions);
 }
 
 journal::PackageEntry entryOf(int package, int records) {
@@ -48,23 +69,32 @@ journal::PackageEntry entryOf(int package, int records) {
     return entry;
 }
 
-// Every second key was sent, in one of the packages; the others never were.
-std::vector<store::FactKey> askedKeys(int records) {
+// Every second key was sent, in one of the packages; of the others, every second corrects the sum
+// of a sent record, and the rest were never sent.
+struct Asked {
     std::vector<store::FactKey> keys;
-    keys.reserve(static_cast<size_t>(records));
+    std::vector<store::RecordDetails> details;
+};
+
+Asked askedRecords(int records) {
+    Asked asked;
     const qint64 sentCount = qint64(packageCount) * records;
-    for (int i = 0; i < records; ++i)
-        keys.push_back(i % 2 == 0 ? keyOf((qint64(i) * 7919) % sentCount) : keyOf(sentCount + i));
-    return keys;
+    for (int i = 0; i < records; ++i) {
+        const qint64 sent = (qint64(i) * 7919) % sentCount;
+        asked.keys.push_back(i % 2 == 0 ? keyOf(sent) : keyOf(sentCount + i));
+        asked.details.push_back(i % 2 == 0   ? detailsOf(sent)
+                                : i % 4 == 1 ? detailsOf(sent, 100)
+                                             : detailsOf(sentCount + i));
+    }
+    return asked;
 }
 
 void addPackages(const QString& path, int records) {
     journal::ExportJournal journal = journal::ExportJournal::open(path);
     for (int package = 0; package < packageCount; ++package) {
-        const std::vector<journal::SentRecord> sent = packageRecords(package, records);
         QElapsedTimer timer;
         timer.start();
-        journal.makeFinal(journal.addPending(entryOf(package, records), journal::PackageRecords(sent)));
+        journal.makeFinal(journal.addPending(entryOf(package, records), packageRecords(package, records)));
         std::printf("  add package %d of %d records: %lld ms\n", package + 1, records, timer.elapsed());
     }
 }
@@ -75,19 +105,22 @@ void lookUp(const QString& path, int records) {
     const journal::ExportJournal journal = journal::ExportJournal::open(path);
     std::printf("  open a journal of %lld records: %lld ms\n", qint64(packageCount) * records,
                 timer.elapsed());
-    const std::vector<store::FactKey> keys = askedKeys(records);
+    const Asked asked = askedRecords(records);
     qint64 best = -1;
     for (int run = 0; run < lookupRuns; ++run) {
         timer.start();
-        const journal::KeyLookup lookup = journal.lookup(keys);
+        const journal::KeyLookup lookup = journal.lookup(
+            asked.keys.size(), [&] { return std::span<const store::FactKey>(asked.keys); },
+            [&] { return std::span<const store::RecordDetails>(asked.details); });
         const qint64 elapsed = timer.elapsed();
         best = best < 0 ? elapsed : std::min(best, elapsed);
         const auto found = std::count_if(lookup.packageOfKey.begin(), lookup.packageOfKey.end(),
                                          [](int package) { return package >= 0; });
-        if (found != records / 2)
-            std::printf("  lookup found %lld of %d sent keys\n", static_cast<long long>(found), records / 2);
+        if (found != records / 2 || lookup.corrections.size() != size_t(records / 4))
+            std::printf("  lookup found %lld of %d sent keys, %zu of %d corrections\n",
+                        static_cast<long long>(found), records / 2, lookup.corrections.size(), records / 4);
     }
-    std::printf("  lookup of %d keys against %lld records: best of %d %lld ms\n", records,
+    std::printf("  lookup of %d keys with details against %lld records: best of %d %lld ms\n", records,
                 qint64(packageCount) * records, lookupRuns, best);
 }
 
@@ -100,17 +133,21 @@ void timeRecordKeys(int records) {
     cells[Col_Mera_DataNachalaDeystviya] = u"01.02.2024"_qs;
     cells[Col_Mera_DataOkonchaniyaDeistviya] = u"31.12.2024"_qs;
     cells[Col_Mera_Summa] = u"1234,50"_qs;
-    table.appendRow(cells);
-    store::RecordRow& record = table.row(0);
+    cells[Col_Poluchatel_Family] = u"Иванова"_qs;
+    cells[Col_Poluchatel_Name] = u"Мария"_qs;
+    cells[Col_Poluchatel_BirthDate] = u"12.03.1984"_qs;
+    for (int i = 0; i < records; ++i) {
+        cells[Col_Poluchatel_SNILS] = QString::number(11223344500LL + i);
+        table.appendRow(cells);
+    }
     const QDate today(2026, 12, 17);
-    unsigned char mixed = 0;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < records; ++i) {
-        record.setUtf8(Col_Poluchatel_SNILS, QByteArray::number(11223344500LL + i));
-        mixed ^= store::factKey(record, today).bytes[0];
-    }
-    std::printf("  record keys of %d records: %lld ms (%d)\n", records, timer.elapsed(), mixed);
+    const std::vector<store::FactKey> keys = store::factKeys(table, 0, records, today);
+    const qint64 keysTime = timer.restart();
+    const std::vector<store::RecordDetails> details = store::recordDetails(table, 0, records, today);
+    std::printf("  record keys of %d records: %lld ms, their details: %lld ms (%d %d)\n", records, keysTime,
+                timer.elapsed(), keys.back().bytes[0], int(details.back().subject & 1));
 }
 
 void run(int records) {

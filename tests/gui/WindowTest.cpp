@@ -673,8 +673,9 @@ void WindowTest::secondExportAsksAndTheJournalListsAndWithdraws() {
     QCOMPARE(tabs->currentWidget(), control<QWidget>("TS_ExportJournal"));
 }
 
-// Records that correct the sum of records sent before are asked about after the records sent
-// before: «Нет», the default, holds them back; «Да» sends them.
+// Records that correct the sum of records sent before (8 of the sample's 10 of 1234,50 went out)
+// are asked about after the records sent before: «Нет», the default, holds them back; «Да» sends
+// them.
 void WindowTest::correctionsGoOnlyWhenTheOperatorSaysSo() {
     openWindowOnEnrichedSample();
     const auto exportedFiles = [this] { return QDir(session->folder().exportDir).entryList(QDir::Files); };
@@ -706,7 +707,7 @@ void WindowTest::correctionsGoOnlyWhenTheOperatorSaysSo() {
         exportAndWait();
         QCOMPARE(corrections.texts.size(), 1);
         QVERIFY2(
-            corrections.texts[0].startsWith(QStringLiteral("10 записей исправляют уже выгруженные (пакет ") +
+            corrections.texts[0].startsWith(QStringLiteral("8 записей исправляют уже выгруженные (пакет ") +
                                             first + QStringLiteral(", дата ")),
             qPrintable(corrections.texts[0]));
         QVERIFY(corrections.texts[0].endsWith(QStringLiteral("). Выгрузить исправления?")));
