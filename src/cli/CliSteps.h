@@ -33,7 +33,14 @@ struct CliStep {
     Runner run{};
     QHash<QString, QStringList> optionChoices{}; // options that take one of a few values
     QStringList flags{}; // options that take no value, e.g. "--check"; given, they map to empty text
+    // Whether the step, given these arguments, writes its data (a table, a list) to standard
+    // output; the log of such a run goes to standard error, so that the data stand alone. None:
+    // it never does.
+    std::function<bool(const StepArguments&)> writesToStandardOutput{};
 };
+
+// "-" names standard output where a step takes a file to write.
+inline const QString standardOutputName = QStringLiteral("-");
 
 // Every step the command line knows, in the order of the help text.
 const QList<CliStep>& cliSteps();

@@ -255,11 +255,21 @@ QStringList usageLines() {
                  "                 по умолчанию папка, где лежит tarvolin-cli; может стоять в любом "
                  "месте строки")
           << QStringLiteral("  --help, -h, help   эта справка;  --version   версия программы") << QString()
-          << QStringLiteral(
-                 "Журнал выводится в стандартный вывод, ошибки командной строки и сбои - в поток ошибок.")
+          << QStringLiteral("Журнал выводится в стандартный вывод, ошибки командной строки и сбои - в поток "
+                            "ошибок. Когда шаг выводит в стандартный вывод данные (dump-storage -, "
+                            "dump-selection -, journal, summary без --to или с --to -), журнал выводится в "
+                            "поток ошибок, чтобы данные стояли в выводе одни.")
           << QStringLiteral("Код выхода: 0 - без ошибок; 1 - шаг сообщил об ошибке в журнале; 2 - ошибка в "
-                            "командной строке; 3 - шаг прерван сбоем.");
+                            "командной строке; 3 - шаг прерван сбоем (в том числе записью в закрытый канал "
+                            "или на полный диск); 130 - прерван по Ctrl+C.");
     return lines;
+}
+
+bool CommandLine::writesToStandardOutput() const {
+    return std::any_of(steps.cbegin(), steps.cend(), [](const PlannedStep& planned) {
+        return planned.step->writesToStandardOutput &&
+               planned.step->writesToStandardOutput(planned.arguments);
+    });
 }
 
 void printLine(FILE* stream, const QString& line) {

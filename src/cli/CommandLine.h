@@ -25,6 +25,9 @@ struct CommandLine {
     QString home;
     QList<PlannedStep> steps;
     QString error; // a usage error, in one line, with what to do about it; empty when the line is right
+
+    // Whether a step writes its data to standard output: the log then goes to standard error.
+    bool writesToStandardOutput() const;
 };
 
 // Reads the arguments (the program's name first). Options take `--name value` or `--name=value`

@@ -34,7 +34,7 @@ QByteArray dumpText(const store::RecordTable& table) {
 // Writes a record table as ';'-separated UTF-8 text, captions first ("-" is standard output).
 void dumpRecordTable(const store::RecordTable& table, const QString& target) {
     const QByteArray text = dumpText(table);
-    if (target == QStringLiteral("-")) {
+    if (target == standardOutputName) {
         writeToStandardOutput(text);
         return;
     }
@@ -46,6 +46,10 @@ void dumpRecordTable(const store::RecordTable& table, const QString& target) {
             QStringLiteral("Не удалось записать файл %1: %2").arg(target, written.error));
 }
 
+bool dumpsToStandardOutput(const StepArguments& args) {
+    return args.files.value(0) == standardOutputName;
+}
+
 } // namespace
 
 CliStep dumpStorageStep() {
@@ -54,10 +58,12 @@ CliStep dumpStorageStep() {
         .fileCount = 1,
         .usage = QStringLiteral(
             "dump-storage ФАЙЛ|-            записать таблицу всех записей в CSV («-» - стандартный вывод)"),
-        .run = [](session::Session& session, const StepArguments& args) {
-            dumpRecordTable(session.storage(), args.files[0]);
-            return base::Outcome{.files = {args.files[0]}};
-        }};
+        .run =
+            [](session::Session& session, const StepArguments& args) {
+                dumpRecordTable(session.storage(), args.files[0]);
+                return base::Outcome{.files = {args.files[0]}};
+            },
+        .writesToStandardOutput = dumpsToStandardOutput};
 }
 
 CliStep dumpSelectionStep() {
@@ -65,10 +71,12 @@ CliStep dumpSelectionStep() {
             .fileCount = 1,
             .usage = QStringLiteral(
                 "dump-selection ФАЙЛ|-          записать выборку в CSV («-» - стандартный вывод)"),
-            .run = [](session::Session& session, const StepArguments& args) {
-                dumpRecordTable(session.selection(), args.files[0]);
-                return base::Outcome{.files = {args.files[0]}};
-            }};
+            .run =
+                [](session::Session& session, const StepArguments& args) {
+                    dumpRecordTable(session.selection(), args.files[0]);
+                    return base::Outcome{.files = {args.files[0]}};
+                },
+            .writesToStandardOutput = dumpsToStandardOutput};
 }
 
 } // namespace cli

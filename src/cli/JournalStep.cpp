@@ -61,7 +61,11 @@ CliStep journalStep() {
                         writeToStandardOutput(listText(listing.packages));
                     return base::Outcome(listing);
                 },
-            .flags = {verifyFlag}};
+            .flags = {verifyFlag},
+            .writesToStandardOutput =
+                [](const StepArguments& args) {
+                    return !args.options.contains(withdrawOption) && !args.options.contains(verifyFlag);
+                }};
 }
 
 } // namespace cli

@@ -44,10 +44,10 @@ CliStep checkUpdateStep() {
             .options = {QStringLiteral("--url")},
             .usage = QStringLiteral("check-update [--url АДРЕС]     запросить сведения об обновлении (по "
                                     "встроенному адресу или по АДРЕСУ)"),
-            // A check stopped by Ctrl+C says so in its block; as the last step it ends the run as one
-            // that ran, so only its error line is taken.
+            // A check stopped by Ctrl+C says so in its block and ends the run as interrupted.
             .run = [](session::Session& session, const StepArguments& args) {
-                return base::Outcome{.errors = checkUpdate(session, args).errors};
+                const update::UpdateResult result = checkUpdate(session, args);
+                return base::Outcome{.cancelled = result.cancelled, .errors = result.errors};
             }};
 }
 

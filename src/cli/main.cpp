@@ -95,10 +95,16 @@ int main(int argc, char* argv[]) {
         return Success;
     }
 
+#ifdef SIGPIPE
+    // A reader that went away (`| head`) makes a write fail, which a step reports as a failed
+    // write, rather than ending the program unannounced.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     session::Session session(commandLine.home.isEmpty() ? QCoreApplication::applicationDirPath()
                                                         : commandLine.home);
+    FILE* const logStream = commandLine.writesToStandardOutput() ? stderr : stdout;
     QObject::connect(&session.log(), &base::Log::lineAdded,
-                     [](const QString& line) { cli::printLine(stdout, line); });
+                     [logStream](const QString& line) { cli::printLine(logStream, line); });
 
     interruptible = &session.progress();
     std::signal(SIGINT, cancelOnInterrupt);

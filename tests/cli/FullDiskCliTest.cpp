@@ -151,8 +151,10 @@ TEST(FullOutput, ADumpToAFullDeviceFailsTheStepWithTheReason) {
                    u"select"_qs, step, u"-"_qs, u"clear"_qs});
         ASSERT_TRUE(cli.waitForFinished(30000));
         EXPECT_EQ(cli.exitCode(), 3);
-        EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()),
-                  u"Не удалось записать таблицу в стандартный вывод: "_qs + noSpace + u'\n');
+        // The log goes to standard error too, the data having standard output to themselves.
+        EXPECT_TRUE(
+            QString::fromUtf8(cli.readAllStandardError())
+                .endsWith(u"\nНе удалось записать таблицу в стандартный вывод: "_qs + noSpace + u'\n'));
     }
 }
 

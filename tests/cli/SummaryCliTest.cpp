@@ -1,5 +1,5 @@
-// tarvolin-cli summary on the sample: the rows on standard output after the log, the same rows in
-// a CSV file, and the records of an earlier package named as sent before.
+// tarvolin-cli summary on the sample: the rows alone on standard output (the log on standard
+// error), the same rows in a CSV file, and the records of an earlier package named as sent before.
 
 #include "cli/CliTestSupport.h"
 
@@ -11,12 +11,11 @@ const QString sample = QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv");
 const QString captions =
     u"ОНМСЗ;Мера;Записей;Получателей (по СНИЛС);Сумма;Сумма эквивалента;Не войдут в пакет;Причина"_qs;
 
-// The lines the step printed: from its captions to the end of the output.
+// The lines the step printed, its captions first.
 QStringList summaryLines(const CliResult& cli) {
-    QStringList lines = cli.lines();
-    const qsizetype start = lines.indexOf(captions);
-    EXPECT_GE(start, 0) << cli.output.toStdString();
-    return start < 0 ? QStringList() : lines.mid(start);
+    const QStringList lines = cli.lines();
+    EXPECT_EQ(lines.first(), captions) << cli.output.toStdString();
+    return lines;
 }
 
 TEST(SummaryCli, PrintsTheRowsAndSavesTheSameAsCsv) {
@@ -25,16 +24,18 @@ TEST(SummaryCli, PrintsTheRowsAndSavesTheSameAsCsv) {
     const CliResult cli = home.run({u"import-egisso"_qs, sample, u"enrich"_qs, u"select"_qs, u"summary"_qs,
                                     u"summary"_qs, u"--to"_qs, home.filePath(u"Сверка.csv"_qs)});
     ASSERT_EQ(cli.exitCode, 0) << cli.output.toStdString() << cli.errors.toStdString();
-    // 16 rows of 4 organisations (one not in the reference) by 4 measures, the totals, the log
-    // line of the second summary, the end of the output.
+    // 16 rows of 4 organisations (one not in the reference) by 4 measures, the totals, the end of
+    // the output.
     const QStringList lines = summaryLines(cli);
-    ASSERT_EQ(lines.size(), 20) << cli.output.toStdString();
+    ASSERT_EQ(lines.size(), 19) << cli.output.toStdString();
     EXPECT_EQ(lines[1], u"ГБУ АО «Архангельский КЦСО»;ЕДВ ветеранам труда;3;2;3703,50;3703,50;0;"_qs);
     EXPECT_EQ(lines[13], u"код ОНМСЗ 9999;ЕДВ ветеранам труда;1;1;1234,50;1234,50;1;не найдены в "
                          "справочниках организация или мера: 1"_qs);
     EXPECT_EQ(lines[17],
               u"Итого;;30;22;71055,00;71055,00;4;не найдены в справочниках организация или мера: 4"_qs);
-    EXPECT_EQ(lines[18], u"Сводка по записям выборки: записей 30, строк сводки 16, не войдут в пакет 4"_qs);
+    EXPECT_TRUE(cli.errors.contains(
+        u"\nСводка по записям выборки: записей 30, строк сводки 16, не войдут в пакет 4\n"_qs))
+        << cli.errors.toStdString();
 
     QFile saved(home.filePath(u"Сверка.csv"_qs));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -62,7 +63,7 @@ TEST(SummaryCli, NamesTheRecordsSentBefore) {
                         "выгружались ранее: 3"_qs);
     EXPECT_EQ(lines[17], u"Итого;;30;22;71055,00;71055,00;30;не найдены в справочниках организация или "
                          "мера: 4, уже выгружались ранее: 26"_qs);
-    EXPECT_TRUE(cli.lines().contains(
+    EXPECT_TRUE(cli.errors.contains(
         u"Сводка по всем записям (выборка пуста): записей 30, строк сводки 16, не войдут в пакет 30"_qs));
 }
 
