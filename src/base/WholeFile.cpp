@@ -522,10 +522,22 @@ QString fileInTheWay(const QString& path) {
 } // namespace
 
 QString makeFolder(const QString& path) {
+    // From the uppermost folder missing down to `path`.
+    QStringList missing;
+    for (QFileInfo folder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+         !folder.exists() && !folder.isRoot(); folder = QFileInfo(folder.absolutePath()))
+        missing.prepend(folder.absoluteFilePath());
     std::error_code error;
     std::filesystem::create_directories(nativePath(path), error);
-    if (!error)
+    if (!error) {
+#ifdef Q_OS_UNIX
+        // A package named in a new folder lasts a power cut only with the folder's own name: each new
+        // folder's entry is put on the disk in the folder that holds it.
+        for (const QString& folder : missing)
+            syncFolderOf(folder);
+#endif
         return QString();
+    }
     const QString file = fileInTheWay(path);
     if (!file.isEmpty())
         return QStringLiteral("на месте папки стоит файл ") + QDir::toNativeSeparators(file);

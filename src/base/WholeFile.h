@@ -91,7 +91,8 @@ private:
 // everything in it; links in it are removed, never followed. Logs one line when it removed any.
 void removeAbandonedTemporaryFiles(const QString& folder, Log& log);
 
-// Makes a folder with its missing parents; returns the reason when it cannot (a file standing
+// Makes a folder with its missing parents, each on the disk in the folder that holds it (so that
+// what is written into them lasts a power cut); returns the reason when it cannot (a file standing
 // in its way is named), or empty text.
 QString makeFolder(const QString& path);
 

@@ -547,11 +547,17 @@ const QString& ExportJournal::path() const {
 SettleOutcome ExportJournal::settle() {
     const Connection& db = *connection_;
     std::vector<PackageEntry> pending;
-    Statement query = db.prepare((QByteArray(packageColumns) + "WHERE state = 'pending'").constData());
-    while (query.step())
-        pending.push_back(entryOf(query));
-
     SettleOutcome outcome;
+    Statement query =
+        db.prepare((QByteArray(packageColumns) + "WHERE state != 'withdrawn' ORDER BY id").constData());
+    while (query.step()) {
+        PackageEntry entry = entryOf(query);
+        if (entry.state == PackageState::Pending)
+            pending.push_back(std::move(entry));
+        else if (!QFileInfo::exists(packagePath(entry)))
+            outcome.finalWithoutFile.append(packagePath(entry));
+    }
+
     for (const PackageEntry& entry : pending) {
         const QString path = packagePath(entry);
         bool whole = fileSha256(path) == entry.sha256;
@@ -642,8 +648,9 @@ std::vector<PackageEntry> ExportJournal::packages() const {
     std::vector<PackageEntry> entries;
     Statement query = connection_->prepare((QByteArray(packageColumns) + "ORDER BY id DESC").constData());
     while (query.step()) {
-        entries.push_back(entryOf(query));
-        entries.back().sourceFiles = sources.value(entries.back().id);
+        PackageEntry& entry = entries.emplace_back(entryOf(query));
+        entry.sourceFiles = sources.value(entry.id);
+        entry.fileFound = QFileInfo::exists(packagePath(entry));
     }
     return entries;
 }

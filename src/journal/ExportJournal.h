@@ -54,6 +54,7 @@ struct PackageEntry {
     QDateTime withdrawnAt;
     QString withdrawnBy;
     qint64 recordCount = 0;
+    bool fileFound = true; // whether the package file is where it was written, when listed
 };
 
 // One record a package carried.
@@ -89,10 +90,12 @@ private:
     QByteArray details_;
 };
 
-// What settle() did, as the packages' paths, for the log.
+// What settle() did, as the packages' paths, for the log; and the packages the journal holds as
+// sent whose files are not where they were written (a power cut may take a new folder with them).
 struct SettleOutcome {
     QStringList madeFinal;
     QStringList dropped;
+    QStringList finalWithoutFile;
 };
 
 // The package a record was first sent in.

@@ -27,18 +27,23 @@ QString shownTime(const QDateTime& time) {
     return time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
+// The first three names, then how many more.
+QString shortList(const QStringList& names) {
+    constexpr qsizetype shown = 3;
+    QString list = names.first(std::min(shown, names.size())).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        list += QStringLiteral(" и ещё ") + QString::number(names.size() - shown);
+    return list;
+}
+
 // The packages named in the warning: the first three by time, then how many more.
 QString packageList(std::vector<journal::SentIn> packages) {
     std::sort(packages.begin(), packages.end(),
               [](const journal::SentIn& a, const journal::SentIn& b) { return a.writtenAt < b.writtenAt; });
-    constexpr size_t shown = 3;
     QStringList named;
-    for (size_t i = 0; i < std::min(shown, packages.size()); ++i)
-        named.append(packages[i].fileName + QStringLiteral(" от ") + shownTime(packages[i].writtenAt));
-    QString list = named.join(QStringLiteral(", "));
-    if (packages.size() > shown)
-        list += QStringLiteral(" и ещё ") + QString::number(packages.size() - shown);
-    return list;
+    for (const journal::SentIn& package : packages)
+        named.append(package.fileName + QStringLiteral(" от ") + shownTime(package.writtenAt));
+    return shortList(named);
 }
 
 journal::PackageEntry entryOf(const QString& path, const exports::PackageContent& content,
@@ -176,7 +181,7 @@ QString packageStateText(const journal::PackageEntry& entry) {
     case journal::PackageState::Pending:
         return QStringLiteral("записывается");
     case journal::PackageState::Final:
-        return QStringLiteral("выгружен");
+        return entry.fileFound ? QStringLiteral("выгружен") : QStringLiteral("выгружен, файл не найден");
     case journal::PackageState::Withdrawn:
         return QStringLiteral("отклонён ") +
                entry.withdrawnAt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral(" (") +
@@ -202,6 +207,12 @@ QString JournalKeeper::open(base::Log& log) {
         for (const QString& package : settled.dropped)
             log.line(QStringLiteral("Журнал выгрузок: пакет ") + package +
                      QStringLiteral(" не был записан из-за прерывания программы, запись о нём удалена"));
+        if (!settled.finalWithoutFile.isEmpty())
+            log.warning(
+                QStringLiteral("Журнал выгрузок: файлы пакетов, отмеченных как выгруженные, не найдены (") +
+                shortList(settled.finalWithoutFile) +
+                QStringLiteral("); их записи считаются выгруженными. Если пакет не был загружен на "
+                               "платформу, отметьте его как отклонённый, чтобы выгрузить записи снова"));
         return QString();
     } catch (const journal::JournalError& error) {
         journal_.reset();

@@ -328,6 +328,25 @@ TEST(JournalCli, CorrectionsAndChangedPersonalDataAreNamed) {
         << named.output.toStdString();
 }
 
+// A package the journal holds as sent whose file is gone (a power cut may take a new export folder
+// with it) is named at every start and listed as such: its records still count as sent until the
+// operator withdraws it.
+TEST(JournalCli, ASentPackageWhoseFileIsGoneIsNamedAtTheStart) {
+    CliHome home;
+    home.copySampleReferences();
+    const QString package = writtenPackage(convert(home, home.write(u"Январь.csv"_qs, sampleBytes())));
+    ASSERT_TRUE(QDir(exportDir(home)).removeRecursively());
+
+    const CliResult listed = runAs(home, {u"journal"_qs});
+    EXPECT_TRUE(listed.errors.contains(
+        u"Журнал выгрузок: файлы пакетов, отмеченных как выгруженные, не найдены ("_qs +
+        QDir::toNativeSeparators(QDir(exportDir(home)).filePath(package)) +
+        u"); их записи считаются выгруженными. Если пакет не был загружен на "
+        "платформу, отметьте его как отклонённый, чтобы выгрузить записи снова"_qs))
+        << listed.errors.toStdString();
+    EXPECT_EQ(journalRows(home)[0][State], u"выгружен, файл не найден"_qs);
+}
+
 // A file whose records are all those of a file imported before in the run is refused, however
 // its bytes differ; a file with records of its own is taken.
 TEST(JournalCli, AFileOfRecordsImportedBeforeInTheRunIsRefused) {
