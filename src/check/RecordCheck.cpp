@@ -488,7 +488,7 @@ QString problemText(ProblemKind kind) {
     case ProblemKind::WrongInn:
         return QStringLiteral("ИНН не из 10 цифр или с неверным контрольным числом");
     case ProblemKind::WrongKpp:
-        return QStringLiteral("КПП не из 9 знаков");
+        return QStringLiteral("КПП не из 9 знаков или с буквами не на 5-м и 6-м местах");
     case ProblemKind::WrongOgrn:
         return QStringLiteral("ОГРН не из 13 цифр или с неверным контрольным числом");
     case ProblemKind::WrongOktmo:
