@@ -471,6 +471,25 @@ TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
               u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО)"_qs);
 }
 
+// Two organisations of one name: the requisites checked are those of the row the record was
+// completed from, which the check tells by its code.
+TEST(RecordCheck, LooksAtTheRequisitesOfTheRowOfATwinName) {
+    store::References references = sampleReferences();
+    references.organisations.clear();
+    references.organisations.appendRow({u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs, u"7707083893"_qs});
+    references.organisations.appendRow({u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs, u"7707083894"_qs});
+    store::RecordTable records;
+    records.appendRow(goodRecord());
+    records.row(0).linkOrganisation(references.organisations.row(1));
+
+    const check::CheckOutcome outcome = check::checkRecords(records, references, today, true);
+    ASSERT_EQ(outcome.referenceProblems.size(), 1U);
+    EXPECT_EQ(outcome.referenceProblems[0].organisation, 1);
+    EXPECT_EQ(check::describe(outcome.referenceProblems[0], references),
+              u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО, код ОНМСЗ "
+              u"6002)"_qs);
+}
+
 // The notes are found by record number whatever the order of the rows ("10" after "9").
 TEST(RecordCheck, NotesSayWhatIsWrongByRecordNumber) {
     store::RecordTable records;
