@@ -3,6 +3,7 @@
 #include "config/ProgramConstants.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace store {
 
@@ -25,12 +26,17 @@ ReferenceRowOf::ReferenceRowOf(const ReferenceTable& table, int nameColumn,
                                const TextRow& (RecordRow::*linked)() const)
     : table_(&table), nameColumn_(nameColumn), linked_(linked),
       sharesName_(static_cast<size_t>(table.rowCount())) {
-    byBlock_.reserve(static_cast<size_t>(table.rowCount()));
+    const auto slotCount = std::bit_ceil(std::max<size_t>(16, 2 * static_cast<size_t>(table.rowCount())));
+    byBlock_.resize(slotCount);
+    slotShift_ = 64 - std::countr_zero(slotCount);
     for (int row = table.rowCount() - 1; row >= 0; --row) {
-        byBlock_.emplace_back(reinterpret_cast<quintptr>(table.row(row).blockAddress()), row);
         firstByName_.insert(table.row(row).utf8(nameCell), row);
+        const auto block = reinterpret_cast<quintptr>(table.row(row).blockAddress());
+        size_t at = slotOf(block);
+        while (byBlock_[at].row >= 0)
+            at = (at + 1) & (slotCount - 1);
+        byBlock_[at] = {block, row};
     }
-    std::sort(byBlock_.begin(), byBlock_.end());
     for (const std::vector<int>& rows : rowsSharingNames(table, nameCell)) {
         for (const int row : rows)
             sharesName_[static_cast<size_t>(row)] = true;
@@ -40,11 +46,18 @@ ReferenceRowOf::ReferenceRowOf(const ReferenceTable& table, int nameColumn,
 int ReferenceRowOf::rowOf(const RecordRow& record) const {
     if (const TextRow& linked = (record.*linked_)(); !linked.isNull()) {
         const auto block = reinterpret_cast<quintptr>(linked.blockAddress());
-        const auto found = std::lower_bound(byBlock_.cbegin(), byBlock_.cend(), std::pair(block, -1));
-        if (found != byBlock_.cend() && found->first == block)
-            return found->second;
+        for (size_t at = slotOf(block); byBlock_[at].row >= 0; at = (at + 1) & (byBlock_.size() - 1)) {
+            if (byBlock_[at].block == block)
+                return byBlock_[at].row;
+        }
     }
     return firstByName_.value(record.utf8(nameColumn_), -1);
+}
+
+// Neighbouring blocks lie some hundred bytes apart: the address is mixed, so that they spread over
+// the table.
+size_t ReferenceRowOf::slotOf(quintptr block) const {
+    return static_cast<size_t>((static_cast<quint64>(block) * 0x9E3779B97F4A7C15ULL) >> slotShift_);
 }
 
 std::vector<std::vector<int>> rowsSharingNames(const ReferenceTable& table, int nameCell) {

@@ -45,9 +45,15 @@ private:
     const ReferenceTable* table_;
     int nameColumn_;
     const TextRow& (RecordRow::*linked_)() const;
-    // The rows by where their blocks lie, sorted by address: a reference holds some hundred rows,
-    // found in a few steps without hashing.
-    std::vector<std::pair<quintptr, int>> byBlock_;
+    // The rows by where their blocks lie, in an open-addressing table of twice their number or
+    // more: a record's row is found by a product of an address, as fast as the exports walk them.
+    struct BlockSlot {
+        quintptr block = 0; // no row's block lies at 0
+        int row = -1;
+    };
+    size_t slotOf(quintptr block) const;
+    std::vector<BlockSlot> byBlock_;
+    int slotShift_ = 0;
     QHash<QByteArrayView, int> firstByName_;
     std::vector<bool> sharesName_;
 };
