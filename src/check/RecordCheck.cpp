@@ -78,7 +78,7 @@ bool writtenWithShortYear(QByteArrayView text) {
 // use; which hold a foreign character.
 class ReferenceRows {
 public:
-    explicit ReferenceRows(store::ReferenceRowOf rows, const store::ReferenceTable& reference)
+    ReferenceRows(store::ReferenceRowOf rows, const store::ReferenceTable& reference)
         : rows_(std::move(rows)), used_(static_cast<size_t>(reference.rowCount())),
           foreign_(static_cast<size_t>(reference.rowCount())) {
         for (int row = 0; row < reference.rowCount(); ++row) {

@@ -292,8 +292,7 @@ QString cleanName(QByteArrayView utf8) {
 QString subjectFileName(const store::ReferenceRowOf& rows, const store::RecordRow& record) {
     const QString name = cleanName(record.utf8(rows.nameColumn()));
     const int row = rows.rowOf(record);
-    Q_ASSERT(row >= 0); // records of no reference row are left out before
-    if (!rows.sharesName(row))
+    if (row < 0 || !rows.sharesName(row))
         return name;
     const QString code = cleanName(rows.code(row));
     return name.isEmpty() ? code : name + u'_' + code;

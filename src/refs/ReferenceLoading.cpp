@@ -33,7 +33,7 @@ struct ReferenceWorkbook {
     QString loadingText;
     // A sheet row is taken only when its name (first column) and its key (second column) are
     // filled; what they are, for the errors that name such a cell.
-    QString nameName;
+    QString nameCaption;
     QString keyName;
     // Measures name every empty row among the errors; organisations pass over empty rows.
     bool reportsEmptyRows;
@@ -121,7 +121,7 @@ bool isEmptyRow(const QStringList& cells) {
 
 // Which of the name and the key the row lacks, or an empty text when it has both.
 QString missingCell(const ReferenceWorkbook& workbook, const QStringList& cells, int sheetRow) {
-    const QString* what[] = {&workbook.nameName, &workbook.keyName};
+    const QString* what[] = {&workbook.nameCaption, &workbook.keyName};
     for (int column = 0; column < 2; ++column) {
         // A sheet whose used range is narrower than the columns read has nothing in the columns
         // beyond it: they count as empty rather than failing the whole start.
