@@ -7,10 +7,8 @@
 #include "store/FirstRowOf.h"
 #include "store/Recipient.h"
 #include "store/RecordIdentity.h"
-#include "store/TextAddressCache.h"
+#include "store/ReferenceRowOf.h"
 #include "store/ValueHelpers.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <atomic>
@@ -76,29 +74,24 @@ bool writtenWithShortYear(QByteArrayView text) {
     return digits <= 2 && std::count(text.begin(), text.end(), '.') == 2;
 }
 
-// The rows of one reference by the names records know them by, once the enrichment has
-// completed them; which rows the checked records use; which rows hold a foreign character.
+// The rows of one reference that records are completed from; which of them the checked records
+// use; which hold a foreign character.
 class ReferenceRows {
 public:
-    ReferenceRows(const store::ReferenceTable& reference, int nameColumn)
-        : used_(static_cast<size_t>(reference.rowCount())),
+    ReferenceRows(store::ReferenceRowOf rows, const store::ReferenceTable& reference)
+        : rows_(std::move(rows)), used_(static_cast<size_t>(reference.rowCount())),
           foreign_(static_cast<size_t>(reference.rowCount())) {
-        for (int row = reference.rowCount() - 1; row >= 0; --row) {
-            rows_.insert(reference.row(row).utf8(nameColumn), row);
+        for (int row = 0; row < reference.rowCount(); ++row) {
             for (int column = 0; column < reference.width(); ++column)
                 foreign_[row] = foreign_[row] || holdsForeignCharacter(reference.row(row).utf8(column));
         }
     }
 
-    // The first row of that name, or -1.
-    int rowOf(QByteArrayView name) {
-        if (const int* row = byAddress_.find(name))
-            return *row;
-        const int row = rows_.value(name, -1);
-        if (row >= 0) {
-            byAddress_.remember(name, row);
+    // The row the record was completed from, or -1.
+    int rowOf(const store::RecordRow& record) {
+        const int row = rows_.rowOf(record);
+        if (row >= 0)
             used_[row] = true;
-        }
         return row;
     }
 
@@ -106,8 +99,7 @@ public:
     const std::vector<bool>& used() const { return used_; }
 
 private:
-    QHash<QByteArrayView, int> rows_;
-    store::TextAddressCache<int, 256> byAddress_;
+    store::ReferenceRowOf rows_;
     std::vector<bool> used_;
     std::vector<bool> foreign_;
 };
@@ -125,8 +117,8 @@ public:
                   bool completed)
         : records_(records), todayDate_(today),
           today_(today.year() * 10000 + today.month() * 100 + today.day()), completed_(completed),
-          organisations_(references.organisations, sprOrg_Name),
-          measures_(references.measures, sprMera_Name) {}
+          organisations_(store::ReferenceRowOf::organisations(references), references.organisations),
+          measures_(store::ReferenceRowOf::measures(references), references.measures) {}
 
     void check(int row) {
         row_ = row;
@@ -273,13 +265,13 @@ private:
     // Named by what the operator can mend: the code and the identifier of the imported file,
     // or the empty value of the reference row every record completed from it would carry.
     void checkReferences() {
-        const int organisation = organisations_.rowOf(record_->utf8(Col_ONMSZ_sprOrg_name));
+        const int organisation = organisations_.rowOf(*record_);
         if (organisation < 0)
             add(Col_ONMSZ_EGISSO_KodONMSZ, ProblemKind::OrganisationNotFound);
         else
             checkReferenceRow(neededOrganisationValues, organisations_.rowHoldsForeignCharacter(organisation),
                               store::organisationCell);
-        const int measure = measures_.rowOf(record_->utf8(Col_Mera_sprMera_Name));
+        const int measure = measures_.rowOf(*record_);
         if (measure < 0)
             add(Col_Mera_EGISSO_IdentifikatorLMSZ, ProblemKind::MeasureNotFound);
         else
@@ -488,7 +480,7 @@ QString problemText(ProblemKind kind) {
     case ProblemKind::WrongInn:
         return QStringLiteral("ИНН не из 10 цифр или с неверным контрольным числом");
     case ProblemKind::WrongKpp:
-        return QStringLiteral("КПП не из 9 знаков");
+        return QStringLiteral("КПП не из 9 знаков или с буквами не на 5-м и 6-м местах");
     case ProblemKind::WrongOgrn:
         return QStringLiteral("ОГРН не из 13 цифр или с неверным контрольным числом");
     case ProblemKind::WrongOktmo:
@@ -548,8 +540,13 @@ QString describe(const Problem& problem, const store::RecordTable& records) {
 }
 
 QString describe(const ReferenceProblem& problem, const store::References& references) {
-    return problemText(problem.kind) + QStringLiteral(" (справочник организаций: ") +
-           references.organisations.cell(problem.organisation, sprOrg_Name) + u')';
+    const store::ReferenceRowOf organisations = store::ReferenceRowOf::organisations(references);
+    QString organisation = organisations.name(problem.organisation);
+    // Two organisations of one name are told apart by their ЕГИССО codes.
+    if (organisations.sharesName(problem.organisation))
+        organisation +=
+            QStringLiteral(", код ОНМСЗ ") + QString::fromUtf8(organisations.code(problem.organisation));
+    return problemText(problem.kind) + QStringLiteral(" (справочник организаций: ") + organisation + u')';
 }
 
 // Notes by record number: the rows with a problem in the order of their numbers, found by a

@@ -33,8 +33,11 @@ bool isOrganisationInn(QByteArrayView text) {
 
 bool isKpp(QByteArrayView text) {
     text = text.trimmed();
-    return text.size() == 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || (c >= 'A' && c <= 'Z'); });
+    if (text.size() != 9)
+        return false;
+    const auto isDigitOrCapital = [](char c) { return isDigit(c) || (c >= 'A' && c <= 'Z'); };
+    return allDigits(text.first(4)) && isDigitOrCapital(text[4]) && isDigitOrCapital(text[5]) &&
+           allDigits(text.last(3));
 }
 
 bool isOgrn(QByteArrayView text) {

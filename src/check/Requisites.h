@@ -11,7 +11,8 @@ namespace check {
 // sum weighted 2, 4, 10, 3, 5, 9, 4, 6, 8, modulo 11, modulo 10).
 bool isOrganisationInn(QByteArrayView text);
 
-// The КПП: nine characters, digits or Latin capitals (the fifth and sixth may be letters).
+// The КПП: nine characters, the code of the tax office (four digits), the reason for the
+// registration (two digits or Latin capitals) and a number (three digits).
 bool isKpp(QByteArrayView text);
 
 // The ОГРН: thirteen digits, the last the remainder of the first twelve, as a number, divided by

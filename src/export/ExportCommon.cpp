@@ -139,6 +139,22 @@ void ExportFolder::takeBack() const {
         QDir().rmdir(path_); // only when empty
 }
 
+SubjectsMet::SubjectsMet(store::ReferenceRowOf rows)
+    : rows_(std::move(rows)), met_(static_cast<size_t>(rows_.rowCount())) {}
+
+int SubjectsMet::meet(const store::RecordRow& record) {
+    const int row = rows_.rowOf(record);
+    if (row < 0) {
+        const auto before = namesNotInReference_.size();
+        namesNotInReference_.insert(record.utf8(rows_.nameColumn()));
+        count_ += namesNotInReference_.size() != before;
+    } else if (!met_[static_cast<size_t>(row)]) {
+        met_[static_cast<size_t>(row)] = true;
+        ++count_;
+    }
+    return row;
+}
+
 bool hasRepeatedRecordNumbers(const store::RecordTable& selection) {
     store::FirstRowOf numbers(selection, store::CellText{Col_NomerZapisi});
     for (int i = 0; i < selection.rowCount(); ++i) {

@@ -8,8 +8,10 @@
 #include "base/TimeAndChance.h"
 #include "store/Recipient.h"
 #include "store/RecordTable.h"
+#include "store/ReferenceRowOf.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -123,6 +125,22 @@ private:
     QString path_;
     bool existed_;
     QString error_;
+};
+
+// The organisations (or measures) of a selection, each told by its reference row, so that two rows
+// of one name are two; records whose name no reference row has are told by that name.
+class SubjectsMet {
+public:
+    explicit SubjectsMet(store::ReferenceRowOf rows);
+    // The record's reference row (-1 when it has none), noted among those met.
+    int meet(const store::RecordRow& record);
+    int count() const { return count_; }
+
+private:
+    store::ReferenceRowOf rows_;
+    std::vector<bool> met_;
+    QSet<QByteArrayView> namesNotInReference_;
+    int count_ = 0;
 };
 
 // What the selection holds: distinct organisations, measures and recipients.

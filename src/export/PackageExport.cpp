@@ -11,10 +11,7 @@
 #include "export/ExportValues.h"
 #include "export/PackageLines.h"
 #include "store/FirstRowOf.h"
-#include "store/TextAddressCache.h"
 #include "store/ValueHelpers.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -31,40 +28,13 @@ constexpr qsizetype chunkSize = 4 << 20;
 // How many records ahead of the one written their texts are asked for.
 constexpr size_t lookAhead = 8;
 
-// The names of one reference column met in the selection, each with its place in the
-// package order: the position of the first reference row with that name, so that a name
-// written twice in a reference still makes its groups once.
-class NameOrder {
-public:
-    NameOrder(const store::ReferenceTable& reference, int nameColumn) {
-        for (int row = reference.rowCount() - 1; row >= 0; --row)
-            referenceOrder_.insert(reference.row(row).utf8(nameColumn), row);
-    }
-
-    // The place of a name, or -1 when no reference row has it.
-    int orderOf(QByteArrayView name) {
-        if (const int* order = byAddress_.find(name))
-            return *order;
-        auto seen = seen_.constFind(name);
-        if (seen == seen_.cend())
-            seen = seen_.insert(name, referenceOrder_.value(name, -1));
-        byAddress_.remember(name, seen.value());
-        return seen.value();
-    }
-    int distinctCount() const { return static_cast<int>(seen_.size()); }
-
-private:
-    QHash<QByteArrayView, int> referenceOrder_;
-    QHash<QByteArrayView, int> seen_;
-    store::TextAddressCache<int, 64> byAddress_;
-};
-
-// A record's place in the package: organisation in reference order, measure in reference
-// order, recipient in order of first appearance, then the record's place in the selection.
+// A record's place in the package: organisation and measure each by the reference row it was
+// completed from (in reference order; two rows of one name make groups of their own), recipient
+// in order of first appearance, then the record's place in the selection.
 struct PackageKey {
-    int organisation;
-    int measure;
-    int recipient; // the first selected row with the digits of the recipient's SNILS
+    int organisation; // the row of the organisation reference
+    int measure;      // the row of the measure reference
+    int recipient;    // the first selected row with the digits of the recipient's SNILS
     int row;
 
     bool sameGroup(const PackageKey& other) const {
@@ -98,19 +68,19 @@ void orderBy(std::vector<PackageKey>& records, int places, int PackageKey::*plac
     records.swap(ordered);
 }
 
-// One pass over the selection: the distinct names and recipients, and the records that can
-// stand in a decision group, in selection order.
+// One pass over the selection: the distinct organisations, measures and recipients, and the
+// records that can stand in a decision group, in selection order.
 void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
     const store::RecordTable& selection = request.selection;
     const store::References& references = request.references;
-    NameOrder organisations(references.organisations, sprOrg_Name);
-    NameOrder measures(references.measures, sprMera_Name);
+    exports::SubjectsMet organisations(store::ReferenceRowOf::organisations(references));
+    exports::SubjectsMet measures(store::ReferenceRowOf::measures(references));
     store::FirstRowOf recipients(selection, store::RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const store::RecordRow& row = selection.row(i);
-        const int organisation = organisations.orderOf(row.utf8(Col_ONMSZ_sprOrg_name));
-        const int measure = measures.orderOf(row.utf8(Col_Mera_sprMera_Name));
+        const int organisation = organisations.meet(row);
+        const int measure = measures.meet(row);
         const int recipientRow = recipients.firstOf(i);
         if (recipientRow == i)
             ++plan.counts.recipients;
@@ -121,8 +91,8 @@ void collectRecords(const exports::PackageRequest& request, PackagePlan& plan) {
         else if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back({organisation, measure, recipientRow, i});
     }
-    plan.counts.organisations = organisations.distinctCount();
-    plan.counts.measures = measures.distinctCount();
+    plan.counts.organisations = organisations.count();
+    plan.counts.measures = measures.count();
 }
 
 // Counts the payment lines of a group's records and notes the records that get none.

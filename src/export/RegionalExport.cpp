@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -30,8 +29,9 @@ namespace {
 constexpr int filledSheet = 2;
 constexpr int firstRecipientRow = 5;
 
-// A record's place among the workbooks: organisation, measure and recipient each by the first
-// selected row that holds it (so in order of first appearance), then the record's own row.
+// A record's place among the workbooks: organisation and measure each by the first selected row
+// completed from its reference row (so in order of first appearance, and two rows of one name
+// apart), recipient by the first selected row that holds it, then the record's own row.
 struct RegionalKey {
     int organisation;
     int measure;
@@ -55,35 +55,46 @@ struct RegionalPlan {
     exports::LeftOutRecords leftOut;
 };
 
-// The names of one reference column.
-QSet<QByteArrayView> namesOf(const store::ReferenceTable& reference, int nameColumn) {
-    QSet<QByteArrayView> names;
-    for (int row = 0; row < reference.rowCount(); ++row)
-        names.insert(reference.row(row).utf8(nameColumn));
-    return names;
-}
+// The first selected row of each reference row, noted as the rows are offered in order.
+class FirstAppearance {
+public:
+    explicit FirstAppearance(int referenceRows) : first_(static_cast<size_t>(referenceRows), -1) {}
+    // The first row offered with `referenceRow`; -1 for a record of no reference row.
+    int of(int referenceRow, int selectedRow) {
+        if (referenceRow < 0)
+            return -1;
+        int& first = first_[static_cast<size_t>(referenceRow)];
+        if (first < 0)
+            first = selectedRow;
+        return first;
+    }
 
-// One pass over the selection: the distinct names and recipients, and the records that can stand
-// in a recipient row, in selection order.
+private:
+    std::vector<int> first_;
+};
+
+// One pass over the selection: the distinct organisations, measures and recipients, and the
+// records that can stand in a recipient row, in selection order.
 void collectRecords(const store::RecordTable& selection, const store::References& references,
                     RegionalPlan& plan) {
-    const QSet<QByteArrayView> organisationNames = namesOf(references.organisations, sprOrg_Name);
-    const QSet<QByteArrayView> measureNames = namesOf(references.measures, sprMera_Name);
-    store::FirstRowOf organisations(selection, store::CellText{Col_ONMSZ_sprOrg_name});
-    store::FirstRowOf measures(selection, store::CellText{Col_Mera_sprMera_Name});
+    exports::SubjectsMet organisations(store::ReferenceRowOf::organisations(references));
+    exports::SubjectsMet measures(store::ReferenceRowOf::measures(references));
+    FirstAppearance organisationOrder(references.organisations.rowCount());
+    FirstAppearance measureOrder(references.measures.rowCount());
     store::FirstRowOf recipients(selection, store::RecipientSnils{});
     plan.records.reserve(selection.rowCount());
     for (int i = 0; i < selection.rowCount(); ++i) {
         const store::RecordRow& row = selection.row(i);
-        const RegionalKey key{organisations.firstOf(i), measures.firstOf(i), recipients.firstOf(i), i};
-        plan.counts.organisations += key.organisation == i;
-        plan.counts.measures += key.measure == i;
+        const int organisation = organisations.meet(row);
+        const int measure = measures.meet(row);
+        const RegionalKey key{organisationOrder.of(organisation, i), measureOrder.of(measure, i),
+                              recipients.firstOf(i), i};
         plan.counts.recipients += key.recipient == i;
-        const bool inReferences = organisationNames.contains(row.utf8(Col_ONMSZ_sprOrg_name)) &&
-                                  measureNames.contains(row.utf8(Col_Mera_sprMera_Name));
-        if (!plan.leftOut.leaveOut(row, inReferences))
+        if (!plan.leftOut.leaveOut(row, organisation >= 0 && measure >= 0))
             plan.records.push_back(key);
     }
+    plan.counts.organisations = organisations.count();
+    plan.counts.measures = measures.count();
 }
 
 // The leading records that `same` finds alike with the first one.
@@ -245,6 +256,8 @@ struct RegionalRun {
     const store::RecordTable& selection;
     const RegionalRequest& request;
     const base::TimeAndChance& chance;
+    store::ReferenceRowOf organisations;
+    store::ReferenceRowOf measures;
     QString templatePath;
     QString exportDir;     // ending with the separator
     QString runFolderName; // the name the run folder takes, stamped with the run's start
@@ -271,6 +284,18 @@ QString cleanName(QByteArrayView utf8) {
     while (end > begin && name[end - 1] <= u' ')
         --end;
     return exports::folderName(name.sliced(begin, end - begin));
+}
+
+// The organisation or measure of a workbook's records as a folder or file name: its reference
+// name, followed by its ЕГИССО code (or ЛМСЗ identifier) when another reference row has the same
+// name, so that two organisations of one name never share a folder.
+QString subjectFileName(const store::ReferenceRowOf& rows, const store::RecordRow& record) {
+    const QString name = cleanName(record.utf8(rows.nameColumn()));
+    const int row = rows.rowOf(record);
+    if (row < 0 || !rows.sharesName(row))
+        return name;
+    const QString code = cleanName(rows.code(row));
+    return name.isEmpty() ? code : name + u'_' + code;
 }
 
 QString decisionNumber(const base::TimeAndChance& chance) {
@@ -329,7 +354,7 @@ private:
 // folder or workbook that cannot be made ends the run: nothing of it is kept.
 void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
     const store::RecordRow& first = run.selection.row(workbook.front().row);
-    const QString organisation = cleanName(first.utf8(Col_ONMSZ_sprOrg_name));
+    const QString organisation = subjectFileName(run.organisations, first);
     const QString organisationMeasureFolder =
         organisation.isEmpty() ? run.runDir : run.runDir + organisation + QDir::separator();
     const QString madeError = base::makeFolder(organisationMeasureFolder);
@@ -338,7 +363,7 @@ void writeWorkbook(RegionalRun& run, std::span<const RegionalKey> workbook) {
         return;
     }
     // Two measures whose names clean to the same text get "_2", "_3", ...: they never share a file.
-    const QString workbookPath = organisationMeasureFolder + cleanName(first.utf8(Col_Mera_sprMera_Name)) +
+    const QString workbookPath = organisationMeasureFolder + subjectFileName(run.measures, first) +
                                  QStringLiteral("_fact-") + QString::number(workbook.size()) +
                                  QStringLiteral(".xlsx");
     try {
@@ -466,6 +491,8 @@ exports::ExportOutcome exportRegional(const RegionalSource& source, const Region
     RegionalRun run{.selection = source.selection,
                     .request = request,
                     .chance = chance,
+                    .organisations = store::ReferenceRowOf::organisations(source.references),
+                    .measures = store::ReferenceRowOf::measures(source.references),
                     .templatePath = source.folders.templatePath,
                     .exportDir = source.folders.exportDir,
                     .runFolderName = exports::runStamp(chance)};

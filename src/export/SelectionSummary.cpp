@@ -4,6 +4,7 @@
 #include "base/WholeFile.h"
 #include "store/FirstRowOf.h"
 #include "store/Recipient.h"
+#include "store/ReferenceRowOf.h"
 #include "store/TextAddressCache.h"
 
 #include <QHash>
@@ -27,62 +28,97 @@ constexpr std::array<qint64, fractionDigits + 1> powersOfTen = {
     10'000'000, 100'000'000, 1'000'000'000, 10'000'000'000, 100'000'000'000, fractionUnits};
 
 // An organisation or a measure of the records, by the text that shows it: the reference's name
-// the record was completed with, or else the code it came with from its file.
+// the record was completed with (with its code when another reference row has that name), or else
+// the code it came with from its file.
 struct Subject {
     QString caption;
     bool named;       // shown by its reference name; codes sort after names
-    bool inReference; // the package export finds its name in the reference
+    bool inReference; // the package export finds its reference row
+};
+
+// What tells a record's subject from others: the reference row of a named record, or else the
+// text that shows it.
+struct SubjectIdentity {
+    int referenceRow; // -1 when told by the text
+    QByteArrayView text;
+
+    size_t hash() const { return referenceRow >= 0 ? qHash(referenceRow) : qHash(text); }
+    bool operator==(const SubjectIdentity& other) const {
+        return referenceRow == other.referenceRow && (referenceRow >= 0 || text == other.text);
+    }
 };
 
 // The subjects of one side (organisations or measures) met in the records, each numbered once.
-// The names of completed records lie in the shared reference rows, so a name met before is told
-// by its address without hashing it.
+// The names of completed records lie in the shared reference rows, one place for each row, so a
+// subject met before is told by the address of its name without looking it up.
 class SubjectIndex {
 public:
-    SubjectIndex(const store::ReferenceTable& reference, int referenceNameCell, int nameColumn,
-                 int codeColumn, QString codeCaption)
-        : nameColumn_(nameColumn), codeColumn_(codeColumn), codeCaption_(std::move(codeCaption)) {
-        for (int row = 0; row < reference.rowCount(); ++row)
-            referenceNames_.insert(reference.row(row).utf8(referenceNameCell));
-    }
+    SubjectIndex(store::ReferenceRowOf rows, int codeColumn, QString codeCaption)
+        : rows_(std::move(rows)), codeColumn_(codeColumn), codeCaption_(std::move(codeCaption)),
+          byReferenceRow_(static_cast<size_t>(rows_.rowCount()), -1) {}
 
-    // The text that shows the record's subject: its name, or its code when it has no name.
-    QByteArrayView textOf(const store::RecordRow& row) const {
-        const QByteArrayView name = row.utf8(nameColumn_);
-        return name.isEmpty() ? row.utf8(codeColumn_) : name;
+    SubjectIdentity identityOf(const store::RecordRow& row) const {
+        const QByteArrayView name = row.utf8(rows_.nameColumn());
+        if (name.isEmpty())
+            return {-1, row.utf8(codeColumn_)};
+        return {rows_.rowOf(row), name};
     }
 
     int indexOf(const store::RecordRow& row) {
-        const QByteArrayView name = row.utf8(nameColumn_);
-        const bool named = !name.isEmpty();
-        const QByteArrayView text = named ? name : row.utf8(codeColumn_);
-        if (const int* known = byAddress_.find(text))
+        const QByteArrayView shown = textOf(row);
+        if (const int* known = byAddress_.find(shown))
             return *known;
-        QHash<QByteArrayView, int>& byText = named ? byName_ : byCode_;
-        auto found = byText.constFind(text);
-        if (found == byText.cend())
-            found = byText.insert(text, add(text, named));
-        byAddress_.remember(text, found.value());
-        return found.value();
+        const SubjectIdentity identity = identityOf(row);
+        const int index = identity.referenceRow >= 0 ? indexOfReferenceRow(identity.referenceRow)
+                                                     : indexOfText(row, identity.text);
+        byAddress_.remember(shown, index);
+        return index;
     }
 
     const Subject& subject(int index) const { return subjects_[static_cast<size_t>(index)]; }
 
 private:
-    int add(QByteArrayView text, bool named) {
-        // A record without a name is looked up by its empty name, as the package export does.
-        const bool inReference = referenceNames_.contains(named ? text : QByteArrayView(""));
+    // The text that shows the record's subject: its name, or its code when it has no name.
+    QByteArrayView textOf(const store::RecordRow& row) const {
+        const QByteArrayView name = row.utf8(rows_.nameColumn());
+        return name.isEmpty() ? row.utf8(codeColumn_) : name;
+    }
+
+    int indexOfReferenceRow(int referenceRow) {
+        int& index = byReferenceRow_[static_cast<size_t>(referenceRow)];
+        if (index < 0) {
+            QString caption = rows_.name(referenceRow);
+            if (rows_.sharesName(referenceRow))
+                caption +=
+                    QStringLiteral(" (") + codeCaption_ + QString::fromUtf8(rows_.code(referenceRow)) + u')';
+            index = add({caption, true, true});
+        }
+        return index;
+    }
+
+    // A name no reference row has, or the code of a record without a name.
+    int indexOfText(const store::RecordRow& row, QByteArrayView text) {
+        const bool named = !row.isEmpty(rows_.nameColumn());
+        QHash<QByteArrayView, int>& byText = named ? byName_ : byCode_;
+        auto found = byText.constFind(text);
+        if (found != byText.cend())
+            return found.value();
         QString caption = QString::fromUtf8(text);
         if (!named)
             caption = caption.isEmpty() ? QStringLiteral("не указана") : codeCaption_ + caption;
-        subjects_.push_back({caption, named, inReference});
+        // A record without a name is looked up by its empty name, as the package export does.
+        return byText.insert(text, add({caption, named, rows_.rowOf(row) >= 0})).value();
+    }
+
+    int add(Subject subject) {
+        subjects_.push_back(std::move(subject));
         return static_cast<int>(subjects_.size()) - 1;
     }
 
-    int nameColumn_;
+    store::ReferenceRowOf rows_;
     int codeColumn_;
     QString codeCaption_;
-    QSet<QByteArrayView> referenceNames_;
+    std::vector<int> byReferenceRow_;
     QHash<QByteArrayView, int> byName_;
     QHash<QByteArrayView, int> byCode_;
     store::TextAddressCache<int, 64> byAddress_;
@@ -93,10 +129,10 @@ private:
 class PairIndex {
 public:
     explicit PairIndex(const store::References& references)
-        : organisations_(references.organisations, sprOrg_Name, Col_ONMSZ_sprOrg_name,
-                         Col_ONMSZ_EGISSO_KodONMSZ, QStringLiteral("код ОНМСЗ ")),
-          measures_(references.measures, sprMera_Name, Col_Mera_sprMera_Name,
-                    Col_Mera_EGISSO_IdentifikatorLMSZ, QStringLiteral("ЛМСЗ ")) {}
+        : organisations_(store::ReferenceRowOf::organisations(references), Col_ONMSZ_EGISSO_KodONMSZ,
+                         QStringLiteral("код ОНМСЗ ")),
+          measures_(store::ReferenceRowOf::measures(references), Col_Mera_EGISSO_IdentifikatorLMSZ,
+                    QStringLiteral("ЛМСЗ ")) {}
 
     int indexOf(const store::RecordRow& row) {
         const int organisation = organisations_.indexOf(row);
@@ -116,17 +152,17 @@ public:
     // Whether the package export finds both in the references.
     bool inReferences(int pair) const { return organisation(pair).inReference && measure(pair).inReference; }
 
-    // The key of a record's package group: its organisation and measure texts and its recipient.
+    // The key of a record's package group: its organisation, its measure and its recipient.
     struct GroupKey {
         const PairIndex* pairs;
         quint64 hash(const store::RecordRow& row) const {
-            const size_t sides =
-                qHashMulti(0, pairs->organisations_.textOf(row), pairs->measures_.textOf(row));
+            const size_t sides = qHashMulti(0, pairs->organisations_.identityOf(row).hash(),
+                                            pairs->measures_.identityOf(row).hash());
             return store::snilsDigitsHash(row.utf8(Col_Poluchatel_SNILS)) ^ (sides * 0x9E3779B97F4A7C15ULL);
         }
         bool same(const store::RecordRow& a, const store::RecordRow& b) const {
-            return pairs->organisations_.textOf(a) == pairs->organisations_.textOf(b) &&
-                   pairs->measures_.textOf(a) == pairs->measures_.textOf(b) &&
+            return pairs->organisations_.identityOf(a) == pairs->organisations_.identityOf(b) &&
+                   pairs->measures_.identityOf(a) == pairs->measures_.identityOf(b) &&
                    store::sameSnilsDigits(a.utf8(Col_Poluchatel_SNILS), b.utf8(Col_Poluchatel_SNILS));
         }
     };

@@ -4,20 +4,26 @@
 #include "base/WholeFile.h"
 #include "config/ProgramConstants.h"
 #include "store/RecordTable.h"
+#include "store/ReferenceRowOf.h"
 #include "xlsx/XlsxReader.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <vector>
 
 namespace refs {
 
 namespace {
 
-// Both references hold the key that records are matched by in their second column.
+// Both references hold the name in their first column and the key that records are matched by in
+// their second.
+constexpr int nameCell = 0;
 constexpr int keyCell = 1;
+static_assert(sprOrg_Name == nameCell && sprMera_Name == nameCell);
 static_assert(sprOrg_Egisso_CodeONMSZ == keyCell && sprMera_Egisso_LMSZ_Id == keyCell);
 
 // One reference workbook and the way its sheet becomes its table and its log lines.
@@ -25,15 +31,18 @@ struct ReferenceWorkbook {
     QString sheetName;
     QString title; // "Справочник организаций", as the log names it
     QString loadingText;
-    // A sheet row is taken only when its first `requiredCells` cells are all filled.
-    int requiredCells;
-    // What the key in the second column is, for the errors that name a key cell.
+    // A sheet row is taken only when its name (first column) and its key (second column) are
+    // filled; what they are, for the errors that name such a cell.
+    QString nameCaption;
     QString keyName;
-    // Measures name every row they leave out among the errors; organisations leave rows out silently.
-    bool reportsSkippedRows;
+    // Measures name every empty row among the errors; organisations pass over empty rows.
+    bool reportsEmptyRows;
     // The line above the list of loaded rows, and the text of one row in that list.
     QString (*summaryLine)(int rowCount);
     QString (*rowLine)(const store::TextRow& row);
+    // The warning about rows that share a name: the rows' codes are put in place of %2.
+    QString sharedNameText;
+    QString (*rowCodes)(const store::TextRow& row);
 };
 
 QString organisationRowLine(const store::TextRow& row) {
@@ -53,11 +62,29 @@ QString measureRowLine(const store::TextRow& row) {
            row.text(sprMera_ECP_Name);
 }
 
+QString organisationCodes(const store::TextRow& row) {
+    return QStringLiteral("ЕГИССО: ") + row.text(sprOrg_Egisso_CodeONMSZ) + QStringLiteral(", ЕЦП_РУВ: ") +
+           row.text(sprOrg_ECP_CodeRUV);
+}
+
+QString measureCodes(const store::TextRow& row) {
+    return QStringLiteral("ЕГИССО_ИдентификаторЛМСЗ: ") + row.text(sprMera_Egisso_LMSZ_Id) +
+           QStringLiteral(", ЕЦП_КодЛМСЗ: ") + row.text(sprMera_ECP_KodLMSZ);
+}
+
+// The two rows are two organisations (or measures), and the exports keep them apart; but a clerk
+// who sees the name alone, in the filter list or a report, cannot tell which is meant.
+QString sharedNameText(const QString& ofWhat) {
+    return QStringLiteral("Одно название «%1» у нескольких ") + ofWhat +
+           QStringLiteral(" справочника (%2): их записи выгружаются раздельно, в сводке и в выгрузке "
+                          "региональных мер к названию добавлен код");
+}
+
 const ReferenceWorkbook& organisations() {
     static const ReferenceWorkbook workbook{QStringLiteral("Спр_ОрганизацииЕгиссоЕЦП"),
                                             QStringLiteral("Справочник организаций"),
                                             QStringLiteral("Загрузка данных об организациях из справочника "),
-                                            3,
+                                            QStringLiteral("название организации"),
                                             QStringLiteral("код ОНМСЗ"),
                                             false,
                                             [](int rowCount) {
@@ -65,7 +92,9 @@ const ReferenceWorkbook& organisations() {
                                                        QString::number(rowCount) +
                                                        QStringLiteral(" организаций");
                                             },
-                                            organisationRowLine};
+                                            organisationRowLine,
+                                            sharedNameText(QStringLiteral("организаций")),
+                                            organisationCodes};
     return workbook;
 }
 
@@ -73,25 +102,34 @@ const ReferenceWorkbook& measures() {
     static const ReferenceWorkbook workbook{QStringLiteral("Спр_МерыЕгиссоЕЦП"),
                                             QStringLiteral("Справочник мер"),
                                             QStringLiteral("Загрузка данных о мерах из справочника "),
-                                            2,
+                                            QStringLiteral("название меры"),
                                             QStringLiteral("идентификатор ЛМСЗ"),
                                             true,
                                             [](int rowCount) {
                                                 return QStringLiteral("Всего в справочнике ") +
                                                        QString::number(rowCount) + QStringLiteral(" мер");
                                             },
-                                            measureRowLine};
+                                            measureRowLine,
+                                            sharedNameText(QStringLiteral("мер")),
+                                            measureCodes};
     return workbook;
 }
 
-bool hasRequiredCells(const QStringList& cells, int requiredCells) {
-    for (int column = 0; column < requiredCells; ++column) {
+bool isEmptyRow(const QStringList& cells) {
+    return std::all_of(cells.cbegin(), cells.cend(), [](const QString& cell) { return cell.isEmpty(); });
+}
+
+// Which of the name and the key the row lacks, or an empty text when it has both.
+QString missingCell(const ReferenceWorkbook& workbook, const QStringList& cells, int sheetRow) {
+    const QString* what[] = {&workbook.nameCaption, &workbook.keyName};
+    for (int column = 0; column < 2; ++column) {
         // A sheet whose used range is narrower than the columns read has nothing in the columns
         // beyond it: they count as empty rather than failing the whole start.
         if (cells.value(column).isEmpty())
-            return false;
+            return QStringLiteral("пустая ячейка %1 (%2)")
+                .arg(QString::fromStdString(xlsx::cellReference(sheetRow, column + 1)), *what[column]);
     }
-    return true;
+    return QString();
 }
 
 // "1E+308", "-1,5e3", ",5E2": a number in exponent form, as a spreadsheet shows a long code.
@@ -157,11 +195,19 @@ QString fillTable(const ReferenceWorkbook& workbook, const QList<QStringList>& r
                   store::ReferenceTable& table) {
     table.clear();
     QString errors;
+    const auto skipped = [&errors](qsizetype r, const QString& why) {
+        errors += QStringLiteral(" Ошибка добавления строки ") + QString::number(r + 1) +
+                  QStringLiteral(": ") + why;
+    };
     for (qsizetype r = 1; r < rectangle.size(); ++r) {
         const QStringList& cells = rectangle[r];
-        if (!hasRequiredCells(cells, workbook.requiredCells)) {
-            if (workbook.reportsSkippedRows)
-                errors += QStringLiteral(" Ошибка добавления строки ") + QString::number(r + 1);
+        if (isEmptyRow(cells)) {
+            if (workbook.reportsEmptyRows)
+                skipped(r, QStringLiteral("пустая строка"));
+            continue;
+        }
+        if (const QString missing = missingCell(workbook, cells, int(r + 1)); !missing.isEmpty()) {
+            skipped(r, missing);
             continue;
         }
         const QString fault = keyFault(cells[keyCell]);
@@ -187,10 +233,23 @@ void logOutcome(const ReferenceWorkbook& workbook, const store::ReferenceTable& 
         log.line(QString::number(i + 1) + QStringLiteral(") ") + workbook.rowLine(table.row(i)));
 }
 
+// One warning for each name that several rows share, with the codes that tell the rows apart.
+void warnOfSharedNames(const ReferenceWorkbook& workbook, const store::ReferenceTable& table,
+                       base::Log& log) {
+    for (const std::vector<int>& rows : store::rowsSharingNames(table, nameCell)) {
+        QStringList codes;
+        for (const int row : rows)
+            codes.append(workbook.rowCodes(table.row(row)));
+        log.warning(workbook.sharedNameText.arg(table.cell(rows.front(), nameCell),
+                                                codes.join(QStringLiteral("; "))));
+    }
+}
+
 void takeSheet(const ReferenceWorkbook& workbook, const QList<QStringList>& rectangle,
                store::ReferenceTable& table, base::Log& log) {
     const QString errors = fillTable(workbook, rectangle, table);
     logOutcome(workbook, table, errors, log);
+    warnOfSharedNames(workbook, table, log);
 }
 
 // Why the workbook cannot be opened: it is not there, or its path is too long for the system,

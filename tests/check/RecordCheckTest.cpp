@@ -89,6 +89,14 @@ TEST(Requisites, FormAndControlDigits) {
         {check::isKpp, "77360100", false, "eight"},
         {check::isKpp, "7736010011", false, "ten"},
         {check::isKpp, "7736 0100", false, "a blank inside"},
+        {check::isKpp, "2901AB001", true, "Latin capitals in the fifth and sixth place"},
+        {check::isKpp, "290101001", true, "digits only"},
+        {check::isKpp, " 29010100A", false, "a letter in the number"},
+        {check::isKpp, "ABCDEF001", false, "letters in the tax office code"},
+        {check::isKpp, "2901AB00C", false, "a letter in the last place"},
+        {check::isKpp, "Z90101001", false, "a letter in the first place"},
+        {check::isKpp, "2901ab001", false, "lower-case letters"},
+        {check::isKpp, "2901АБ001", false, "Cyrillic letters"},
         {check::isOgrn, "1027700132195", true, "control digit 5"},
         {check::isOgrn, "1022900000001", true, "remainder 1"},
         {check::isOgrn, "1022900000000", false, "wrong control digit"},
@@ -461,6 +469,25 @@ TEST(RecordCheck, LooksAtTheReferenceRowsRecordsAreCompletedFrom) {
     EXPECT_EQ(outcome.recordsWithWarning, 0);
     EXPECT_EQ(check::describe(outcome.referenceProblems[0], references),
               u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО)"_qs);
+}
+
+// Two organisations of one name: the requisites checked are those of the row the record was
+// completed from, which the check tells by its code.
+TEST(RecordCheck, LooksAtTheRequisitesOfTheRowOfATwinName) {
+    store::References references = sampleReferences();
+    references.organisations.clear();
+    references.organisations.appendRow({u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs, u"7707083893"_qs});
+    references.organisations.appendRow({u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs, u"7707083894"_qs});
+    store::RecordTable records;
+    records.appendRow(goodRecord());
+    records.row(0).linkOrganisation(references.organisations.row(1));
+
+    const check::CheckOutcome outcome = check::checkRecords(records, references, today, true);
+    ASSERT_EQ(outcome.referenceProblems.size(), 1U);
+    EXPECT_EQ(outcome.referenceProblems[0].organisation, 1);
+    EXPECT_EQ(check::describe(outcome.referenceProblems[0], references),
+              u"ИНН не из 10 цифр или с неверным контрольным числом (справочник организаций: КЦСО, код ОНМСЗ "
+              u"6002)"_qs);
 }
 
 // The notes are found by record number whatever the order of the rows ("10" after "9").

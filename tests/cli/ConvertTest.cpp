@@ -210,6 +210,74 @@ TEST(Convert, OnePersonFromBothLayoutsIsOneDecision) {
     EXPECT_TRUE(packages.first().endsWith(u"_resh-1_fact-3.csv"_qs)) << packages.first().toStdString();
 }
 
+// References whose rows share names, from the load to the package: the shared names and the row
+// left out are named at start, one recipient's records of the two «КЦСО» and the two «ЕДВ» make a
+// decision each with their own codes, and the records of the organisation without its РУВ code
+// are completed and named by the check.
+TEST(Convert, ReferenceRowsOfOneNameStayApartFromTheLoadToThePackage) {
+    SKIP_WITHOUT_PYTHON();
+    CliHome home;
+    for (const QString& workbook : {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs})
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(TARVOLIN_FIXTURES "/twins/") + workbook, home.filePath(workbook)));
+    const auto egissoRecord = [](const QByteArray& number, const QByteArray& measure,
+                                 const QByteArray& organisation, const QByteArray& snils) {
+        return "Fact;f" + number + ';' + measure + ";c1;;" + organisation + ';' + snils +
+               ";Петров;Пётр;Петрович;Male;01.02.1960;;;;;;;10.03.2024;01.03.2024;31.03.2024;01;" + number +
+               "00;01;\r\n";
+    };
+    const QByteArray egissoHeader = egissoFile.left(egissoFile.indexOf("\r\n") + 2);
+    const QString input =
+        home.write(u"egisso.csv"_qs, egissoHeader + egissoRecord("1", "101", "6001", "112-233-445 95") +
+                                         egissoRecord("2", "101", "6002", "112-233-445 95") +
+                                         egissoRecord("3", "102", "6001", "112-233-445 95") +
+                                         egissoRecord("4", "101", "6003", "123-456-789 64"));
+
+    const CliResult cli = home.run({u"import-egisso"_qs, input, u"enrich"_qs, u"select"_qs, u"check"_qs,
+                                    u"export"_qs, u"--supplier"_qs, u"2900101"_qs});
+    const QStringList lines = cli.lines();
+    EXPECT_EQ(cli.exitCode, 1) << cli.output.toStdString(); // the row left out and the missing РУВ code
+    EXPECT_TRUE(lines.contains(
+        u"Найдены ошибки:  Ошибка добавления строки 5: пустая ячейка A5 (название организации)"_qs));
+    for (const QString& warning :
+         {u"Одно название «КЦСО» у нескольких организаций справочника (ЕГИССО: 6001, ЕЦП_РУВ: 2960001; "
+          u"ЕГИССО: 6002, ЕЦП_РУВ: 2960002): их записи выгружаются раздельно, в сводке и в выгрузке "
+          u"региональных мер к названию добавлен код"_qs,
+          u"Одно название «ЕДВ» у нескольких мер справочника (ЕГИССО_ИдентификаторЛМСЗ: 101, ЕЦП_КодЛМСЗ: "
+          u"0102.000001; ЕГИССО_ИдентификаторЛМСЗ: 102, ЕЦП_КодЛМСЗ: 0102.000002): их записи выгружаются "
+          u"раздельно, в сводке и в выгрузке региональных мер к названию добавлен код"_qs})
+        EXPECT_TRUE(lines.contains(warning)) << cli.output.toStdString();
+    EXPECT_EQ(lines.count(u"Строк обновлено: 4"_qs), 2);
+    EXPECT_TRUE(lines.contains(u"Не заполнено в справочнике: 1"_qs)) << cli.output.toStdString();
+    EXPECT_TRUE(lines.contains(u"Количество найденных ОНМСЗ: 3"_qs));
+    EXPECT_TRUE(lines.contains(u"Количество найденных мер: 2"_qs));
+
+    const QDir exportDir(home.filePath(u"Выгрузки данных"_qs));
+    const QStringList reports = exportDir.entryList({u"Проверка_*.csv"_qs}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(exportDir.filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(report.readAll())
+                    .contains(u"\r\n4;123-456-789 64;Петров;Пётр;ОНМСЗ_ЕЦП_КодРУВ;;ошибка;не заполнено в "
+                              u"справочнике\r\n"_qs));
+
+    const QStringList packages = exportDir.entryList({u"*_resh-*.csv"_qs}, QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    const QList<QStringList> rows = readWithPythonCsv(exportDir.filePath(packages.first()));
+    ASSERT_EQ(rows.size(), 12);
+    // Decision lines: РУВ code (field 16), Код ЛМСЗ (field 21); payment lines: the sum (field 29).
+    const QList<std::array<QString, 3>> expected = {{u"2960001"_qs, u"0102.000001"_qs, u"100.00"_qs},
+                                                    {u"2960001"_qs, u"0102.000002"_qs, u"300.00"_qs},
+                                                    {u"2960002"_qs, u"0102.000001"_qs, u"200.00"_qs},
+                                                    {QString(), u"0102.000001"_qs, u"400.00"_qs}};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[2 + 2 * i][15], expected[i][0]);
+        EXPECT_EQ(rows[2 + 2 * i][20], expected[i][1]);
+        EXPECT_EQ(rows[3 + 2 * i][28], expected[i][2]);
+    }
+}
+
 // Day and month without a year are no date: the package never carries a year made up for them.
 TEST(Convert, ADateWithoutItsYearReachesNoPackageAsADate) {
     CliHome home;

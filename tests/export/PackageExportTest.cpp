@@ -421,6 +421,50 @@ TEST_F(PackageExport, ANameTwiceInAReferenceStillWritesEachGroupOnce) {
     EXPECT_EQ(lines[5], payment(1));
 }
 
+// Two reference rows of one name are two organisations (or measures) with codes of their own: the
+// records completed from each make decisions of their own, never one decision with the last
+// record's code and the payments of both.
+TEST_F(PackageExport, ReferenceRowsOfOneNameMakeDecisionsOfTheirOwn) {
+    store::References& references = run.references;
+    references.organisations.clear();
+    references.measures.clear();
+    references.organisations.appendRow({u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs});
+    references.organisations.appendRow({u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs});
+    for (const QString& id : {u"101"_qs, u"102"_qs}) {
+        QStringList measure(sprMeraColCount);
+        measure[sprMera_Name] = u"ЕДВ"_qs;
+        measure[sprMera_Egisso_LMSZ_Id] = id;
+        measure[sprMera_ECP_KodLMSZ] = u"ЛМСЗ-"_qs + id;
+        references.measures.appendRow(measure);
+    }
+    // Record: organisation row, measure row.
+    const std::pair<int, int> rowsOf[] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        select(i + 1, u"112-233-445 95"_qs, QString(), QString(), u"01.01.2024"_qs);
+        run.selection.row(i).linkOrganisation(references.organisations.row(rowsOf[i].first));
+        run.selection.row(i).linkMeasure(references.measures.row(rowsOf[i].second));
+    }
+    exportPackage();
+
+    const QString name = stamp + u"_resh-3_fact-4.csv"_qs;
+    ASSERT_EQ(run.exportedFiles(), QStringList{name});
+    const QStringList lines = packageLines(name);
+    ASSERT_EQ(lines.size(), 11);
+    // Decision lines: the organisation's РУВ code in field 16, the measure's КодЛМСЗ in field 21.
+    const auto codes = [&](int line) {
+        const QStringList fields = lines[line].split(u',');
+        return std::pair(fields[15], fields[20]);
+    };
+    EXPECT_EQ(codes(2), std::pair(u"2960001"_qs, u"ЛМСЗ-101"_qs));
+    EXPECT_EQ(lines[3], payment(1));
+    EXPECT_EQ(codes(4), std::pair(u"2960001"_qs, u"ЛМСЗ-102"_qs));
+    EXPECT_EQ(lines[5], payment(3));
+    EXPECT_EQ(codes(6), std::pair(u"2960002"_qs, u"ЛМСЗ-101"_qs));
+    EXPECT_EQ(lines.mid(7, 2), (QStringList{payment(2), payment(4)}));
+    EXPECT_EQ(exportLog().mid(2, 2),
+              (QStringList{u"Количество найденных ОНМСЗ: 2"_qs, u"Количество найденных мер: 2"_qs}));
+}
+
 TEST_F(PackageExport, AnExistingPackageIsNeverReplaced) {
     select(1, u"111"_qs, u"Орг А"_qs, u"Мера 1"_qs, u"01.01.2024"_qs);
     exportPackage();

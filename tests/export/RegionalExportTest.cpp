@@ -318,6 +318,34 @@ TEST_F(RegionalExport, NamesThatCleanAlikeShareAFolderButNeverAFile) {
         EXPECT_EQ(form(workbook).value(4).value(2), snils) << workbook.toStdString();
 }
 
+// Two reference rows of one name are two organisations (or measures): they never write into one
+// folder (or workbook), and their names are followed by their codes to tell them apart.
+TEST_F(RegionalExport, ReferenceRowsOfOneNameHaveWorkbooksOfTheirOwn) {
+    run.references.organisations.appendRow({u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs});
+    run.references.organisations.appendRow({u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs});
+    run.references.measures.appendRow({u"ЕДВ"_qs, u"101"_qs});
+    run.references.measures.appendRow({u"ЕДВ"_qs, u"102"_qs});
+    const std::pair<int, int> rowsOf[] = {{1, 0}, {0, 0}, {1, 0}, {0, 1}}; // organisation, measure
+    for (int i = 0; i < 4; ++i) {
+        selectAsItStands(i + 1, u"112-233-445 95"_qs, u"Иванов"_qs, QString(), QString());
+        run.selection.setCell(i, Col_Mera_Summa, QString::number(i + 1));
+        run.selection.row(i).linkOrganisation(run.references.organisations.row(rowsOf[i].first));
+        run.selection.row(i).linkMeasure(run.references.measures.row(rowsOf[i].second));
+    }
+    exportRegional();
+
+    EXPECT_EQ(exportLog().mid(0, 4), countLines(2, 2, 1));
+    EXPECT_EQ(reportedErrors(), 0);
+    ASSERT_EQ(writtenFiles(),
+              (QStringList{u"КЦСО_6001/ЕДВ_101_fact-1.xlsx"_qs, u"КЦСО_6001/ЕДВ_102_fact-1.xlsx"_qs,
+                           u"КЦСО_6002/ЕДВ_101_fact-2.xlsx"_qs}));
+    const std::pair<QString, QString> sums[] = {{u"КЦСО_6001/ЕДВ_101_fact-1.xlsx"_qs, u"2"_qs},
+                                                {u"КЦСО_6001/ЕДВ_102_fact-1.xlsx"_qs, u"4"_qs},
+                                                {u"КЦСО_6002/ЕДВ_101_fact-2.xlsx"_qs, u"4"_qs}};
+    for (const auto& [workbook, sum] : sums)
+        EXPECT_EQ(form(workbook).value(4).value(5), sum) << workbook.toStdString();
+}
+
 TEST_F(RegionalExport, ARecipientIsOneRowHoweverTheSnilsIsWritten) {
     select(1, u"112-233-445 95"_qs, u"Орг"_qs, u"Мера"_qs, u"10.03.2024"_qs, u"100"_qs);
     select(2, u"555-666-777 88"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1"_qs);

@@ -140,6 +140,35 @@ TEST_F(SelectionSummaryTest, AgreesWithThePackageExport) {
     EXPECT_EQ(outcome.records, summary.total.records - summary.total.leftOutCount());
 }
 
+// Two reference rows of one name are two organisations (or measures), as in the package: a row
+// each, told apart by their codes. One SNILS under two of them is a decision in each, so
+// different names there are no sign of two people.
+TEST_F(SelectionSummaryTest, ReferenceRowsOfOneNameHaveARowEach) {
+    run.references.organisations.appendRow({u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs});
+    run.references.organisations.appendRow({u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs});
+    run.references.measures.appendRow({u"ЕДВ"_qs, u"101"_qs});
+    run.references.measures.appendRow({u"ЕДВ"_qs, u"102"_qs});
+    // The rows of the references the records are completed from, after the two of the fixture.
+    const std::tuple<int, int, QString> records[] = {
+        {2, 2, u"Иванов"_qs}, {3, 2, u"Петров"_qs}, {2, 3, u"Иванов"_qs}, {3, 2, u"Петров"_qs}};
+    for (const auto& [organisation, measure, family] : records) {
+        add(QString(), QString(), u"112-233-445 95"_qs, u"10"_qs, QString(), false, family);
+        store::RecordRow& row = run.selection.row(run.selection.rowCount() - 1);
+        row.linkOrganisation(run.references.organisations.row(organisation));
+        row.linkMeasure(run.references.measures.row(measure));
+    }
+
+    const QList<QStringList> expected = {
+        {u"КЦСО (код ОНМСЗ 6001)"_qs, u"ЕДВ (ЛМСЗ 101)"_qs, u"1"_qs, u"1"_qs, u"10,00"_qs, u"0,00"_qs,
+         u"0"_qs, QString()},
+        {u"КЦСО (код ОНМСЗ 6001)"_qs, u"ЕДВ (ЛМСЗ 102)"_qs, u"1"_qs, u"1"_qs, u"10,00"_qs, u"0,00"_qs,
+         u"0"_qs, QString()},
+        {u"КЦСО (код ОНМСЗ 6002)"_qs, u"ЕДВ (ЛМСЗ 101)"_qs, u"2"_qs, u"1"_qs, u"20,00"_qs, u"0,00"_qs,
+         u"0"_qs, QString()},
+        {u"Итого"_qs, QString(), u"4"_qs, u"1"_qs, u"40,00"_qs, u"0,00"_qs, u"0"_qs, QString()}};
+    EXPECT_EQ(cellsOf(summarise()), expected);
+}
+
 TEST_F(SelectionSummaryTest, NoRecordsGiveTotalsOfNothing) {
     const exports::SelectionSummary summary = summarise();
     EXPECT_TRUE(summary.rows.empty());

@@ -54,7 +54,9 @@ QList<QStringList> tableRows(const store::ReferenceTable& table) {
     return all;
 }
 
-TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
+// A row without its РУВ code stays: the check names the missing code on every record completed
+// from it, where dropping the row would have them reported as not in the reference.
+TEST(OrganisationSheet, TakesRowsWithNameAndCodeAndListsThem) {
     TestRun run;
     const QStringList first = {u"КЦСО"_qs,      u"4523"_qs,          u"2900101"_qs,  u"2901012345"_qs,
                                u"290101001"_qs, u"1022900000000"_qs, u"11701000"_qs, u"29"_qs};
@@ -67,15 +69,38 @@ TEST(OrganisationSheet, TakesRowsWithNameCodeAndRuvAndListsThem) {
 
     refs::takeOrganisations(sheet, run.references.organisations, run.log);
 
-    EXPECT_EQ(tableRows(run.references.organisations), (QList<QStringList>{first, blankRuv}));
+    EXPECT_EQ(tableRows(run.references.organisations), (QList<QStringList>{first, noRuv, blankRuv}));
     EXPECT_EQ(
         run.log.lines(),
-        (QStringList{u"Все в справочнике 2 организаций"_qs,
+        (QStringList{u"Все в справочнике 3 организаций"_qs,
                      u"1) КЦСО | ЕГИССО: 4523 | ЕЦП_РУВ: 2900101 | ЕЦП_ИНН: 2901012345 | ЕЦП_КПП: 290101001"
                      u" | ЕЦП_ОГРН: 1022900000000 | ЕЦП_ОКТМО: 11701000 | ЕЦП_РЕГИОН: 29"_qs,
-                     u"2) в0 | ЕГИССО: в1 | ЕЦП_РУВ:    | ЕЦП_ИНН: в3 | ЕЦП_КПП: в4 | ЕЦП_ОГРН: в5"
+                     u"2) б0 | ЕГИССО: б1 | ЕЦП_РУВ:  | ЕЦП_ИНН: б3 | ЕЦП_КПП: б4 | ЕЦП_ОГРН: б5"
+                     u" | ЕЦП_ОКТМО: б6 | ЕЦП_РЕГИОН: б7"_qs,
+                     u"3) в0 | ЕГИССО: в1 | ЕЦП_РУВ:    | ЕЦП_ИНН: в3 | ЕЦП_КПП: в4 | ЕЦП_ОГРН: в5"
                      u" | ЕЦП_ОКТМО: в6 | ЕЦП_РЕГИОН: в7"_qs}));
     EXPECT_EQ(run.log.errorCount(), 0);
+}
+
+// A row that holds anything but lacks its name or its code is named with what it lacks; rows with
+// nothing in them (below the data, still in the used range) are passed over.
+TEST(OrganisationSheet, NamesEveryRowLeftOutWithWhy) {
+    TestRun run;
+    QStringList noName = filled(8, u"а"_qs);
+    noName[sprOrg_Name].clear();
+    QStringList noCode = filled(8, u"б"_qs);
+    noCode[sprOrg_Egisso_CodeONMSZ].clear();
+    const QList<QStringList> sheet = {
+        filled(8, u"заголовок"_qs), noName, filled(8, u"в"_qs), QStringList(8), noCode, QStringList(8)};
+
+    refs::takeOrganisations(sheet, run.references.organisations, run.log);
+
+    EXPECT_EQ(tableRows(run.references.organisations), QList<QStringList>{filled(8, u"в"_qs)});
+    EXPECT_EQ(
+        run.log.lines(),
+        QStringList{u"Найдены ошибки:  Ошибка добавления строки 2: пустая ячейка A2 (название организации)"
+                    u" Ошибка добавления строки 5: пустая ячейка B5 (код ОНМСЗ)"_qs});
+    EXPECT_EQ(run.log.errorCount(), 1);
 }
 
 TEST(MeasureSheet, NamesEveryRowLeftOutAndKeepsTheOthers) {
@@ -97,9 +122,11 @@ TEST(MeasureSheet, NamesEveryRowLeftOutAndKeepsTheOthers) {
     refs::takeMeasures(sheet, run.references.measures, run.log);
 
     EXPECT_EQ(tableRows(run.references.measures), (QList<QStringList>{noEcpName, filled(16, u"в"_qs), last}));
-    EXPECT_EQ(run.log.lines(),
-              QStringList{u"Найдены ошибки:  Ошибка добавления строки 3 Ошибка добавления строки 5"
-                          u" Ошибка добавления строки 7"_qs});
+    EXPECT_EQ(
+        run.log.lines(),
+        QStringList{
+            u"Найдены ошибки:  Ошибка добавления строки 3: пустая ячейка B3 (идентификатор ЛМСЗ)"
+            u" Ошибка добавления строки 5: пустая строка Ошибка добавления строки 7: пустая строка"_qs});
     EXPECT_EQ(run.log.errorCount(), 1);
 }
 
@@ -113,6 +140,39 @@ TEST(MeasureSheet, ListsNameKeyAndEcpNameOfEveryRow) {
               (QStringList{u"Всего в справочнике 2 мер"_qs,
                            u"1) м0 | ЕГИССО_ИдентификаторЛМСЗ: м1 | Краткое название меры в ЕЦП: "_qs,
                            u"2) н0 | ЕГИССО_ИдентификаторЛМСЗ: н1 | Краткое название меры в ЕЦП: н2"_qs}));
+}
+
+// Rows of one name are two organisations (or measures), which the exports keep apart: a warning
+// for each such name gives the codes that tell its rows apart.
+TEST(ReferenceSheets, WarnOnceForEachNameThatRowsShare) {
+    TestRun run;
+    refs::takeOrganisations({filled(8, u"заголовок"_qs),
+                             {u"КЦСО"_qs, u"6001"_qs, u"2960001"_qs},
+                             {u"УСЗН"_qs, u"6003"_qs, u"2960003"_qs},
+                             {u"КЦСО"_qs, u"6002"_qs, u"2960002"_qs}},
+                            run.references.organisations, run.log);
+    QList<QStringList> measures = {filled(16, u"заголовок"_qs)};
+    for (const QString& id : {u"101"_qs, u"102"_qs, u"103"_qs}) {
+        QStringList measure(sprMeraColCount);
+        measure[sprMera_Name] = u"ЕДВ"_qs;
+        measure[sprMera_Egisso_LMSZ_Id] = id;
+        measure[sprMera_ECP_KodLMSZ] = u"5"_qs + id;
+        measures.append(measure);
+    }
+    refs::takeMeasures(measures, run.references.measures, run.log);
+
+    EXPECT_EQ(
+        run.log.warningsSince(0),
+        (QStringList{u"Одно название «КЦСО» у нескольких организаций справочника (ЕГИССО: 6001, ЕЦП_РУВ: "
+                     u"2960001; ЕГИССО: 6002, ЕЦП_РУВ: 2960002): их записи выгружаются раздельно, в сводке и "
+                     u"в выгрузке региональных мер к названию добавлен код"_qs,
+                     u"Одно название «ЕДВ» у нескольких мер справочника (ЕГИССО_ИдентификаторЛМСЗ: 101, "
+                     u"ЕЦП_КодЛМСЗ: 5101; ЕГИССО_ИдентификаторЛМСЗ: 102, ЕЦП_КодЛМСЗ: 5102; "
+                     u"ЕГИССО_ИдентификаторЛМСЗ: 103, ЕЦП_КодЛМСЗ: 5103): их записи выгружаются раздельно, в "
+                     u"сводке и в выгрузке региональных мер к названию добавлен код"_qs}));
+    EXPECT_EQ(run.references.organisations.rowCount(), 3);
+    EXPECT_EQ(run.references.measures.rowCount(), 3);
+    EXPECT_EQ(run.log.errorCount(), 0);
 }
 
 TEST(ReferenceSheets, WithoutDataRowsLogAnEmptyErrorText) {
@@ -158,6 +218,7 @@ TEST(ReferenceSheets, RefuseKeysThatCanMatchNoRecord) {
                               u"nan"_qs,  u"1E+308"_qs,        u"-1,5e-7"_qs, u"INF"_qs};
     for (const QString& key : keys) {
         QStringList row = filled(8, u"о"_qs);
+        row[sprOrg_Name] += QString::number(rows.size());
         row[sprOrg_Egisso_CodeONMSZ] = key;
         rows.append(row);
     }

@@ -3,6 +3,7 @@
 #include "store/Recipient.h"
 #include "store/RecordIdentity.h"
 #include "store/RecordTableModel.h"
+#include "store/ReferenceRowOf.h"
 #include "store/Selection.h"
 
 #include <QAbstractItemModelTester>
@@ -87,6 +88,43 @@ TEST(RecordTable, LinkedReferenceRowsSupplyTheReferenceColumns) {
     EXPECT_EQ(row.text(Col_Mera_sprMera_ECP_Resh_SvedONaz_KodLOkalnoiCategory), u"m15"_qs);
     EXPECT_EQ(row.text(Col_Mera_EGISSO_IdentifikatorLMSZ), QString()); // keys are the record's own
     EXPECT_EQ(row.text(Col_Poluchatel_SNILS), u"1"_qs);
+}
+
+// A record's reference row is the row it is linked to, whatever name other rows share; a record
+// that only carries a name takes the first row of it.
+TEST(ReferenceRowOf, IsTheLinkedRowOrElseTheFirstOfTheName) {
+    store::References references;
+    for (int row = 0; row < 40; ++row) // enough rows to fill a table of slots beyond its first ones
+        references.organisations.appendRow({u"Орг "_qs + QString::number(row), QString::number(6000 + row)});
+    references.organisations.appendRow({u"КЦСО"_qs, u"6101"_qs});
+    references.organisations.appendRow({u"КЦСО"_qs, u"6102"_qs});
+    store::References others;
+    others.organisations.appendRow({u"КЦСО"_qs, u"7101"_qs});
+    const store::ReferenceRowOf rows = store::ReferenceRowOf::organisations(references);
+
+    const auto linkedTo = [](const store::TextRow& referenceRow) {
+        store::RecordRow linked(store::TextRow::fromStrings(record(u"1"_qs, u"Орг 3"_qs, QString())));
+        linked.linkOrganisation(referenceRow);
+        return linked;
+    };
+    const auto named = [](const QString& name) {
+        return store::RecordRow(store::TextRow::fromStrings(record(u"1"_qs, name, QString())));
+    };
+    for (int row = 0; row < references.organisations.rowCount(); ++row)
+        EXPECT_EQ(rows.rowOf(linkedTo(references.organisations.row(row))), row);
+    EXPECT_EQ(rows.rowOf(named(u"КЦСО"_qs)), 40);
+    EXPECT_EQ(rows.rowOf(named(u"Орг 7"_qs)), 7);
+    EXPECT_EQ(rows.rowOf(named(u"Нет такой"_qs)), -1);
+    EXPECT_EQ(rows.rowOf(named(QString())), -1);
+    // A row of other references is known by its name only.
+    EXPECT_EQ(rows.rowOf(linkedTo(others.organisations.row(0))), 40);
+
+    EXPECT_FALSE(rows.sharesName(39));
+    EXPECT_TRUE(rows.sharesName(40));
+    EXPECT_TRUE(rows.sharesName(41));
+    EXPECT_EQ(rows.code(41), "6102");
+    EXPECT_EQ(store::rowsSharingNames(references.organisations, sprOrg_Name),
+              (std::vector<std::vector<int>>{{40, 41}}));
 }
 
 class Selection : public ::testing::Test {
