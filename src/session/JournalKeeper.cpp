@@ -159,20 +159,22 @@ QStringList linesByPackage(const std::vector<journal::DetailMatch>& matches, con
 
 QStringList pastExportLines(const SentBefore& sent, const store::RecordTable& records,
                             const store::RecordKeys& keys, bool correctionsSent) {
-    const std::vector<store::RecordDetails>& now = keys.details();
+    // The details are asked for only when there is something to describe: otherwise the package's
+    // entry works them out while the package goes to the disk.
+    const auto now = [&keys](const journal::DetailMatch& match) { return keys.details()[match.key]; };
     QStringList lines = linesByPackage(
         sent.lookup.corrections, sent.lookup, records,
         QStringLiteral("Записи исправляют сумму или дату решения записей, выгруженных в пакете "),
         correctionsSent ? QStringLiteral(", выгружены повторно по решению оператора (прежнее решение "
                                          "остаётся на платформе): ")
                         : QStringLiteral(", в пакет не включены: "),
-        [&](const journal::DetailMatch& match) { return correctedValues(match.sent, now[match.key]); });
+        [&](const journal::DetailMatch& match) { return correctedValues(match.sent, now(match)); });
     lines += linesByPackage(
         sent.lookup.personChanges, sent.lookup, records,
         QStringLiteral("Данные получателя отличаются от выгруженных в пакете "),
         QStringLiteral(" (исправьте их на платформе или отметьте пакет отклонённым и выгрузите записи "
                        "заново): "),
-        [&](const journal::DetailMatch& match) { return changedPersonalData(match.sent, now[match.key]); });
+        [&](const journal::DetailMatch& match) { return changedPersonalData(match.sent, now(match)); });
     return lines;
 }
 
