@@ -36,24 +36,41 @@ void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today) 
 }
 
 bool isSum(QByteArrayView text) {
-    return store::readNumber(text).has_value();
+    return store::sumValue(text).has_value();
 }
 
-bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text) {
-    const std::optional<store::WrittenNumber> number = store::readNumber(text);
-    if (!number)
-        return false;
-    std::string value = number->unitsOf(-2);
+namespace {
+
+// Rounded to hundredths half away from zero, without a minus before zero.
+void appendHundredths(QByteArray& out, const store::WrittenNumber& number) {
+    std::string value = number.unitsOf(-2);
     const auto firstNonZero = value.find_first_not_of('0');
     value.erase(0, std::min(firstNonZero, value.size()));
     while (value.size() < 3)
         value.insert(value.begin(), '0');
-    if (number->negative && firstNonZero != std::string::npos)
+    if (number.negative && firstNonZero != std::string::npos)
         out.append('-');
     out.append(value.data(), static_cast<qsizetype>(value.size() - 2));
     out.append('.');
     out.append(value.data() + value.size() - 2, 2);
+}
+
+} // namespace
+
+bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text) {
+    if (!isSum(text))
+        return false;
+    // Rounded once, from the digits as written: the value isSum reads is rounded at the twelfth
+    // decimal, and rounding that again would make 0.01 of 0,0049999999999995.
+    appendHundredths(out, *store::readNumber(text));
     return true;
+}
+
+void appendTwoDecimals(QByteArray& out, store::Decimal value) {
+    // The magnitude as unsigned, so that the least 64-bit number has one too.
+    const quint64 magnitude =
+        value.units < 0 ? 0 - static_cast<quint64>(value.units) : static_cast<quint64>(value.units);
+    appendHundredths(out, store::WrittenNumber{value.units < 0, std::to_string(magnitude), -value.scale});
 }
 
 void appendDecisionNumber(QByteArray& out, const std::function<int(int)>& randomBelow) {

@@ -4,6 +4,8 @@
 // regional form's region code and folder names. They read the record tables' texts by the rules
 // of store/ValueHelpers.h.
 
+#include "store/ValueHelpers.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -19,12 +21,15 @@ void appendIsoDate(QByteArray& out, QDate date);
 // yyyy-MM-dd; nothing when the text is no date.
 void appendIsoDateOfRegional(QByteArray& out, QByteArrayView text, QDate today);
 
-// A sum written with a point or a comma (as store::readNumber reads it), normalised to two
-// decimals with a point and rounded half away from zero ("1234,5" -> "1234.50"). Appends
-// nothing and returns false when the text is no number.
-bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text);
-// Whether appendTwoDecimalSum reads the text as a number.
+// Whether the text is a sum: what store::sumValue reads, the one reading of a sum that the
+// package, the regional workbooks, the check, the summary and the journal share, so that a sum
+// the check calls no number never goes out as a payment.
 bool isSum(QByteArrayView text);
+// A sum (isSum) normalised to two decimals with a point and rounded half away from zero
+// ("1234,5" -> "1234.50"). Appends nothing and returns false when the text is no sum.
+bool appendTwoDecimalSum(QByteArray& out, QByteArrayView text);
+// A number held exactly, such as a total of sums, the same way.
+void appendTwoDecimals(QByteArray& out, store::Decimal value);
 
 // A decision number: "PHC" (Latin letters), three random digits, a hyphen and thirteen random
 // digits. `randomBelow(n)` draws uniformly from 0 to n - 1; the thirteen digits take two draws.

@@ -155,10 +155,10 @@ std::optional<store::Decimal> sumOf(store::Decimal a, store::Decimal b) {
 // What one record adds to its group's sum, exactly as written: its sum, its equivalent or
 // their product. Nothing for a text that is no number or a value beyond what can be held.
 std::optional<store::Decimal> sumTerm(const store::RecordRow& row, RegionalSum sum) {
-    const std::optional<store::Decimal> amount = store::readDecimal(row.utf8(Col_Mera_Summa));
+    const std::optional<store::Decimal> amount = store::sumValue(row.utf8(Col_Mera_Summa));
     if (sum == RegionalSum::Amount)
         return amount;
-    const std::optional<store::Decimal> equivalent = store::readDecimal(row.utf8(Col_Mera_SummaEcvivalent));
+    const std::optional<store::Decimal> equivalent = store::sumValue(row.utf8(Col_Mera_SummaEcvivalent));
     if (sum == RegionalSum::Equivalent)
         return equivalent;
     store::Decimal product{0, 0};
@@ -211,8 +211,7 @@ xlsx::CellContent groupSum(const store::RecordTable& selection, std::span<const 
     if (!total)
         return {};
     xlsx::Number number;
-    exports::appendTwoDecimalSum(number.digits,
-                                 QByteArray::number(total->units) + "E-" + QByteArray::number(total->scale));
+    exports::appendTwoDecimals(number.digits, *total);
     return number;
 }
 

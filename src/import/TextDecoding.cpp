@@ -17,9 +17,6 @@ namespace imports {
 namespace {
 
 constexpr qsizetype chunkSize = 1 << 20;
-// A file without a byte-order mark is UTF-8 when this many of its non-ASCII bytes lie in valid
-// sequences for every one outside them.
-constexpr qint64 utf8Share = 99;
 // One seed for the whole run: fingerprints are only ever compared within it.
 constexpr size_t fingerprintSeed = 0x7a72766c;
 
@@ -160,6 +157,16 @@ QString damagedFile(QStringView encoding, qsizetype line, qsizetype byte) {
         .arg(byte);
 }
 
+QString mixedEncodings(const Utf8Tally& tally) {
+    return QStringLiteral("кодировка файла не определена: в нём есть и текст в UTF-8 (строка %1, байт %2), "
+                          "и байты вне UTF-8 (строка %3, байт %4); сохраните весь файл в UTF-8 или в "
+                          "Windows-1251")
+        .arg(tally.firstTextLine)
+        .arg(tally.firstTextByte)
+        .arg(tally.firstBadLine)
+        .arg(tally.firstBadByte);
+}
+
 // The length of the valid UTF-8 sequence of two to four bytes that starts at `p`, or 0 when
 // none does: no overlong forms, no surrogates, nothing above U+10FFFF.
 int multiByteSequenceLength(const unsigned char* p, qsizetype available) {
@@ -199,11 +206,14 @@ qsizetype countNonAsciiBytes(QByteArrayView raw) {
 } // namespace
 
 void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
-    if (raw.isValidUtf8()) {
+    // Once UTF-8 text has been seen, a valid line is checked by the library at full speed.
+    if (firstTextLine > 0 && raw.isValidUtf8()) {
         inSequences += countNonAsciiBytes(raw);
         return;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    qsizetype lastSequenceStart = -1;
+    qsizetype lastSequenceEnd = -1;
     for (qsizetype at = 0; at < raw.size();) {
         // Runs of ASCII (digits, dates, codes, separators: most of a record) go eight bytes at a time.
         if (raw.size() - at >= 8) {
@@ -223,6 +233,12 @@ void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
         const bool continues = at + 1 < raw.size() && (bytes[at + 1] & 0xC0) == 0x80;
         if (const int length = continues ? multiByteSequenceLength(bytes + at, raw.size() - at) : 0;
             length > 0) {
+            if (at == lastSequenceEnd && firstTextLine == 0) {
+                firstTextLine = lineNumber;
+                firstTextByte = lastSequenceStart + 1;
+            }
+            lastSequenceStart = at;
+            lastSequenceEnd = at + length;
             inSequences += length;
             at += length;
             continue;
@@ -232,6 +248,23 @@ void Utf8Tally::addLine(QByteArrayView raw, qsizetype lineNumber) {
             firstBadByte = at + 1;
         }
         ++at;
+    }
+}
+
+bool Utf8Tally::mostlyInSequences() const {
+    return inSequences > outside;
+}
+
+void Utf8Tally::addLater(const Utf8Tally& later, qsizetype linesBefore) {
+    inSequences += later.inSequences;
+    outside += later.outside;
+    if (firstBadLine == 0 && later.firstBadLine > 0) {
+        firstBadLine = linesBefore + later.firstBadLine;
+        firstBadByte = later.firstBadByte;
+    }
+    if (firstTextLine == 0 && later.firstTextLine > 0) {
+        firstTextLine = linesBefore + later.firstTextLine;
+        firstTextByte = later.firstTextByte;
     }
 }
 
@@ -463,35 +496,33 @@ std::optional<TextLineReader::StretchScan> TextLineReader::scanInHalves() {
     whole.lines += second.lines;
     whole.nonEmptyLines += second.nonEmptyLines;
     whole.hash = qHashMulti(first.hash, second.hash);
-    whole.tally.inSequences += second.tally.inSequences;
-    whole.tally.outside += second.tally.outside;
-    if (first.tally.outside == 0 && second.tally.outside > 0) {
-        whole.tally.firstBadLine = first.lines + second.tally.firstBadLine;
-        whole.tally.firstBadByte = second.tally.firstBadByte;
-    }
+    whole.tally.addLater(second.tally, first.lines);
     return whole;
 }
 
 // Bytes outside UTF-8 sequences in a file that is UTF-8 by its mark, or whose non-ASCII bytes
-// lie 99 % in valid sequences, are damage: read as Windows-1251, every name would be garbled.
-// Windows-1251 text forms a valid sequence only by chance (a capital letter before Ё, № or
-// a guillemet), so there the bytes outside sequences are most of them.
+// lie mostly in valid sequences, are damage, however few: read as Windows-1251, every name would
+// be garbled. Windows-1251 text forms a valid sequence only by chance, a capital letter before Ё,
+// № or a guillemet, and never two back to back: a file that holds such UTF-8 text beside most of
+// its bytes outside sequences is in neither encoding, and is refused rather than guessed.
 bool TextLineReader::settleEncoding(const Utf8Tally& tally) {
-    if (!byteOrderMark_ && tally.inSequences < utf8Share * tally.outside) {
-        encoding_ = TextEncoding::Windows1251;
-        return true;
-    }
-    return fail(damagedFile(u"UTF-8", tally.firstBadLine, tally.firstBadByte));
+    if (byteOrderMark_ || tally.mostlyInSequences())
+        return fail(damagedFile(u"UTF-8", tally.firstBadLine, tally.firstBadByte));
+    if (tally.firstTextLine > 0)
+        return fail(mixedEncodings(tally));
+    encoding_ = TextEncoding::Windows1251;
+    return true;
 }
 
-// Whether the bytes not yet tallied can no longer change what settleEncoding decides, so
-// that a Windows-1251 file is tallied only as far as its first lines: with a byte-order mark
-// one byte outside a sequence is damage; without, once the rest of the file, were all of it in
-// sequences, could not bring them to 99 %, the file is Windows-1251.
+// Whether the bytes not yet tallied can no longer change what settleEncoding decides: with a
+// byte-order mark one byte outside a sequence is damage; without, once UTF-8 text has been seen
+// and the rest of the file, were all of it in sequences, could not make them most, the file is
+// in neither encoding. Until UTF-8 text is seen, a file that looks like Windows-1251 is looked
+// through to its end for it.
 bool TextLineReader::encodingSettled(const Utf8Tally& tally, qint64 untallied) const {
     if (tally.outside == 0)
         return false;
-    return byteOrderMark_ || tally.inSequences + untallied < utf8Share * tally.outside;
+    return byteOrderMark_ || (tally.firstTextLine > 0 && tally.inSequences + untallied <= tally.outside);
 }
 
 bool TextLineReader::readLine(QByteArrayView& utf8) {

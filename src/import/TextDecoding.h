@@ -13,10 +13,11 @@
 
 namespace imports {
 
-// How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16; a file
-// without one is UTF-8 when all of it is valid UTF-8, and Windows-1251 when its non-ASCII
-// bytes are mostly not UTF-8. A file between the two is damaged UTF-8 and is not read; so is
-// UTF-16 with a byte left over or a surrogate without its partner.
+// How the text of an input file is encoded. A byte-order mark names UTF-8 or UTF-16. A file
+// without one is UTF-8 when most of its non-ASCII bytes lie in valid UTF-8 sequences, and any
+// byte outside them is damage; it is Windows-1251 when most of them do not and no UTF-8 text
+// (two multi-byte sequences back to back) stands among them. A damaged file, a file that fits
+// neither, and UTF-16 with a byte left over or a surrogate without its partner are not read.
 enum class TextEncoding { Utf8, Windows1251, Utf16LE, Utf16BE };
 
 // The code units of a UTF-16 line in its byte order.
@@ -33,14 +34,21 @@ struct Utf16Units {
 };
 
 // How the non-ASCII bytes of a file fall into valid UTF-8 sequences and bytes outside them,
-// and where the first byte outside a sequence stands (line and byte within it, from 1).
+// where the first byte outside a sequence stands, and where UTF-8 text is first seen: two
+// multi-byte sequences back to back, which Windows-1251 text never forms (lines and bytes
+// within them from 1; 0 for none).
 struct Utf8Tally {
     qint64 inSequences = 0;
     qint64 outside = 0;
     qsizetype firstBadLine = 0;
     qsizetype firstBadByte = 0;
+    qsizetype firstTextLine = 0;
+    qsizetype firstTextByte = 0;
 
     void addLine(QByteArrayView raw, qsizetype lineNumber);
+    // The tally of the lines after `linesBefore` lines, added to this one of the lines before.
+    void addLater(const Utf8Tally& later, qsizetype linesBefore);
+    bool mostlyInSequences() const;
 };
 
 // Reads a text file line by line as UTF-8, whatever its encoding. The file is streamed in

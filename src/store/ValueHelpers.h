@@ -83,7 +83,10 @@ struct Decimal {
 std::optional<Decimal> readDecimal(QByteArrayView text);
 
 // The number a sum names, without the zeros its decimals end with ("1234,50", "1234.5" and
-// "1234,500" are all 1234.5), as readDecimal reads it; nothing when it is no number. The usual
+// "1234,500" are all 1234.5), as readDecimal reads it; nothing when it is no number. This is the
+// one reading of a sum: the package and its payment lines, the regional workbooks, the check,
+// the summary and the journal's record identity all take a sum as this reads it, so what one of
+// them calls no number ("1 234,50", "1e30", twenty digits) none of them takes for one. The usual
 // form, digits with a comma or a point, is read without the general reader: the check reads two
 // sums of each of a million records.
 std::optional<Decimal> sumValue(QByteArrayView text);

@@ -92,6 +92,20 @@ TEST_P(ExportValues, SumsAreNormalisedToTwoDecimalsWithAPoint) {
         EXPECT_EQ(twoDecimalSum(c.input), c.expected) << c.input.toStdString();
 }
 
+// The package takes a sum as store::sumValue reads it, and writes it rounded once from its digits.
+TEST_P(ExportValues, APackageSumIsWhatTheOneReadingOfASumCallsANumber) {
+    const TextCase cases[] = {
+        {u"9223372036854775807"_qs, u"9223372036854775807.00"_qs}, // the largest sum held exactly
+        {u"9223372036854775808"_qs, QString()},
+        {u"99999999999999999999"_qs, QString()},
+        {u"1e30"_qs, QString()},
+        {u"0,0049999999999995"_qs, u"0.00"_qs}, // not 0.005 first, then 0.01
+        {u"1,00000000000000000001"_qs, u"1.00"_qs},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(twoDecimalSum(c.input), c.expected) << c.input.toStdString();
+}
+
 TEST_P(ExportValues, RegionCodesAreWholeNumbersOf32Bits) {
     struct Case {
         QString text;

@@ -231,10 +231,11 @@ TEST_F(RegionalExport, TheSumIsTheTotalTheOperatorChose) {
         SCOPED_TRACE(static_cast<int>(c.sum));
         startOver();
         request.sum = c.sum;
-        // 0.1 + 0.2 is 0.30 exactly; a text that is no number adds nothing.
+        // 0.1 + 0.2 is 0.30 exactly; a text that is no number, or a number beyond what a sum
+        // holds, adds nothing and is named.
         select(1, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0,1"_qs, u"2"_qs);
         select(2, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"0.2"_qs, u"3,5"_qs);
-        select(3, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"x"_qs, u"4"_qs);
+        select(3, u"1"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1e30"_qs, u"4"_qs);
         select(4, u"2"_qs, u"Орг"_qs, u"Мера"_qs, QString(), u"1 000"_qs, QString());
         exportRegional();
 

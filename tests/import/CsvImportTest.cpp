@@ -339,6 +339,118 @@ TEST_F(CsvImportTest, DamagedFilesAreRefusedWhole) {
     }
 }
 
+// A file without a byte-order mark, in either layout: mostly UTF-8, it is UTF-8 however short,
+// and a byte outside UTF-8 in it is damage; mostly Windows-1251, it is Windows-1251, pairs of its
+// bytes that look like UTF-8 by chance included; Windows-1251 with UTF-8 text among it fits
+// neither. Nothing is guessed: what is not read is refused whole, naming where.
+TEST_F(CsvImportTest, AFileWithoutAMarkIsUtf8OrWindows1251OrRefused) {
+    struct FileLayout {
+        const char* name;
+        std::function<Imported(const QString&)> import;
+        QString header;
+        std::function<QString(const QString& family)> line;
+    };
+    const FileLayout layouts[] = {
+        {"ЕГИССО", [this](const QString& path) { return importEgisso(path); }, egissoHeader,
+         [](const QString& family) { return egissoLine(u"Fact"_qs, u"123-456-789 01"_qs, family); }},
+        {"СФР", [this](const QString& path) { return importSfr(path); }, sfrHeader,
+         [](const QString& family) { return sfrLine(u"1990-01-01"_qs).replace(u"Сидорова"_qs, family); }},
+    };
+    enum Bytes { Utf8, Windows1251, Utf8WithBadByte };
+    // Where a fault lies: a record's line and the byte its surname starts at, or the header's
+    // first byte when the header is in Windows-1251 and has no Latin names.
+    enum Fault { None, Damage, Mixed };
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, Bytes>> records; // surname and bytes; the header as most records
+        Fault fault;
+        int textRecord; // from 1: the record with the damage, or the UTF-8 text of a mixed file
+        int badRecord;  // from 1: a mixed file's first record in Windows-1251
+    };
+    const Case cases[] = {
+        {"one record in Windows-1251", {{u"Петрова"_qs, Windows1251}}, None, 0, 0},
+        {"Windows-1251 with capitals before Ё that make UTF-8 pairs",
+         {{u"ПЁТРОВА"_qs, Windows1251}, {u"ФЁДОРОВ"_qs, Windows1251}},
+         None,
+         0,
+         0},
+        {"one record in UTF-8 with one bad byte", {{u"Петрова"_qs, Utf8WithBadByte}}, Damage, 1, 0},
+        {"three records in UTF-8, one bad byte in the second",
+         {{u"Петрова"_qs, Utf8}, {u"Сидоров"_qs, Utf8WithBadByte}, {u"Ёлкина"_qs, Utf8}},
+         Damage,
+         2,
+         0},
+        {"four records in UTF-8 and one in Windows-1251",
+         {{u"Петрова"_qs, Utf8},
+          {u"Сидоров"_qs, Utf8},
+          {u"Ёлкина"_qs, Utf8},
+          {u"Иванов"_qs, Utf8},
+          {u"Кузнецова"_qs, Windows1251}},
+         Damage,
+         5,
+         0},
+        {"one record in UTF-8 among four in Windows-1251",
+         {{u"Петрова"_qs, Windows1251},
+          {u"Сидоров"_qs, Windows1251},
+          {u"Ёлкина"_qs, Utf8},
+          {u"Иванов"_qs, Windows1251},
+          {u"Кузнецова"_qs, Windows1251}},
+         Mixed,
+         3,
+         1},
+    };
+    for (const FileLayout& layout : layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            const auto windows1251Count =
+                std::count_if(c.records.begin(), c.records.end(),
+                              [](const auto& record) { return record.second == Windows1251; });
+            const bool headerInWindows1251 = 2 * windows1251Count > c.records.size();
+            QByteArray bytes = headerInWindows1251 ? toWindows1251(layout.header) : layout.header.toUtf8();
+            for (const auto& [family, encoding] : c.records) {
+                const QString line = layout.line(family);
+                QByteArray lineBytes = encoding == Windows1251 ? toWindows1251(line) : line.toUtf8();
+                if (encoding == Utf8WithBadByte)
+                    lineBytes[line.indexOf(family)] = '\xFF';
+                bytes += "\r\n" + lineBytes;
+            }
+            const int rowsBefore = run.storage.rowCount();
+            const QString path = writeFile(bytes);
+            const Imported imported = layout.import(path);
+
+            // Surnames start after ASCII in both layouts: their byte is their character's place.
+            const auto surnameByte = [&](int record) {
+                return layout.line(c.records[record - 1].first).indexOf(c.records[record - 1].first) + 1;
+            };
+            QString reason;
+            if (c.fault == Damage) {
+                reason = u"файл в кодировке UTF-8 повреждён: строка %1, байт %2 не является частью символа"_qs
+                             .arg(c.textRecord + 1)
+                             .arg(surnameByte(c.textRecord));
+            } else if (c.fault == Mixed) {
+                const bool latinHeader = layout.header == egissoHeader;
+                reason =
+                    u"кодировка файла не определена: в нём есть и текст в UTF-8 (строка %1, байт %2), и "
+                    u"байты вне UTF-8 (строка %3, байт %4); сохраните весь файл в UTF-8 или в Windows-1251"_qs
+                        .arg(c.textRecord + 1)
+                        .arg(surnameByte(c.textRecord))
+                        .arg(latinHeader ? c.badRecord + 1 : 1)
+                        .arg(latinHeader ? surnameByte(c.badRecord) : 1);
+            }
+            EXPECT_EQ(imported.errors,
+                      reason.isEmpty() ? QString()
+                                       : u" Не удалось прочитать файл "_qs + path + u": "_qs + reason + u';');
+            if (!reason.isEmpty()) {
+                EXPECT_EQ(run.storage.rowCount(), rowsBefore);
+                continue;
+            }
+            ASSERT_EQ(run.storage.rowCount(), rowsBefore + c.records.size());
+            for (int i = 0; i < c.records.size(); ++i)
+                EXPECT_EQ(column(rowsBefore + i, Col_Poluchatel_Family), c.records[i].first);
+        }
+    }
+}
+
 // A file written to during the import, here its last record cut short after the first pass,
 // is refused rather than stored as the reader happened to find it.
 TEST_F(CsvImportTest, AFileThatChangesDuringTheImportIsRefused) {

@@ -244,6 +244,14 @@ TEST_F(TextDecodingTest, LargeFilesArePassedOverInHalvesAsAWhole) {
     damaged[late + 2] = '\xFF';
     EXPECT_EQ(refusal(damaged),
               u"файл в кодировке UTF-8 повреждён: строка 400002, байт 3 не является частью символа"_qs);
+    // UTF-8 text in the second half of a Windows-1251 file is found, and named by its line.
+    QByteArray mixed = windows1251;
+    const qsizetype lateWindows1251 = mixed.indexOf(toWindows1251(u"\r\nИванов;Пётр «Ёж»;400001\r\n"_qs)) + 2;
+    mixed.replace(lateWindows1251, 6, u"Иванов"_qs.toUtf8());
+    EXPECT_EQ(refusal(mixed),
+              u"кодировка файла не определена: в нём есть и текст в UTF-8 (строка 400002, байт "
+              u"1), и байты вне UTF-8 (строка 2, байт 1); сохраните весь файл в UTF-8 или в "
+              u"Windows-1251"_qs);
     QByteArray tooLong = utf8;
     tooLong.insert(late, QByteArray(imports::TextLineReader::maxLineBytes + 1, 'x'));
     EXPECT_EQ(refusal(tooLong),

@@ -100,6 +100,32 @@ TEST(FactKey, FieldsDoNotRunIntoEachOther) {
     EXPECT_NE(hex(keyOf(swapped)), hex(keyOf(sentRecord())));
 }
 
+// A sum goes into the key as the one reading of a sum takes it: a number by its value, anything
+// that reading refuses (twenty digits, 1e30) as its text, so such a record is the same fact only
+// when written the same way. Keys of numbers are stored in journals and pinned here.
+TEST(FactKey, ASumIsKeyedAsTheOneReadingOfASumTakesIt) {
+    const auto keyOfSum = [](const QString& sum) {
+        QStringList cells = sentRecord();
+        cells[Col_Mera_Summa] = sum;
+        return hex(keyOf(cells));
+    };
+    const std::pair<QString, std::string> numbers[] = {
+        {u"1000"_qs, "a616a4d57d8675a9c690cf208d3905a9"},
+        {u"-12,34"_qs, "63c04c2edec715919712befb0919f59b"},
+        {u"1234,5678"_qs, "a9b313a3aa3fc4aeb00dc59378291071"},
+        {u"1e3"_qs, "a616a4d57d8675a9c690cf208d3905a9"},
+        {u"0,1234567890125"_qs, "18a0359f3de3c56746e95e282424aa4b"},
+        {u"9223372036854775807"_qs, "7d2f074c0b2dade357391c01641e2f78"},
+    };
+    for (const auto& [sum, key] : numbers)
+        EXPECT_EQ(keyOfSum(sum), key) << sum.toStdString();
+
+    EXPECT_EQ(keyOfSum(u"1E3"_qs), keyOfSum(u"1000,00"_qs));
+    EXPECT_EQ(keyOfSum(u" 99999999999999999999 "_qs), keyOfSum(u"99999999999999999999"_qs));
+    EXPECT_NE(keyOfSum(u"99999999999999999999,00"_qs), keyOfSum(u"99999999999999999999"_qs));
+    EXPECT_NE(keyOfSum(u"1E30"_qs), keyOfSum(u"1e30"_qs));
+}
+
 // Keys are stored: a change of the canonical form or of the hash would make every record sent
 // before look new.
 TEST(FactKey, KeysAreStableAcrossRunsAndPlatforms) {
