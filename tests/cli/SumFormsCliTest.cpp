@@ -51,12 +51,12 @@ Reading readingOf(const CliHome& home, const CliResult& cli) {
         }
     }
     reading.checkProblems = problems.join(u"; "_qs);
-    const QStringList log = cli.lines();
-    const qsizetype captions = log.indexOf(u"ОНМСЗ;Мера;Записей;Получателей (по СНИЛС);Сумма;Сумма "
-                                           u"эквивалента;Не войдут в пакет;Причина"_qs);
+    const QStringList summary = cli.lines();
+    const qsizetype captions = summary.indexOf(u"ОНМСЗ;Мера;Записей;Получателей (по СНИЛС);Сумма;Сумма "
+                                               u"эквивалента;Не войдут в пакет;Причина"_qs);
     EXPECT_GE(captions, 0) << cli.output.toStdString();
     if (captions >= 0)
-        reading.summarySum = log[captions + 1].split(u';')[4];
+        reading.summarySum = summary[captions + 1].split(u';')[4];
     return reading;
 }
 
@@ -95,7 +95,8 @@ TEST(SumForms, ThePackageTheCheckAndTheSummaryReadASumAlike) {
         const QString named = c.sum.isEmpty()
                                   ? u"Не указана сумма, строки выплат не сформированы: 1"_qs
                                   : u"Сумма не является числом, строки выплат не сформированы: 1"_qs;
-        EXPECT_EQ(cli.output.contains(named), c.expected.payment == u"-"_qs) << cli.output.toStdString();
+        // The summary's rows have standard output to themselves; the log is on standard error.
+        EXPECT_EQ(cli.errors.contains(named), c.expected.payment == u"-"_qs) << cli.errors.toStdString();
     }
 }
 
