@@ -39,20 +39,25 @@ store::RecordDetails detailsOf(qint64 n, qint64 sumShift = 0) {
     return details;
 }
 
-// The records of a package, rows 0 to records - 1, written backwards as a package jumps about.
-journal::PackageRecords packageRecords(int package, int records) {
+// The records of a package as the selection gives them, rows 0 to records - 1, written backwards
+// as a package jumps about.
+struct PackageSource {
     std::vector<store::FactKey> keys;
     std::vector<store::RecordDetails> details;
     std::vector<int> rows;
     std::vector<QUuid> decisions;
+};
+
+PackageSource packageSource(int package, int records) {
+    PackageSource source;
     for (int i = 0; i < records; ++i) {
         const qint64 n = qint64(package) * records + i;
-        keys.push_back(keyOf(n));
-        details.push_back(detailsOf(n));
-        rows.push_back(records - 1 - i);
-        decisions.push_back(QUuid::createUuid());
+        source.keys.push_back(keyOf(n));
+        source.details.push_back(detailsOf(n));
+        source.rows.push_back(records - 1 - i);
+        source.decisions.push_back(QUuid::createUuid());
     }
-    return journal::PackageRecords(keys, details, rows, decisions);
+    return source;
 }
 
 journal::PackageEntry entryOf(int package, int records) {
@@ -92,9 +97,12 @@ Asked askedRecords(int records) {
 void addPackages(const QString& path, int records) {
     journal::ExportJournal journal = journal::ExportJournal::open(path);
     for (int package = 0; package < packageCount; ++package) {
+        const PackageSource source = packageSource(package, records);
         QElapsedTimer timer;
         timer.start();
-        journal.makeFinal(journal.addPending(entryOf(package, records), packageRecords(package, records)));
+        journal.makeFinal(journal.addPending(
+            entryOf(package, records),
+            journal::PackageRecords(source.keys, source.details, source.rows, source.decisions)));
         std::printf("  add package %d of %d records: %lld ms\n", package + 1, records, timer.elapsed());
     }
 }

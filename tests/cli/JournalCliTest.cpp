@@ -347,6 +347,47 @@ TEST(JournalCli, ASentPackageWhoseFileIsGoneIsNamedAtTheStart) {
     EXPECT_EQ(journalRows(home)[0][State], u"выгружен, файл не найден"_qs);
 }
 
+#ifdef Q_OS_UNIX
+// The export folder made for the first package is on the disk in the program folder (synced there
+// after it is made) before the package is written into it: a power cut after the journal's entry
+// cannot take the folder and the package away. Watched with strace, as the system sees the calls.
+TEST(JournalCli, ANewExportFolderIsSyncedIntoItsParent) {
+    if (!QFileInfo::exists(u"/usr/bin/strace"_qs))
+        GTEST_SKIP() << "no strace";
+    const QTemporaryDir home; // an ASCII path, as strace shows other bytes escaped
+    for (const QString& name : {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home.filePath(name)));
+    const QString trace = home.filePath(u"trace.txt"_qs);
+    QProcess strace;
+    strace.start(u"/usr/bin/strace"_qs,
+                 {u"-f"_qs, u"-qq"_qs, u"-e"_qs,
+                  u"trace=mkdir,mkdirat,openat,fsync,link,linkat,rename,renameat2"_qs, u"-o"_qs, trace,
+                  QStringLiteral(TARVOLIN_CLI), u"--home"_qs, home.path(), u"convert"_qs,
+                  QStringLiteral(TARVOLIN_EXAMPLES "/egisso_sample.csv"), u"--supplier"_qs, supplier});
+    ASSERT_TRUE(strace.waitForFinished(60000));
+    ASSERT_EQ(strace.exitCode(), 0) << strace.readAllStandardError().toStdString();
+    QFile traced(trace);
+    ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromLatin1(traced.readAll()).split(u'\n');
+    // mkdir of the export folder, then the program folder opened and synced, then the package named
+    // (each pattern matches a whole line).
+    const qsizetype made = calls.indexOf(QRegularExpression(
+        u".*mkdir.*\""_qs + QRegularExpression::escape(home.path()) + u"/[^/\"]+\".* = 0$"_qs));
+    ASSERT_GE(made, 0) << calls.join(u'\n').toStdString();
+    const QRegularExpression openedParent(u".*openat\\(AT_FDCWD, \""_qs +
+                                          QRegularExpression::escape(home.path()) +
+                                          u"\", O_RDONLY[^)]*\\) = (\\d+)$"_qs);
+    const qsizetype opened = calls.indexOf(openedParent, made);
+    ASSERT_GE(opened, 0) << calls.mid(made).join(u'\n').toStdString();
+    const QString descriptor = openedParent.match(calls[opened]).captured(1);
+    const qsizetype synced =
+        calls.indexOf(QRegularExpression(u".*fsync\\("_qs + descriptor + u"\\) += 0$"_qs), opened);
+    const qsizetype named = calls.indexOf(QRegularExpression(u".*(link|rename).*"_qs), made);
+    EXPECT_GE(synced, 0) << calls.mid(made).join(u'\n').toStdString();
+    EXPECT_LT(synced, named) << calls.mid(made).join(u'\n').toStdString();
+}
+#endif
+
 // A file whose records are all those of a file imported before in the run is refused, however
 // its bytes differ; a file with records of its own is taken.
 TEST(JournalCli, AFileOfRecordsImportedBeforeInTheRunIsRefused) {
