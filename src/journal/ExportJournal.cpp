@@ -400,28 +400,32 @@ KeyLookup lookupAfter(const Connection& db, size_t keyCount,
     KeyLookup result;
     result.packageOfKey.assign(keyCount, -1);
     result.lastPackageId = afterId;
+    // The blobs are read while the statement stands on their package, so of the same state of the
+    // file; one buffer each serves every package.
+    QByteArray keys;
+    QByteArray packageDetails;
     Statement query =
-        db.prepare(details ? "SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state, "
-                             "d.record_details FROM package p "
-                             "JOIN package_records r ON r.package_id = p.id "
-                             "LEFT JOIN package_details d ON d.package_id = p.id WHERE p.id > ? ORDER BY p.id"
-                           : "SELECT p.id, p.file_name, p.written_at, r.record_keys, p.state FROM package p "
-                             "JOIN package_records r ON r.package_id = p.id WHERE p.id > ? ORDER BY p.id");
+        db.prepare("SELECT p.id, p.file_name, p.written_at, p.state, d.package_id IS NOT NULL "
+                   "FROM package p JOIN package_records r ON r.package_id = p.id "
+                   "LEFT JOIN package_details d ON d.package_id = p.id WHERE p.id > ? ORDER BY p.id");
     query.bind(1, afterId);
     while (query.step()) {
-        result.lastPackageId = query.integer(0);
-        if (stateOf(query.text(4)) == PackageState::Withdrawn)
+        const qint64 id = query.integer(0);
+        result.lastPackageId = id;
+        if (stateOf(query.text(3)) == PackageState::Withdrawn)
             continue;
-        result.packages.push_back({query.integer(0), query.text(1), timeOf(query.text(2))});
+        result.packages.push_back({id, query.text(1), timeOf(query.text(2))});
         if (!asked)
             asked = sortAsked();
         const int package = static_cast<int>(result.packages.size() - 1);
-        mergePackage(query.blob(3), *asked, package, result.packageOfKey);
-        if (!details || query.blob(5).isEmpty())
+        db.readBlob("package_records", "record_keys", id, keys);
+        mergePackage(keys, *asked, package, result.packageOfKey);
+        if (!details || query.integer(4) == 0)
             continue;
         if (!detailsMerge)
             detailsMerge.emplace(details(), keyCount);
-        detailsMerge->merge(query.blob(5), package, result.packageOfKey, result);
+        db.readBlob("package_details", "record_details", id, packageDetails);
+        detailsMerge->merge(packageDetails, package, result.packageOfKey, result);
     }
     if (detailsMerge)
         detailsMerge->finish(result);

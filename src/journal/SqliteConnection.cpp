@@ -158,6 +158,18 @@ int Connection::changes() const {
     return sqlite3_changes(db_.get());
 }
 
+void Connection::readBlob(const char* table, const char* column, qint64 rowid, QByteArray& into) const {
+    sqlite3_blob* blob = nullptr;
+    const int opened = sqlite3_blob_open(db_.get(), "main", table, column, rowid, 0, &blob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> closing(blob, sqlite3_blob_close);
+    if (opened != SQLITE_OK)
+        throwSqliteError(db_.get(), opened, path_);
+    into.resize(sqlite3_blob_bytes(blob));
+    if (const int read = sqlite3_blob_read(blob, into.data(), static_cast<int>(into.size()), 0);
+        read != SQLITE_OK)
+        throwSqliteError(db_.get(), read, path_);
+}
+
 WriteTransaction::WriteTransaction(const Connection& connection) : connection_(connection) {
     connection_.execute("BEGIN IMMEDIATE");
 }

@@ -3,6 +3,7 @@
 // A small RAII wrapper of SQLite's C API: a connection, its prepared statements and a write
 // transaction. Every failure becomes a JournalError naming the file.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -61,6 +62,10 @@ public:
     void rollback() const noexcept;
     qint64 lastInsertId() const;
     int changes() const;
+    // Reads a blob of the row `rowid` into `into`, whose room is kept from call to call: a lookup
+    // reads blobs of megabytes, one a package, and a fresh buffer for each made the system hand out
+    // (and fault in) new memory every time. The row must be there.
+    void readBlob(const char* table, const char* column, qint64 rowid, QByteArray& into) const;
 
 private:
     struct Close {
