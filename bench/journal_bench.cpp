@@ -3,8 +3,9 @@
 // adds five packages of that many records to a new journal (the time of each add: sorting the
 // records and their details, the transaction, the commit), then looks up as many keys with their
 // details, half of them sent and a quarter correcting sent ones, against the five packages, and
-// says the bytes a record takes on disk. It also times the record key and details of that many
-// records, which an export works out for every record it looks up or writes.
+// says the bytes a record takes on disk. It also times the record keys of that many records (an
+// import works them out to compare files), and their keys and details (an export, for every record
+// it looks up or writes).
 
 #include "journal/ExportJournal.h"
 #include "journal/JournalFiles.h"
@@ -153,9 +154,9 @@ void timeRecordKeys(int records) {
     timer.start();
     const std::vector<store::FactKey> keys = store::factKeys(table, 0, records, today);
     const qint64 keysTime = timer.restart();
-    const std::vector<store::RecordDetails> details = store::recordDetails(table, 0, records, today);
-    std::printf("  record keys of %d records: %lld ms, their details: %lld ms (%d %d)\n", records, keysTime,
-                timer.elapsed(), keys.back().bytes[0], int(details.back().subject & 1));
+    const store::KeysAndDetails both = store::factKeysAndDetails(table, today);
+    std::printf("  record keys of %d records: %lld ms, keys and details: %lld ms (%d %d)\n", records,
+                keysTime, timer.elapsed(), keys.back().bytes[0], int(both.details.back().subject & 1));
 }
 
 void run(int records) {

@@ -1,5 +1,6 @@
 #include "journal/ExportJournal.h"
 
+#include "base/SideThread.h"
 #include "journal/JournalError.h"
 #include "journal/JournalFiles.h"
 #include "journal/SqliteConnection.h"
@@ -509,14 +510,18 @@ std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, Decisio
 PackageRecords::PackageRecords(std::span<const store::FactKey> keysByRow,
                                std::span<const store::RecordDetails> detailsByRow, std::span<const int> rows,
                                std::span<const QUuid> decisionIds) {
+    // The details blob is put in order on the second core meanwhile.
+    base::SideThread detailsInOrder([&] {
+        if (!detailsByRow.empty())
+            details_ = sortedDetails(rows.size(), [&](size_t i) -> const store::RecordDetails& {
+                return detailsByRow[static_cast<size_t>(rows[i])];
+            });
+    });
     std::tie(keys_, decisionIds_) = sortedBlobs(
         rows.size(),
         [&](size_t i) -> const store::FactKey& { return keysByRow[static_cast<size_t>(rows[i])]; },
         [&](size_t i) { return decisionIds[i]; });
-    if (!detailsByRow.empty())
-        details_ = sortedDetails(rows.size(), [&](size_t i) -> const store::RecordDetails& {
-            return detailsByRow[static_cast<size_t>(rows[i])];
-        });
+    detailsInOrder.join();
 }
 
 PackageRecords::PackageRecords(std::span<const SentRecord> records) {

@@ -33,6 +33,7 @@ class CanonicalForm {
 public:
     void clear() { size_ = 0; }
     QByteArrayView bytes() const { return {room_.data(), size_}; }
+    qsizetype size() const { return size_; }
 
     void appendField(FieldTag tag, ValueKind kind, QByteArrayView value) {
         char* at = appendHead(tag, kind, value.size(), value.size());
@@ -88,19 +89,25 @@ private:
     qsizetype size_ = 0;
 };
 
-void appendDate(CanonicalForm& form, FieldTag tag, QByteArrayView text, QDate today) {
-    if (const std::optional<int> day = readRegionalDay(text, today))
+// Returns the day the text names, if it names one.
+std::optional<int> appendDate(CanonicalForm& form, FieldTag tag, QByteArrayView text, QDate today) {
+    const std::optional<int> day = readRegionalDay(text, today);
+    if (day)
         form.appendNumberField(tag, AsDay, static_cast<quint64>(*day), 4);
     else
         form.appendField(tag, AsText, text.trimmed());
+    return day;
 }
 
 // sumValue drops the zeros the decimals end with, so "1234,50" and "1234.5" give one value.
-void appendSum(CanonicalForm& form, QByteArrayView text) {
-    if (const std::optional<Decimal> sum = sumValue(text))
+// Returns the sum, if the text is one.
+std::optional<Decimal> appendSum(CanonicalForm& form, QByteArrayView text) {
+    const std::optional<Decimal> sum = sumValue(text);
+    if (sum)
         form.appendSumField(*sum);
     else
         form.appendField(Sum, AsText, text.trimmed());
+    return sum;
 }
 
 constexpr quint64 rotateLeft(quint64 x, int r) {
@@ -178,80 +185,107 @@ FactKey murmur3x64Hash128(QByteArrayView bytes) {
 
 namespace {
 
+// What a record's canonical form gives besides its key: where its decision date and its period
+// lie in the form, and the values read on the way.
+struct FormParts {
+    qsizetype decisionDateAt = 0;
+    qsizetype periodAt = 0;
+    qsizetype periodEnd = 0;
+    std::optional<int> decisionDay;
+    std::optional<Decimal> sum;
+};
+
 // Writes the record's canonical form into `form`, whose room the caller keeps from record to record.
-FactKey factKeyWith(CanonicalForm& form, const RecordRow& record, QDate today) {
-    // The imported columns are always the record's own cells.
-    const TextRow& cells = record.ownCells();
+FormParts writeForm(CanonicalForm& form, const TextRow& cells, QDate today) {
+    FormParts parts;
     form.clear();
     form.appendDigitsField(RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
     form.appendField(Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
     form.appendField(Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
-    appendDate(form, DecisionDate, cells.utf8(Col_Mera_DataResheniyaONaznachenii), today);
+    parts.decisionDateAt = form.size();
+    parts.decisionDay = appendDate(form, DecisionDate, cells.utf8(Col_Mera_DataResheniyaONaznachenii), today);
+    parts.periodAt = form.size();
     appendDate(form, PeriodStart, cells.utf8(Col_Mera_DataNachalaDeystviya), today);
     appendDate(form, PeriodEnd, cells.utf8(Col_Mera_DataOkonchaniyaDeistviya), today);
-    appendSum(form, cells.utf8(Col_Mera_Summa));
+    parts.periodEnd = form.size();
+    parts.sum = appendSum(form, cells.utf8(Col_Mera_Summa));
     form.appendDigitsField(GroundsSnils, cells.utf8(Col_LicoOsnovanie_SNILS));
+    return parts;
+}
+
+// The imported columns are always the record's own cells.
+FactKey factKeyWith(CanonicalForm& form, const RecordRow& record, QDate today) {
+    writeForm(form, record.ownCells(), today);
     return murmur3x64Hash128(form.bytes());
 }
 
-// The subject of a fact: whom, by whom, what and for when it was granted, without the values a
-// correction changes.
-quint64 subjectWith(CanonicalForm& form, const TextRow& cells, QDate today) {
-    form.clear();
-    form.appendDigitsField(RecipientSnils, cells.utf8(Col_Poluchatel_SNILS));
-    form.appendField(Measure, AsText, cells.utf8(Col_Mera_EGISSO_IdentifikatorLMSZ).trimmed());
-    form.appendField(Organisation, AsText, cells.utf8(Col_ONMSZ_EGISSO_KodONMSZ).trimmed());
-    appendDate(form, PeriodStart, cells.utf8(Col_Mera_DataNachalaDeystviya), today);
-    appendDate(form, PeriodEnd, cells.utf8(Col_Mera_DataOkonchaniyaDeistviya), today);
-    const FactKey hash = murmur3x64Hash128(form.bytes());
-    quint64 subject = 0;
-    std::memcpy(&subject, hash.bytes.data(), sizeof subject);
-    return subject;
-}
-
+// A digest of a personal value, stored to tell a change, never to read the value back: FNV-1a.
 quint32 valueDigest(QByteArrayView value) {
-    quint32 digest = 0;
-    std::memcpy(&digest, murmur3x64Hash128(value).bytes.data(), sizeof digest);
+    quint32 digest = 2166136261u;
+    for (const char c : value)
+        digest = (digest ^ static_cast<unsigned char>(c)) * 16777619u;
     return digest;
 }
 
-RecordDetails detailsWith(CanonicalForm& form, const RecordRow& record, QDate today) {
-    const TextRow& cells = record.ownCells();
+// The key and the details from one canonical form. The subject is the form without the decision
+// date, the sum and the grounds person: whom, by whom, what and for when it was granted.
+struct KeyAndDetails {
+    FactKey key;
     RecordDetails details;
-    details.subject = subjectWith(form, cells, today);
-    if (const std::optional<Decimal> sum = sumValue(cells.utf8(Col_Mera_Summa))) {
-        details.sumUnits = sum->units;
-        details.sumScale = static_cast<qint8>(sum->scale);
+};
+
+KeyAndDetails keyAndDetailsWith(CanonicalForm& form, const RecordRow& record, QDate today) {
+    const TextRow& cells = record.ownCells();
+    const FormParts parts = writeForm(form, cells, today);
+    KeyAndDetails result;
+    const QByteArrayView bytes = form.bytes();
+    result.key = murmur3x64Hash128(bytes);
+
+    std::array<char, 512> subjectRoom;
+    const QByteArrayView whom = bytes.first(parts.decisionDateAt);
+    const QByteArrayView when = bytes.sliced(parts.periodAt, parts.periodEnd - parts.periodAt);
+    QByteArray longSubject; // only for texts longer than any real record holds
+    QByteArrayView subject;
+    if (whom.size() + when.size() <= qsizetype(subjectRoom.size())) {
+        std::memcpy(subjectRoom.data(), whom.data(), static_cast<size_t>(whom.size()));
+        std::memcpy(subjectRoom.data() + whom.size(), when.data(), static_cast<size_t>(when.size()));
+        subject = QByteArrayView(subjectRoom.data(), whom.size() + when.size());
+    } else {
+        longSubject = whom.toByteArray() + when.toByteArray();
+        subject = longSubject;
     }
-    details.decisionDay = readRegionalDay(cells.utf8(Col_Mera_DataResheniyaONaznachenii), today)
-                              .value_or(RecordDetails::noDate);
+    RecordDetails& details = result.details;
+    std::memcpy(&details.subject, murmur3x64Hash128(subject).bytes.data(), sizeof details.subject);
+    if (parts.sum) {
+        details.sumUnits = parts.sum->units;
+        details.sumScale = static_cast<qint8>(parts.sum->scale);
+    }
+    details.decisionDay = parts.decisionDay.value_or(RecordDetails::noDate);
     details.person[RecordDetails::Surname] = valueDigest(cells.utf8(Col_Poluchatel_Family).trimmed());
     details.person[RecordDetails::Name] = valueDigest(cells.utf8(Col_Poluchatel_Name).trimmed());
     details.person[RecordDetails::Patronymic] = valueDigest(cells.utf8(Col_Poluchatel_SurName).trimmed());
     const QByteArrayView birthDate = cells.utf8(Col_Poluchatel_BirthDate);
+    // A birth date by its day, however it is written.
     const std::optional<int> birthDay = readRegionalDay(birthDate, today);
-    const qint32 day = birthDay.value_or(0);
+    std::array<char, 4> dayBytes;
+    qToLittleEndian(static_cast<qint32>(birthDay.value_or(0)), dayBytes.data());
     details.person[RecordDetails::BirthDate] =
-        birthDay ? valueDigest(QByteArrayView(reinterpret_cast<const char*>(&day), sizeof day))
-                 : valueDigest(birthDate.trimmed());
-    return details;
+        valueDigest(birthDay ? QByteArrayView(dayBytes.data(), 4) : birthDate.trimmed());
+    return result;
 }
 
-// Works out `make(form, row)` for `rowCount` rows of the table from `firstRow` on, the second core
-// taking the later half.
-template <class Value, class Make>
-std::vector<Value> perRecord(const RecordTable& table, int firstRow, int rowCount, Make make) {
-    std::vector<Value> values(static_cast<size_t>(rowCount));
-    const auto fill = [&](size_t begin, size_t end) {
+// Runs `take(form, row, i)` for the `rowCount` rows of the table from `firstRow` on (i counted
+// from 0), the second core taking the later half.
+template <class Take> void forEachRecord(const RecordTable& table, int firstRow, int rowCount, Take take) {
+    const auto walk = [&](int begin, int end) {
         CanonicalForm form;
-        for (size_t i = begin; i < end; ++i)
-            values[i] = make(form, table.row(firstRow + static_cast<int>(i)));
+        for (int i = begin; i < end; ++i)
+            take(form, table.row(firstRow + i), static_cast<size_t>(i));
     };
-    const size_t half = values.size() / 2;
-    base::SideThread laterHalf([&] { fill(half, values.size()); });
-    fill(0, half);
+    const int half = rowCount / 2;
+    base::SideThread laterHalf([&] { walk(half, rowCount); });
+    walk(0, half);
     laterHalf.join();
-    return values;
 }
 
 } // namespace
@@ -262,29 +296,31 @@ FactKey factKey(const RecordRow& record, QDate today) {
 }
 
 std::vector<FactKey> factKeys(const RecordTable& table, int firstRow, int rowCount, QDate today) {
-    return perRecord<FactKey>(table, firstRow, rowCount, [today](CanonicalForm& form, const RecordRow& row) {
-        return factKeyWith(form, row, today);
+    std::vector<FactKey> keys(static_cast<size_t>(rowCount));
+    forEachRecord(table, firstRow, rowCount, [&](CanonicalForm& form, const RecordRow& row, size_t i) {
+        keys[i] = factKeyWith(form, row, today);
     });
+    return keys;
 }
 
-std::vector<RecordDetails> recordDetails(const RecordTable& table, int firstRow, int rowCount, QDate today) {
-    return perRecord<RecordDetails>(
-        table, firstRow, rowCount,
-        [today](CanonicalForm& form, const RecordRow& row) { return detailsWith(form, row, today); });
+KeysAndDetails factKeysAndDetails(const RecordTable& table, QDate today) {
+    KeysAndDetails result;
+    result.keys.resize(static_cast<size_t>(table.rowCount()));
+    result.details.resize(result.keys.size());
+    forEachRecord(table, 0, table.rowCount(), [&](CanonicalForm& form, const RecordRow& row, size_t i) {
+        const KeyAndDetails both = keyAndDetailsWith(form, row, today);
+        result.keys[i] = both.key;
+        result.details[i] = both.details;
+    });
+    return result;
 }
 
 RecordKeys::RecordKeys(const RecordTable& records, QDate today) : records_(records), today_(today) {}
 
-const std::vector<FactKey>& RecordKeys::keys() const {
-    if (!keys_)
-        keys_ = factKeys(records_, 0, records_.rowCount(), today_);
-    return *keys_;
-}
-
-const std::vector<RecordDetails>& RecordKeys::details() const {
-    if (!details_)
-        details_ = recordDetails(records_, 0, records_.rowCount(), today_);
-    return *details_;
+const KeysAndDetails& RecordKeys::all() const {
+    if (!all_)
+        all_ = factKeysAndDetails(records_, today_);
+    return *all_;
 }
 
 } // namespace store

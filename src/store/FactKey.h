@@ -106,10 +106,15 @@ struct RecordDetails {
     }
 };
 
-// The details of `rowCount` rows of the table from `firstRow` on, by row, both cores sharing the work.
-std::vector<RecordDetails> recordDetails(const RecordTable& table, int firstRow, int rowCount, QDate today);
+// The keys and the details of a table's records, by row, from one reading of each record, both
+// cores sharing the work.
+struct KeysAndDetails {
+    std::vector<FactKey> keys;
+    std::vector<RecordDetails> details;
+};
+KeysAndDetails factKeysAndDetails(const RecordTable& table, QDate today);
 
-// The keys and details of a table's records, each worked out when it is first asked for: a journal
+// The keys and details of a table's records, worked out when they are first asked for: a journal
 // that holds no package to compare them with needs them only for the entry of the next package,
 // which is written while that package goes to the disk. The table must stay as it is while they
 // are used.
@@ -118,14 +123,15 @@ public:
     RecordKeys(const RecordTable& records, QDate today);
 
     size_t count() const { return static_cast<size_t>(records_.rowCount()); }
-    const std::vector<FactKey>& keys() const;
-    const std::vector<RecordDetails>& details() const;
+    const std::vector<FactKey>& keys() const { return all().keys; }
+    const std::vector<RecordDetails>& details() const { return all().details; }
 
 private:
+    const KeysAndDetails& all() const;
+
     const RecordTable& records_;
     QDate today_;
-    mutable std::optional<std::vector<FactKey>> keys_;
-    mutable std::optional<std::vector<RecordDetails>> details_;
+    mutable std::optional<KeysAndDetails> all_;
 };
 
 // MurmurHash3 x64-128 of `bytes` with seed 0, its two halves written little-endian: the same
