@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -133,6 +134,59 @@ TEST(FactKey, KeysAreStableAcrossRunsAndPlatforms) {
     EXPECT_EQ(hex(store::murmur3x64Hash128("The quick brown fox jumps over the lazy dog")),
               "6c1b07bc7bbc4be347939ac4a93c437a");
     EXPECT_EQ(hex(keyOf(sentRecord())), "7e820b571b12e8063a5880f33ebd8a53");
+}
+
+} // namespace
+
+namespace {
+
+store::RecordDetails detailsOf(const QStringList& cells) {
+    store::RecordTable table;
+    table.appendRow(cells);
+    return store::factKeysAndDetails(table, today).details[0];
+}
+
+// A record's details tell what a correction changes (sum, decision date) from its subject (whom, by
+// whom, what, for when), and the recipient's personal data as digests, each read as the key reads
+// its fields.
+TEST(RecordDetails, TellTheSubjectFromWhatACorrectionChanges) {
+    const store::RecordDetails sent = detailsOf(sentRecord());
+    EXPECT_EQ(std::tuple(sent.sumUnits, sent.sumScale, sent.decisionDay),
+              std::tuple(12345LL, qint8(1), 20240115));
+    enum Change { Nothing, Values, Subject, Person };
+    const struct {
+        const char* why;
+        int column;
+        QString value;
+        Change change;
+    } cases[] = {
+        {"SNILS written otherwise", Col_Poluchatel_SNILS, u"11223344595"_qs, Nothing},
+        {"sum written otherwise", Col_Mera_Summa, u"1234,5"_qs, Nothing},
+        {"surname with blanks around", Col_Poluchatel_Family, u" Иванова "_qs, Nothing},
+        {"grounds person", Col_LicoOsnovanie_SNILS, u"111-111-111 45"_qs, Nothing},
+        {"another sum", Col_Mera_Summa, u"1300"_qs, Values},
+        {"another decision date", Col_Mera_DataResheniyaONaznachenii, u"16.01.2024"_qs, Values},
+        {"another recipient", Col_Poluchatel_SNILS, u"112-233-445 96"_qs, Subject},
+        {"another measure", Col_Mera_EGISSO_IdentifikatorLMSZ, u"a1b2c4"_qs, Subject},
+        {"another organisation", Col_ONMSZ_EGISSO_KodONMSZ, u"0102"_qs, Subject},
+        {"another period", Col_Mera_DataNachalaDeystviya, u"01.03.2024"_qs, Subject},
+        {"another surname", Col_Poluchatel_Family, u"Петрова"_qs, Person},
+        {"another patronymic", Col_Poluchatel_SurName, u"Ивановна"_qs, Person},
+        {"another birth date", Col_Poluchatel_BirthDate, u"01.01.1990"_qs, Person},
+    };
+    for (const auto& c : cases) {
+        QStringList cells = sentRecord();
+        cells[c.column] = c.value;
+        const store::RecordDetails changed = detailsOf(cells);
+        EXPECT_EQ(changed.subject != sent.subject, c.change == Subject) << c.why;
+        EXPECT_EQ(!changed.sameValues(sent), c.change == Values) << c.why;
+        EXPECT_EQ(changed.person != sent.person, c.change == Person) << c.why;
+    }
+    QStringList born = sentRecord();
+    born[Col_Poluchatel_BirthDate] = u"12.03.1984"_qs;
+    QStringList bornWrittenOtherwise = born;
+    bornWrittenOtherwise[Col_Poluchatel_BirthDate] = u"12.3.1984"_qs;
+    EXPECT_EQ(detailsOf(born).person, detailsOf(bornWrittenOtherwise).person);
 }
 
 } // namespace
