@@ -1,6 +1,7 @@
 #include "session/JournalKeeper.h"
 
 #include "base/Log.h"
+#include "base/SideThread.h"
 #include "base/TimeAndChance.h"
 #include "base/WholeFile.h"
 #include "config/ProgramConstants.h"
@@ -68,7 +69,10 @@ journal::PackageEntry entryOf(const QString& path, const exports::PackageContent
 // another instance's start dropped it between the two. An export that ends without telling
 // either (an exception on the way) still unlocks the journal.
 struct PendingPackage {
-    PendingPackage() = default;
+    // The selection's keys and details are worked out beside the planning and writing of the
+    // package, which leave a core free: the entry then waits for little once the package is whole.
+    explicit PendingPackage(std::shared_ptr<const store::RecordKeys> selectionKeys)
+        : keys(std::move(selectionKeys)), keysWorkedOut([keys = keys] { keys->keys(); }) {}
     PendingPackage(const PendingPackage&) = delete;
     PendingPackage& operator=(const PendingPackage&) = delete;
     ~PendingPackage() {
@@ -76,6 +80,8 @@ struct PendingPackage {
             journal->releaseNaming();
     }
 
+    std::shared_ptr<const store::RecordKeys> keys;
+    base::SideThread keysWorkedOut;
     qint64 id = 0;
     journal::PackageEntry entry;
     journal::PackageRecords records;
@@ -278,16 +284,18 @@ JournalKeeper::account(std::shared_ptr<const store::RecordKeys> selectionKeys,
                        const base::TimeAndChance& chance,
                        const std::function<QStringList(const std::vector<int>& rows)>& sourceFiles,
                        std::optional<qint64> refuseSentAfter, base::Log& log) {
-    auto pending = std::make_shared<PendingPackage>();
+    auto pending = std::make_shared<PendingPackage>(selectionKeys);
     exports::PackageAccount account;
     // Called again with the next free name when another package took the name meanwhile: the
     // entry then moves to that name.
-    account.beforeNaming = [this, pending, selectionKeys, &chance, sourceFiles,
+    account.beforeNaming = [this, pending, &chance, sourceFiles,
                             refuseSentAfter](const QString& path, const exports::PackageContent& content) {
         try {
-            if (pending->records.count() == 0)
-                pending->records = journal::PackageRecords(selectionKeys->keys(), selectionKeys->details(),
+            if (pending->records.count() == 0) {
+                pending->keysWorkedOut.join();
+                pending->records = journal::PackageRecords(pending->keys->keys(), pending->keys->details(),
                                                            content.rows, content.decisionIds);
+            }
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));
             pending->entry = entryOf(path, content, chance.now(), sourceFiles(content.rows));
