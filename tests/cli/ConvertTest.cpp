@@ -154,6 +154,9 @@ namespace {
 // clerk's documents may hold it: the references load, and the import, the package and the
 // regional workbooks all land.
 TEST(Convert, WorksInAProgramFolderDeeperThanTheOldPathLimit) {
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "the limit is Windows' own; SQLite on Unix takes no journal path over 512 bytes";
+#endif
     CliHome outer;
     QString deep = outer.path();
     while (deep.size() <= 300)
