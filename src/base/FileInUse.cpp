@@ -2,6 +2,9 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -33,16 +36,15 @@ bool refusedForSharing(const QString& path, DWORD access) {
 bool inUseByAnotherProgram(const QString& path, FileUse use) {
     if (use == FileUse::ReadWrite)
         return refusedForSharing(path, GENERIC_READ | GENERIC_WRITE);
-    if (refusedForSharing(path, DELETE))
-        return true;
-    // A folder is not renamed while a file in it is held.
-    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        if (refusedForSharing(entries.next(), DELETE))
-            return true;
-    }
-    return false;
+    // A folder is not renamed while a file in it is held. The entries are looked at once the
+    // listing is over: a folder being listed is held by the listing itself.
+    QStringList entries{path};
+    for (QDirIterator listing(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+         listing.hasNext();)
+        entries.append(listing.next());
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [](const QString& entry) { return refusedForSharing(entry, DELETE); });
 }
 
 #else
