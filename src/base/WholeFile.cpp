@@ -1,5 +1,6 @@
 #include "base/WholeFile.h"
 
+#include "base/FileInUse.h"
 #include "base/Log.h"
 #include "base/SideThread.h"
 
@@ -9,8 +10,11 @@
 #include <QMap>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <optional>
+#include <thread>
 
 #include <filesystem>
 #include <system_error>
@@ -40,6 +44,94 @@ std::filesystem::path nativePath(const QString& path) {
 QString reasonOf(const std::error_code& error) {
     return QString::fromLocal8Bit(error.message());
 }
+
+#ifdef Q_OS_WIN
+std::error_code lastSystemError() {
+    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+}
+
+// How long a rename or a removal waits for another program to let go of the file: a virus
+// scanner reads a new file for a moment, a large one for a second or two.
+constexpr auto waitForOtherPrograms = std::chrono::seconds(5);
+constexpr auto retryInterval = std::chrono::milliseconds(100);
+
+// Whether the step failed because another program holds one of `paths`. Windows names that a
+// sharing or lock violation, or for some holds (a folder with a file held in it, a file being
+// removed) plainly access denied.
+bool failedForAnotherProgram(const std::error_code& error, const QStringList& paths) {
+    if (!error)
+        return false;
+    if (error == std::error_code(ERROR_SHARING_VIOLATION, std::system_category()) ||
+        error == std::error_code(ERROR_LOCK_VIOLATION, std::system_category()))
+        return true;
+    return std::any_of(paths.cbegin(), paths.cend(),
+                       [](const QString& path) { return inUseByAnotherProgram(path, FileUse::Rename); });
+}
+#endif
+
+// Takes `step`, a rename or a removal of `paths`, and gives what the system said of it. On
+// Windows a step that another program keeps from happening is taken again until the program lets
+// go, for a few seconds at most.
+std::error_code takeStepPastOtherPrograms(const QStringList& paths,
+                                          const std::function<std::error_code()>& step) {
+    std::error_code error = step();
+#ifdef Q_OS_WIN
+    const auto giveUpAt = std::chrono::steady_clock::now() + waitForOtherPrograms;
+    while (failedForAnotherProgram(error, paths) && std::chrono::steady_clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(retryInterval);
+        error = step();
+    }
+#else
+    Q_UNUSED(paths);
+#endif
+    return error;
+}
+
+// The reason a step of takeStepPastOtherPrograms failed, in the words the clerk can act on.
+QString reasonOf(const std::error_code& error, const QStringList& paths) {
+#ifdef Q_OS_WIN
+    if (failedForAnotherProgram(error, paths))
+        return QStringLiteral("файл занят другой программой (например, антивирусом или табличным "
+                              "редактором): закройте его там или повторите действие позже");
+#else
+    Q_UNUSED(paths);
+#endif
+    return reasonOf(error);
+}
+
+#ifdef Q_OS_WIN
+// Gives the entry Windows' hidden attribute, or takes it away, keeping its other attributes.
+std::error_code setHidden(const QString& path, bool hidden) {
+    const std::wstring name = nativePath(path).wstring();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastSystemError();
+    const DWORD wanted =
+        hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    if (wanted != attributes && !::SetFileAttributesW(name.c_str(), wanted))
+        return lastSystemError();
+    return std::error_code();
+}
+
+// Our temporary files and folders are hidden, as their leading dot hides them on Unix. Only for
+// the clerk's eyes: one left shown is still ours and goes all the same.
+void hide(const QString& path) {
+    setHidden(path, true);
+}
+
+// Moves a hidden temporary file or folder to its name, shown there: the attribute goes first,
+// so that no power cut leaves a finished file hidden under its name, and comes back when the
+// move fails.
+std::error_code showAndMove(const QString& from, const QString& to, DWORD flags) {
+    if (const std::error_code error = setHidden(from, false))
+        return error;
+    if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), flags))
+        return std::error_code();
+    const std::error_code error = lastSystemError();
+    hide(from);
+    return error;
+}
+#endif
 
 // Temporary files are ".~" and a random stem, then ".tmp"; the workbook library writes its
 // own beside ours under our name and a suffix of its own.
@@ -122,6 +214,16 @@ void syncFolderOf(const QString& path) {
 }
 #endif
 
+// Removes a temporary file or folder with everything in it, links never followed. What another
+// program holds past the wait stays behind, hidden, as after a kill.
+void removeTemporary(const QString& path) {
+    takeStepPastOtherPrograms({path}, [&path] {
+        std::error_code error;
+        std::filesystem::remove_all(nativePath(path), error);
+        return error;
+    });
+}
+
 // Puts what was written to the file on the disk; the system's reason when it cannot.
 QString syncToDisk(QFileDevice& file) {
 #ifdef Q_OS_WIN
@@ -163,7 +265,7 @@ public:
     // Removed while still held; the hold ends after.
     ~TemporaryFile() {
         if (!path_.isEmpty())
-            QFile::remove(path_);
+            removeTemporary(path_);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -173,10 +275,18 @@ public:
 
     // Gives the file the name `target`, replacing what has it; empty text when done.
     QString moveTo(const QString& target) {
-        std::error_code error;
-        std::filesystem::rename(nativePath(path_), nativePath(target), error);
+        const QStringList touched{path_, target};
+        const std::error_code error = takeStepPastOtherPrograms(touched, [&] {
+#ifdef Q_OS_WIN
+            return showAndMove(path_, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+            std::error_code renameError;
+            std::filesystem::rename(nativePath(path_), nativePath(target), renameError);
+            return renameError;
+#endif
+        });
         if (error)
-            return reasonOf(error);
+            return reasonOf(error, touched);
         path_.clear();
         return QString();
     }
@@ -186,12 +296,13 @@ public:
     // nothing changed. Fills `error` when the system refused for another reason.
     bool moveToFreeName(const QString& target, QString& error) {
 #ifdef Q_OS_WIN
-        const std::wstring from = nativePath(path_).wstring();
-        const std::wstring to = nativePath(target).wstring();
-        if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            const DWORD code = ::GetLastError();
-            if (!isTaken(target))
-                error = reasonOf(std::error_code(static_cast<int>(code), std::system_category()));
+        // Only the file itself is waited for: a name that is taken, held or not, means the next
+        // name, unless the file was still held when the wait was over.
+        const std::error_code moveError = takeStepPastOtherPrograms(
+            {path_}, [&] { return showAndMove(path_, target, MOVEFILE_WRITE_THROUGH); });
+        if (moveError) {
+            if (failedForAnotherProgram(moveError, {path_}) || !isTaken(target))
+                error = reasonOf(moveError, {path_});
             return false;
         }
 #else
@@ -235,6 +346,7 @@ private:
         return lockAsOwnNewEntry(hold_.handle(), hold_.fileName());
 #else
         hold_.close(); // an open handle would keep the finished file from being renamed
+        hide(hold_.fileName());
         return true;
 #endif
     }
@@ -417,10 +529,8 @@ TemporaryFolder::TemporaryFolder(const QString& parent) {
 
 // Removed while still held; the hold ends after.
 TemporaryFolder::~TemporaryFolder() {
-    if (!path_.isEmpty()) {
-        std::error_code ignored; // what cannot be removed now, the next run's tidying removes
-        std::filesystem::remove_all(nativePath(path_), ignored);
-    }
+    if (!path_.isEmpty())
+        removeTemporary(path_);
 #ifdef Q_OS_UNIX
     if (lockHandle_ >= 0)
         ::close(lockHandle_);
@@ -437,7 +547,7 @@ bool TemporaryFolder::hold(const QString& path) {
     lockHandle_ = -1;
     return false;
 #else
-    Q_UNUSED(path);
+    hide(path);
     return true;
 #endif
 }
@@ -463,11 +573,13 @@ WriteResult TemporaryFolder::moveToUnusedName(const QString& wantedPath) {
         }
 #else
         // A folder is never moved over anything that stands at the name.
-        if (!QDir().rename(path_, candidate)) {
+        const std::error_code error =
+            takeStepPastOtherPrograms({path_}, [&] { return showAndMove(path_, candidate, 0); });
+        if (error) {
             const QFileInfo taken(candidate);
-            if (taken.exists() || taken.isSymLink())
+            if (!failedForAnotherProgram(error, {path_}) && (taken.exists() || taken.isSymLink()))
                 continue;
-            return {QString(), QStringLiteral("папку не удалось переименовать")};
+            return {QString(), reasonOf(error, {path_})};
         }
 #endif
         path_.clear();

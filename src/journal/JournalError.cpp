@@ -31,6 +31,9 @@ QString messageOf(JournalError::Kind kind, const QString& path, const QString& d
     case JournalError::Kind::CannotOpen:
         return QStringLiteral("Не удаётся открыть журнал выгрузок ") + shown(path) +
                QStringLiteral(": проверьте, что папка существует и доступна для записи");
+    case JournalError::Kind::InUse:
+        return journal + QStringLiteral(" занят другой программой (например, антивирусом или программой "
+                                        "резервного копирования): закройте его там и повторите действие");
     case JournalError::Kind::UnknownPackage:
         return QStringLiteral("В журнале выгрузок ") + shown(path) + QStringLiteral(" нет пакета «") +
                detail + QStringLiteral("»");

@@ -16,6 +16,7 @@ public:
         NewerSchema,      // written by a newer version of the program
         DiskFull,         //
         CannotOpen,       // no such folder, no rights
+        InUse,            // another program (not an instance of this one) holds the file open
         UnknownPackage,   // withdrawal of a file the journal has no live entry of
         AlreadyWithdrawn, // withdrawal of a package withdrawn before
         SentMeanwhile,    // another instance journalled some of the package's records meanwhile

@@ -1,5 +1,6 @@
 #include "journal/SqliteConnection.h"
 
+#include "base/FileInUse.h"
 #include "journal/JournalError.h"
 
 #include <sqlite3.h>
@@ -24,12 +25,24 @@ bool outOfRoom(sqlite3* db, int code) {
 #endif
 }
 
+// SQLite cannot open, or cannot write, a journal or its write-ahead log that another program
+// holds without sharing (on Windows); it then says no more than that it could not.
+bool heldByAnotherProgram(int code, const QString& path) {
+    const int primary = code & 0xff;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY && primary != SQLITE_IOERR)
+        return false;
+    return base::inUseByAnotherProgram(path, base::FileUse::ReadWrite) ||
+           base::inUseByAnotherProgram(path + QStringLiteral("-wal"), base::FileUse::ReadWrite);
+}
+
 } // namespace
 
 void throwSqliteError(sqlite3* db, int code, const QString& path) {
     using Kind = JournalError::Kind;
     if (outOfRoom(db, code))
         throw JournalError(Kind::DiskFull, path);
+    if (heldByAnotherProgram(code, path))
+        throw JournalError(Kind::InUse, path);
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -2,6 +2,7 @@
 
 #include "base/WholeFile.h"
 #include "base/Log.h"
+#include "support/FileHolder.h"
 #include "support/SystemReason.h"
 
 #include <QDir>
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -158,6 +162,90 @@ TEST_F(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing) {
     EXPECT_EQ(base::makeFolder(path(u"файл"_qs)), inTheWay);
     EXPECT_EQ(base::makeFolder(path(u"файл/"_qs)), inTheWay);
 }
+
+// What is being built is hidden, in Explorer as in a Unix listing, and what took its name is not.
+TEST_F(WholeFile, TemporaryFilesAndFoldersAreHiddenAndWhatTakesItsNameIsNot) {
+    put(u"выгрузка.csv"_qs, "старая");
+    for (const base::Naming naming : {base::Naming::Unused, base::Naming::Exact}) {
+        bool hiddenWhileWritten = false;
+        const base::WriteResult written =
+            base::writeWholeFileAt(path(u"выгрузка.csv"_qs), naming, [&](const QString& temporaryPath) {
+                hiddenWhileWritten = QFileInfo(temporaryPath).isHidden();
+                return QString();
+            });
+        ASSERT_EQ(written.error, QString());
+        EXPECT_TRUE(hiddenWhileWritten);
+        EXPECT_FALSE(QFileInfo(written.path).isHidden()) << written.path.toStdString();
+    }
+
+    base::TemporaryFolder building(folder.path());
+    ASSERT_EQ(building.error(), QString());
+    EXPECT_TRUE(QFileInfo(building.path()).isHidden());
+    const base::WriteResult placed = building.moveToUnusedName(path(u"Регион"_qs));
+    ASSERT_EQ(placed.error, QString());
+    EXPECT_FALSE(QFileInfo(placed.path).isHidden());
+}
+
+#ifdef Q_OS_WIN
+const QString heldByAnotherProgram = u"файл занят другой программой (например, антивирусом или табличным "
+                                     u"редактором): закройте его там или повторите действие позже"_qs;
+
+// Fills the temporary file and, when `holdFor` is given, has another program hold it from then on.
+base::WriteResult writeAndHold(const QString& target, base::Naming naming, std::optional<FileHolder>& holder,
+                               std::optional<std::chrono::milliseconds> holdFor) {
+    return base::writeWholeFileAt(target, naming, [&](const QString& temporaryPath) {
+        QFile file(temporaryPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write("новая") != 10)
+            return file.errorString();
+        file.close();
+        if (holdFor)
+            holder.emplace(temporaryPath, *holdFor);
+        return QString();
+    });
+}
+
+// A virus scanner opens a new file without sharing it for a moment, just as it is to be named:
+// the rename waits for it.
+TEST_F(WholeFile, AFileAnotherProgramHoldsForAMomentStillTakesItsName) {
+    std::optional<FileHolder> scanner;
+    const base::WriteResult written =
+        writeAndHold(path(u"пакет.csv"_qs), base::Naming::Unused, scanner, 1500ms);
+    ASSERT_TRUE(scanner && scanner->held());
+    EXPECT_EQ(written.error, QString());
+    EXPECT_EQ(written.path, path(u"пакет.csv"_qs));
+    EXPECT_EQ(bytes(u"пакет.csv"_qs), "новая");
+    EXPECT_EQ(entries(), QStringList{u"пакет.csv"_qs});
+}
+
+// A hold past the wait fails the write, names the other program and changes nothing: the
+// temporary file goes once it is let go, the file at the name keeps its content.
+TEST_F(WholeFile, AFileHeldPastTheWaitFailsNamingTheOtherProgram) {
+    put(u"выгрузка.csv"_qs, "старая");
+    const struct {
+        const char* what;
+        base::Naming naming;
+        bool holdTheTarget;
+    } cases[] = {
+        {"a new file a scanner keeps reading", base::Naming::Unused, false},
+        {"a named file open in a spreadsheet", base::Naming::Exact, true},
+    };
+    for (const auto& held : cases) {
+        std::optional<FileHolder> holder;
+        base::WriteResult written;
+        if (held.holdTheTarget) {
+            holder.emplace(path(u"выгрузка.csv"_qs), 7500ms);
+            written = writeAndHold(path(u"выгрузка.csv"_qs), held.naming, holder, std::nullopt);
+        } else {
+            written = writeAndHold(path(u"выгрузка.csv"_qs), held.naming, holder, 7500ms);
+        }
+        EXPECT_EQ(written.error, heldByAnotherProgram) << held.what;
+        EXPECT_EQ(written.path, QString()) << held.what;
+        holder.reset();
+        EXPECT_EQ(entries(), QStringList{u"выгрузка.csv"_qs}) << held.what;
+        EXPECT_EQ(bytes(u"выгрузка.csv"_qs), "старая") << held.what;
+    }
+}
+#endif
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "cli/CliTestSupport.h"
 #include "export/PackageTestSupport.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -149,6 +150,38 @@ TEST(Convert, WritesThePackageOfAnEgissoFileCompletedFromTheReferences) {
 namespace {
 
 // A file not there is a slip of the command line: its error line goes to standard error too.
+// A program folder deeper than Windows' old limit of 260 characters, of Cyrillic names, as a
+// clerk's documents may hold it: the references load, and the import, the package and the
+// regional workbooks all land.
+TEST(Convert, WorksInAProgramFolderDeeperThanTheOldPathLimit) {
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "the limit is Windows' own; SQLite on Unix takes no journal path over 512 bytes";
+#endif
+    CliHome outer;
+    QString deep = outer.path();
+    while (deep.size() <= 300)
+        deep += u"/Отдел социальной поддержки населения"_qs;
+    ASSERT_TRUE(QDir().mkpath(deep));
+    for (const QString& sample :
+         {u"Спр_ОрганизацииЕгиссоЕЦП.xlsx"_qs, u"Спр_МерыЕгиссоЕЦП.xlsx"_qs, u"Шаб_5мер.xlsx"_qs})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + sample, deep + u'/' + sample));
+    QFile input(deep + u"/Получатели.csv"_qs);
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly) && input.write(egissoFile) == egissoFile.size());
+    input.close();
+
+    const CliResult cli =
+        CliHome::runCli({u"--home"_qs, deep, u"convert"_qs, input.fileName(), u"--supplier"_qs, u"2900101"_qs,
+                         u"export-regional"_qs, u"--region"_qs, u"29"_qs, u"--sum"_qs, u"1"_qs});
+    EXPECT_EQ(cli.exitCode, 0) << cli.output.toStdString() << cli.errors.toStdString();
+    const QDir exports(deep + u"/Выгрузки данных"_qs);
+    EXPECT_EQ(exports.entryList({u"*.csv"_qs}, QDir::Files).size(), 1);
+    int workbooks = 0;
+    for (QDirIterator found(exports.path(), {u"*.xlsx"_qs}, QDir::Files, QDirIterator::Subdirectories);
+         found.hasNext(); found.next())
+        ++workbooks;
+    EXPECT_GT(workbooks, 0);
+}
+
 TEST(Convert, StopsAtAFailedImportWithoutWritingAPackage) {
     CliHome home;
     const QString missing = home.filePath(u"нет.csv"_qs);

@@ -6,6 +6,7 @@
 #include "journal/JournalError.h"
 #include "journal/JournalFiles.h"
 #include "journal/SqliteConnection.h"
+#include "support/FileHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,6 +531,25 @@ TEST_F(JournalTest, CannotOpenInAFolderThatIsNotThere) {
                                        u"»: проверьте, что папка существует и доступна для записи"_qs);
     }
 }
+
+#ifdef Q_OS_WIN
+// A program that holds the journal without sharing it (a virus scanner, a backup) is named as
+// such, not taken for a missing folder.
+TEST_F(JournalTest, AJournalAnotherProgramHoldsIsNamedAsInUse) {
+    ExportJournal::open(journalPath);
+    const FileHolder backup(journalPath, 5000ms);
+    ASSERT_TRUE(backup.held());
+    try {
+        ExportJournal::open(journalPath);
+        ADD_FAILURE() << "opened";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::InUse);
+        EXPECT_EQ(error.message(), u"Журнал выгрузок «"_qs + QDir::toNativeSeparators(journalPath) +
+                                       u"» занят другой программой (например, антивирусом или программой "
+                                       u"резервного копирования): закройте его там и повторите действие"_qs);
+    }
+}
+#endif
 
 // A page broken inside the file is found by the check though the journal still opens.
 TEST_F(JournalTest, VerifyNamesBrokenPages) {
