@@ -359,6 +359,10 @@ TEST(JournalCli, ANewExportFolderIsSyncedIntoItsParent) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXAMPLES "/") + name, home.filePath(name)));
     const QString trace = home.filePath(u"trace.txt"_qs);
     QProcess strace;
+    // LeakSanitizer's end-of-run check cannot run under a tracer; the leaks are checked elsewhere.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+    strace.setProcessEnvironment(environment);
     strace.start(u"/usr/bin/strace"_qs,
                  {u"-f"_qs, u"-qq"_qs, u"-e"_qs,
                   u"trace=mkdir,mkdirat,openat,fsync,link,linkat,rename,renameat2"_qs, u"-o"_qs, trace,
