@@ -234,20 +234,6 @@ struct AskedSubject {
     int index;
 };
 
-// Writes the details blob of `count` records, record i having the details `detailsOf(i)`, in the
-// order of their subjects.
-template <class DetailsOf> QByteArray sortedDetails(size_t count, DetailsOf detailsOf) {
-    std::vector<AskedSubject> order(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = {detailsOf(i).subject, static_cast<int>(i)};
-    store::sortByKey(order, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
-    QByteArray blob(static_cast<qsizetype>(count) * detailsSize, Qt::Uninitialized);
-    for (size_t i = 0; i < count; ++i)
-        writeDetails(blob.data() + static_cast<qsizetype>(i) * detailsSize,
-                     detailsOf(static_cast<size_t>(order[i].index)));
-    return blob;
-}
-
 // Compares the details of the records asked for with those of each package that keeps them, as
 // the packages come in the order they were entered: notes the records that correct what a
 // package carried and those sent as they stand under other personal data.
@@ -507,21 +493,48 @@ std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, Decisio
 
 } // namespace
 
+DetailsInSubjectOrder::DetailsInSubjectOrder(std::span<const store::RecordDetails> detailsByRow) {
+    std::vector<AskedSubject> order(detailsByRow.size());
+    for (size_t row = 0; row < order.size(); ++row)
+        order[row] = {detailsByRow[row].subject, static_cast<int>(row)};
+    store::sortByKey(order, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
+    entries_.resize(static_cast<qsizetype>(order.size()) * detailsSize);
+    rowOfEntry_.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        writeDetails(entries_.data() + static_cast<qsizetype>(i) * detailsSize,
+                     detailsByRow[static_cast<size_t>(order[i].index)]);
+        rowOfEntry_.push_back(order[i].index);
+    }
+}
+
+QByteArray DetailsInSubjectOrder::blobOf(std::span<const int> rows) const {
+    std::vector<bool> inPackage(rowOfEntry_.size());
+    for (const int row : rows)
+        inPackage[static_cast<size_t>(row)] = true;
+    QByteArray blob(static_cast<qsizetype>(rows.size()) * detailsSize, Qt::Uninitialized);
+    char* at = blob.data();
+    for (size_t entry = 0; entry < rowOfEntry_.size(); ++entry) {
+        if (!inPackage[static_cast<size_t>(rowOfEntry_[entry])])
+            continue;
+        std::memcpy(at, entries_.constData() + static_cast<qsizetype>(entry) * detailsSize, detailsSize);
+        at += detailsSize;
+    }
+    return blob;
+}
+
 PackageRecords::PackageRecords(std::span<const store::FactKey> keysByRow,
-                               std::span<const store::RecordDetails> detailsByRow, std::span<const int> rows,
+                               const DetailsInSubjectOrder& details, std::span<const int> rows,
                                std::span<const QUuid> decisionIds) {
-    // The details blob is put in order on the second core meanwhile.
-    base::SideThread detailsInOrder([&] {
-        if (!detailsByRow.empty())
-            details_ = sortedDetails(rows.size(), [&](size_t i) -> const store::RecordDetails& {
-                return detailsByRow[static_cast<size_t>(rows[i])];
-            });
+    // The details blob is taken on the second core meanwhile.
+    base::SideThread detailsTaken([&] {
+        if (!details.isEmpty())
+            details_ = details.blobOf(rows);
     });
     std::tie(keys_, decisionIds_) = sortedBlobs(
         rows.size(),
         [&](size_t i) -> const store::FactKey& { return keysByRow[static_cast<size_t>(rows[i])]; },
         [&](size_t i) { return decisionIds[i]; });
-    detailsInOrder.join();
+    detailsTaken.join();
 }
 
 PackageRecords::PackageRecords(std::span<const SentRecord> records) {

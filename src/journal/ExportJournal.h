@@ -63,6 +63,23 @@ struct SentRecord {
     QUuid decisionId;
 };
 
+// The details of a table's records in the order of their subjects, as a package's details blob
+// keeps them, worked out ahead of the package (while it is written): the package's blob is then the
+// part of it the package carries, taken in one pass.
+class DetailsInSubjectOrder {
+public:
+    DetailsInSubjectOrder() = default; // no details: a package keeps none
+    explicit DetailsInSubjectOrder(std::span<const store::RecordDetails> detailsByRow);
+
+    bool isEmpty() const { return rowOfEntry_.empty(); }
+    // The blob of the table's rows `rows`.
+    QByteArray blobOf(std::span<const int> rows) const;
+
+private:
+    QByteArray entries_;          // every row's details, in the order of their subjects
+    std::vector<int> rowOfEntry_; // the row of each entry
+};
+
 // A package's records as the journal keeps them: the record keys in the order of their bytes and
 // the decision identifier of each in the same order, sixteen bytes each, and the records' details
 // in the order of their subjects. Made once a package; the blobs are shared, not copied, by every
@@ -70,12 +87,10 @@ struct SentRecord {
 class PackageRecords {
 public:
     PackageRecords() = default;
-    // Record i has the key keysByRow[rows[i]], the details detailsByRow[rows[i]] and went out
-    // under decisionIds[i]: the rows of a package and the keys and details of the table they are
-    // rows of; no details are kept when `detailsByRow` is empty.
-    PackageRecords(std::span<const store::FactKey> keysByRow,
-                   std::span<const store::RecordDetails> detailsByRow, std::span<const int> rows,
-                   std::span<const QUuid> decisionIds);
+    // Record i is the row rows[i] of a table, with the key keysByRow[rows[i]], and went out under
+    // decisionIds[i]; `details` are those of the table's rows (none are kept when it is empty).
+    PackageRecords(std::span<const store::FactKey> keysByRow, const DetailsInSubjectOrder& details,
+                   std::span<const int> rows, std::span<const QUuid> decisionIds);
     // Records without details, as the first version of the journal kept them.
     explicit PackageRecords(std::span<const SentRecord> records);
 

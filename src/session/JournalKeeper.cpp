@@ -69,10 +69,13 @@ journal::PackageEntry entryOf(const QString& path, const exports::PackageContent
 // another instance's start dropped it between the two. An export that ends without telling
 // either (an exception on the way) still unlocks the journal.
 struct PendingPackage {
-    // The selection's keys and details are worked out beside the planning and writing of the
-    // package, which leave a core free: the entry then waits for little once the package is whole.
+    // The selection's keys and details, the details in the order the package's blob keeps them,
+    // are worked out beside the planning and writing of the package, which leave a core free: the
+    // entry then waits for little once the package is whole.
     explicit PendingPackage(std::shared_ptr<const store::RecordKeys> selectionKeys)
-        : keys(std::move(selectionKeys)), keysWorkedOut([keys = keys] { keys->keys(); }) {}
+        : keys(std::move(selectionKeys)),
+          keysWorkedOut([this] { detailsInSubjectOrder = journal::DetailsInSubjectOrder(keys->details()); }) {
+    }
     PendingPackage(const PendingPackage&) = delete;
     PendingPackage& operator=(const PendingPackage&) = delete;
     ~PendingPackage() {
@@ -81,11 +84,12 @@ struct PendingPackage {
     }
 
     std::shared_ptr<const store::RecordKeys> keys;
-    base::SideThread keysWorkedOut;
+    journal::DetailsInSubjectOrder detailsInSubjectOrder;
     qint64 id = 0;
     journal::PackageEntry entry;
     journal::PackageRecords records;
     journal::ExportJournal* journal = nullptr; // the journal the entry went into
+    base::SideThread keysWorkedOut;            // last: it starts once the rest is made, and ends first
 };
 
 // A sum as the tables write it, with a comma and at least two decimals.
@@ -293,8 +297,8 @@ JournalKeeper::account(std::shared_ptr<const store::RecordKeys> selectionKeys,
         try {
             if (pending->records.count() == 0) {
                 pending->keysWorkedOut.join();
-                pending->records = journal::PackageRecords(pending->keys->keys(), pending->keys->details(),
-                                                           content.rows, content.decisionIds);
+                pending->records = journal::PackageRecords(
+                    pending->keys->keys(), pending->detailsInSubjectOrder, content.rows, content.decisionIds);
             }
             if (pending->id != 0)
                 opened().drop(std::exchange(pending->id, 0));

@@ -161,8 +161,9 @@ TEST_F(JournalTest, RecordsAreKeptByKeyWithTheirDecisions) {
         decisions.push_back(decision(row));
     }
     ExportJournal journal = ExportJournal::open(journalPath);
-    const qint64 id = journal.addPending(package(QStringLiteral("пакет.csv")),
-                                         journal::PackageRecords(keysByRow, {}, rows, decisions));
+    const qint64 id = journal.addPending(
+        package(QStringLiteral("пакет.csv")),
+        journal::PackageRecords(keysByRow, journal::DetailsInSubjectOrder(), rows, decisions));
     const std::vector<journal::SentRecord> kept = journal.records(id);
     ASSERT_EQ(kept.size(), size_t(count));
     EXPECT_TRUE(
@@ -289,13 +290,15 @@ TEST_F(JournalTest, LookupTellsCorrectionsAndChangedPersonalData) {
         details(10000, 20240110), details(500, 20240110, 1, 9), details(700, 20240110, 1, 11)};
     const std::vector<int> rows{0, 1};
     const std::vector<QUuid> decisions{decision(1), decision(2)};
-    const qint64 live = journal.addPending(
-        package(QStringLiteral("живой.csv")),
-        journal::PackageRecords(sentKeys, sentDetails, {rows.data(), 1}, {decisions.data(), 1}));
+    const qint64 live =
+        journal.addPending(package(QStringLiteral("живой.csv")),
+                           journal::PackageRecords(sentKeys, journal::DetailsInSubjectOrder(sentDetails),
+                                                   {rows.data(), 1}, {decisions.data(), 1}));
     ASSERT_TRUE(journal.makeFinal(live));
-    const qint64 withdrawn = journal.addPending(
-        package(QStringLiteral("отклонён.csv")),
-        journal::PackageRecords(sentKeys, sentDetails, {rows.data() + 1, 1}, {decisions.data(), 1}));
+    const qint64 withdrawn =
+        journal.addPending(package(QStringLiteral("отклонён.csv")),
+                           journal::PackageRecords(sentKeys, journal::DetailsInSubjectOrder(sentDetails),
+                                                   {rows.data() + 1, 1}, {decisions.data(), 1}));
     ASSERT_TRUE(journal.makeFinal(withdrawn));
     journal.withdraw(QStringLiteral("отклонён.csv"), writtenAt, QStringLiteral("оператор"));
     addFinal(journal, QStringLiteral("без подробностей.csv"), {"old"});
@@ -376,9 +379,9 @@ INSERT INTO package VALUES (1, 'прежний.csv', '/папка', '2026-12-01T
         const std::vector<store::RecordDetails> newDetails{details(100, 20240110)};
         const std::vector<int> rows{0};
         const std::vector<QUuid> decisions{decision(1)};
-        ASSERT_TRUE(journal.makeFinal(
-            journal.addPending(package(QStringLiteral("новый.csv")),
-                               journal::PackageRecords(keys, newDetails, rows, decisions))));
+        ASSERT_TRUE(journal.makeFinal(journal.addPending(
+            package(QStringLiteral("новый.csv")),
+            journal::PackageRecords(keys, journal::DetailsInSubjectOrder(newDetails), rows, decisions))));
     }
     ExportJournal journal = ExportJournal::open(journalPath);
     EXPECT_EQ(journal.verify(), QStringList());
