@@ -12,8 +12,8 @@ inline QString journalFileName() {
     return QStringLiteral("Журнал выгрузок.sqlite");
 }
 
-// The operating system's account the program runs under (USERNAME on Windows, USER elsewhere);
-// empty when neither is set.
+// The operating system's account the program runs under: USERNAME, or USER, or when neither is
+// set the name the system gives the account; empty only when the system gives none.
 QString operatingSystemAccount();
 
 // SHA-256 of a file's bytes in lower-case hex; empty when the file cannot be read.

@@ -9,6 +9,7 @@
 #include "refs/ReferenceLoading.h"
 #include "store/FactKey.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -480,13 +481,32 @@ JournalListing Session::listPackages() {
     });
 }
 
+// A package is named by its file name, or by its path as the export's log prints it: a path of
+// another folder names no package of this journal.
+QString Session::packageFileName(const QString& named) const {
+    if (!named.contains(u'/') && !named.contains(u'\\'))
+        return named;
+    const QFileInfo path(QDir::fromNativeSeparators(named));
+    const QString exportFolder =
+        QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder_.exportDir)).absoluteFilePath());
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+    if (QDir::cleanPath(path.absolutePath()).compare(exportFolder, pathCase) != 0)
+        throw journal::JournalError(journal::JournalError::Kind::UnknownPackage, journal_.path(), named);
+    return path.fileName();
+}
+
 base::Outcome Session::withdrawPackage(const QString& fileName) {
     return recorded([&] {
         log_.heading(QStringLiteral("Журнал выгрузок"));
         if (!journalOpened())
             return base::Outcome{};
         try {
-            const journal::PackageEntry entry = journal_.withdraw(fileName.trimmed(), chance_.now());
+            const journal::PackageEntry entry =
+                journal_.withdraw(packageFileName(fileName.trimmed()), chance_.now());
             log_.line(QStringLiteral("Пакет ") + entry.fileName +
                       QStringLiteral(" отмечен как отклонённый: его записи можно выгрузить снова"));
         } catch (const journal::JournalError& error) {

@@ -179,6 +179,7 @@ private:
     // The records that went out in earlier packages, by row; empty when none did or when the
     // journal cannot say, which is logged as a warning.
     exports::PastExports sentBeforeOf(const store::RecordTable& records);
+    QString packageFileName(const QString& named) const;
     // The files the selection's rows were imported from, in import order.
     QStringList sourceFilesOf(const std::vector<int>& selectionRows) const;
     // Opens the journal and logs why it cannot be; false then.

@@ -392,6 +392,39 @@ TEST(JournalCli, ANewExportFolderIsSyncedIntoItsParent) {
 }
 #endif
 
+// A package is withdrawn by its name or by the path the export's log printed; a path of another
+// folder names none. A run whose environment names no account is journalled under the account the
+// system gives.
+TEST(JournalCli, WithdrawnByThePathTheLogPrintsAndJournalledUnderTheSystemsAccount) {
+    CliHome home;
+    home.copySampleReferences();
+    QProcessEnvironment withoutAccount = QProcessEnvironment::systemEnvironment();
+    withoutAccount.remove(u"USER"_qs);
+    withoutAccount.remove(u"USERNAME"_qs);
+    const CliResult exported =
+        CliHome::runCli(convertSteps(home, home.write(u"Январь.csv"_qs, sampleBytes())), withoutAccount);
+    ASSERT_EQ(exported.exitCode, 0) << exported.output.toStdString();
+    const QString printed = exported.lines().filter(u"Файл выгрузки: "_qs).value(0).mid(15);
+    ASSERT_FALSE(printed.isEmpty()) << exported.output.toStdString();
+#ifdef Q_OS_UNIX
+    QProcess whoami;
+    whoami.start(u"id"_qs, {u"-un"_qs});
+    ASSERT_TRUE(whoami.waitForFinished(10000));
+    EXPECT_EQ(journalRows(home)[0][Account],
+              QString::fromLocal8Bit(whoami.readAllStandardOutput()).trimmed());
+#endif
+
+    const QString elsewhere = QDir::toNativeSeparators(home.filePath(QFileInfo(printed).fileName()));
+    const CliResult refused = runAs(home, {u"journal"_qs, u"--withdraw"_qs, elsewhere});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.output.contains(u"нет пакета «"_qs + elsewhere + u'»'))
+        << refused.output.toStdString();
+
+    const CliResult withdrawn = runAs(home, {u"journal"_qs, u"--withdraw"_qs, printed});
+    EXPECT_EQ(withdrawn.exitCode, 0) << withdrawn.output.toStdString();
+    EXPECT_TRUE(journalRows(home)[0][State].startsWith(u"отклонён "_qs));
+}
+
 // A file whose records are all those of a file imported before in the run is refused, however
 // its bytes differ; a file with records of its own is taken.
 TEST(JournalCli, AFileOfRecordsImportedBeforeInTheRunIsRefused) {
