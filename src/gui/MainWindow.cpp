@@ -744,9 +744,13 @@ void MainWindow::refillFilterLists(const QStringList& organisations, const QStri
     refill(measureFilter_, measures);
 }
 
-// A dismissed dialog keeps the path the edit already holds.
+// A dismissed dialog keeps the path the edit already holds. The window takes the activation back
+// itself: where no window manager hands it back, the closed dialog kept it, and the window's
+// mnemonics and shortcuts, which answer only in the active window, then took no key.
 void MainWindow::pickFile(QFileDialog* dialog, QLineEdit* target) {
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    activateWindow();
+    if (accepted && !dialog->selectedFiles().isEmpty())
         target->setText(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
 }
 

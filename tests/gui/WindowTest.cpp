@@ -1816,7 +1816,10 @@ void WindowTest::keysPressButtonsAndOpenTheFileDialogAndHelp() {
     QCOMPARE(control<QLineEdit>("E_ImportCsv1_openFile")->text(),
              QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
 
-    showTab("TS_Import"); // active again after the dialog
+    showTab("TS_Import");
+    // A button's mnemonic answers only in the active window, which takes the activation back from
+    // the closed dialog: without a window manager (offscreen) the dialog kept it now and then.
+    QTRY_COMPARE(QApplication::activeWindow(), window.get());
     QSignalSpy finished(window->findChild<session::OperationRunner*>(), &session::OperationRunner::finished);
     // QTest makes the text of Latin keys only.
     QTest::sendKeyEvent(QTest::Click, window.get(), Qt::Key(u'И'), QStringLiteral("и"), Qt::AltModifier);
