@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
     timed("enrich", [&] { session.enrich(); });
     timed("select all", [&] { session.select({}); });
     exports::PackageOutcome package;
-    timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101"), false); });
+    timed("export", [&] { package = session.exportPackage(QStringLiteral("2900101"), {}); });
     if (QFileInfo::exists(session.folder().regionalTemplate))
         timed("export-regional", [&] {
             session.exportRegional({QStringLiteral("29"), exports::RegionalSum::Product});
