@@ -234,18 +234,23 @@ struct AskedSubject {
     int index;
 };
 
+// The records by their subjects, each with where it stands among those it came with.
+std::vector<AskedSubject> inSubjectOrder(std::span<const store::RecordDetails> details) {
+    std::vector<AskedSubject> order(details.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = {details[i].subject, static_cast<int>(i)};
+    store::sortByKey(order, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
+    return order;
+}
+
 // Compares the details of the records asked for with those of each package that keeps them, as
 // the packages come in the order they were entered: notes the records that correct what a
 // package carried and those sent as they stand under other personal data.
 class DetailsMerge {
 public:
     DetailsMerge(std::span<const store::RecordDetails> details, size_t keyCount)
-        : details_(details), correctionOf_(keyCount, -1), personChanged_(keyCount, false) {
-        asked_.reserve(details.size());
-        for (size_t i = 0; i < details.size(); ++i)
-            asked_.push_back({details[i].subject, static_cast<int>(i)});
-        store::sortByKey(asked_, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
-    }
+        : details_(details), asked_(inSubjectOrder(details)), correctionOf_(keyCount, -1),
+          personChanged_(keyCount, false) {}
 
     // `packageOfKey` holds what the keys of this package and those before it said.
     void merge(QByteArrayView blob, int package, const std::vector<int>& packageOfKey, KeyLookup& result) {
@@ -494,10 +499,7 @@ std::pair<QByteArray, QByteArray> sortedBlobs(size_t count, KeyOf keyOf, Decisio
 } // namespace
 
 DetailsInSubjectOrder::DetailsInSubjectOrder(std::span<const store::RecordDetails> detailsByRow) {
-    std::vector<AskedSubject> order(detailsByRow.size());
-    for (size_t row = 0; row < order.size(); ++row)
-        order[row] = {detailsByRow[row].subject, static_cast<int>(row)};
-    store::sortByKey(order, [](const AskedSubject& entry) { return store::KeyOrder{entry.subject, 0}; });
+    const std::vector<AskedSubject> order = inSubjectOrder(detailsByRow);
     entries_.resize(static_cast<qsizetype>(order.size()) * detailsSize);
     rowOfEntry_.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
